@@ -1,0 +1,81 @@
+#include "config/settings.h"
+#include "platform/assets.h"
+#include "theme/theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdio>
+
+namespace {
+
+bool hasDisplay()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
+}
+
+int fail(const QString &message)
+{
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(message));
+    if (hasDisplay())
+        QMessageBox::critical(nullptr, QStringLiteral("Velmora"), message);
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+
+    QCommandLineParser parser;
+    parser.addHelpOption();
+    QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save what the window shows to FILE and quit."),
+                                  QStringLiteral("FILE"));
+    parser.addOption(screenshot);
+    parser.process(app);
+
+    QString error;
+    const auto settings = Settings::fromFile(Settings::defaultPath(), &error);
+    if (!settings)
+        return fail(error);
+    Settings::setInstance(*settings);
+    Assets::initialize();
+
+    QFont font(Assets::bengaliFamily());
+    font.setPointSize(11);
+    QApplication::setFont(font);
+
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("Velmora"));
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    auto *label = new QLabel(QStringLiteral("ভোটার তালিকা ১২৩"), &window);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    QFont big = font;
+    big.setPointSize(28);
+    label->setFont(big);
+    layout->addWidget(label);
+    QPalette pal = window.palette();
+    pal.setColor(QPalette::Window, AppTheme::light().surface);
+    pal.setColor(QPalette::WindowText, AppTheme::light().primary);
+    window.setPalette(pal);
+    window.show();
+
+    if (parser.isSet(screenshot)) {
+        const QString file = parser.value(screenshot);
+        QTimer::singleShot(1500, &window, [&window, file] {
+            const bool ok = window.grab().save(file);
+            QApplication::exit(ok ? 0 : 1);
+        });
+    }
+    return app.exec();
+}

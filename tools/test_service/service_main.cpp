@@ -1,0 +1,55 @@
+// velmora_test_service: the local service as a process (scripts/run).
+#include "test_service.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+namespace {
+volatile std::sig_atomic_t g_stop = 0;
+void onSignal(int) { g_stop = 1; }
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TestService::Options options;
+    int port = 0;
+    std::string settingsFile;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--port" && i + 1 < argc)
+            port = std::atoi(argv[++i]);
+        else if (a == "--write-settings" && i + 1 < argc)
+            settingsFile = argv[++i];
+        else if (a == "--update-available")
+            options.updateAvailable = true;
+        else if (a == "--force-update")
+            options.updateAvailable = options.forceUpdate = true;
+        else {
+            std::fprintf(stderr,
+                         "usage: velmora_test_service [--port N] [--write-settings FILE] [--update-available] [--force-update]\n");
+            return 2;
+        }
+    }
+    TestService service(options);
+    try {
+        service.start("127.0.0.1", port);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "velmora_test_service: %s\n", e.what());
+        return 1;
+    }
+    if (!settingsFile.empty()) {
+        std::ofstream out(settingsFile);
+        out << service.settingsJson();
+    }
+    std::printf("velmora_test_service listening on %s\n", service.baseUrl().c_str());
+    std::fflush(stdout);
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    service.stop();
+    return 0;
+}

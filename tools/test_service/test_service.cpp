@@ -1,0 +1,251 @@
+#include "test_service.h"
+
+#include "seal.h"
+
+#include <QByteArray>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <stdexcept>
+
+namespace {
+
+std::vector<std::pair<std::string, RouteInstaller>> &installers()
+{
+    static std::vector<std::pair<std::string, RouteInstaller>> list;
+    return list;
+}
+
+} // namespace
+
+RouteRegistrar::RouteRegistrar(const char *name, RouteInstaller installer)
+{
+    installers().emplace_back(name, std::move(installer));
+}
+
+TestService::TestService() : TestService(Options{}) {}
+
+TestService::TestService(Options options) : options_(options)
+{
+    server_.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex_);
+            Request r;
+            r.method = req.method;
+            r.path = req.path;
+            r.body = req.body;
+            for (const auto &h : req.headers)
+                r.headers.emplace(h.first, h.second);
+            std::string q;
+            for (const auto &p : req.params)
+                q += (q.empty() ? "" : "&") + p.first + "=" + p.second;
+            r.query = q;
+            requests_.push_back(std::move(r));
+        }
+        return applyFailure(req, res) ? httplib::Server::HandlerResponse::Handled
+                                      : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server_.set_post_routing_handler(
+        [this](const httplib::Request &req, httplib::Response &res) { reshapeBody(req, res); });
+    for (auto &[name, install] : installers())
+        install(*this, server_);
+}
+
+TestService::~TestService()
+{
+    stop();
+}
+
+int TestService::start(const std::string &host, int port)
+{
+    if (port == 0)
+        port_ = server_.bind_to_any_port(host.c_str());
+    else
+        port_ = server_.bind_to_port(host.c_str(), port) ? port : -1;
+    if (port_ <= 0)
+        throw std::runtime_error("local service cannot listen on " + host + ":" + std::to_string(port));
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return port_;
+}
+
+void TestService::stop()
+{
+    if (thread_.joinable()) {
+        server_.stop();
+        thread_.join();
+    }
+}
+
+std::string TestService::baseUrl() const
+{
+    return "http://127.0.0.1:" + std::to_string(port_);
+}
+
+std::string TestService::key()
+{
+    // A key for local testing only; real deployments set their own in the settings file.
+    return "Velmora-local-test-key-32bytes!!";
+}
+
+std::string TestService::keyBase64()
+{
+    const std::string k = key();
+    return QByteArray(k.data(), qsizetype(k.size())).toBase64().toStdString();
+}
+
+std::string TestService::settingsJson() const
+{
+    const std::string base = baseUrl();
+    nlohmann::ordered_json s = {
+        {"serviceBaseUrl", base},
+        {"versionFileUrl", base + "/files/velmora/version.json"},
+        {"appPackageUrl", base + "/files/velmora/Velmora-Setup.exe"},
+        {"appPackageAlternativeUrl", base + "/files/velmora/Velmora-Setup-alt.exe"},
+        {"signInPageUrl", base + "/web"},
+        {"adminSiteUrl", base + "/admin"},
+        {"candidateSheetUrl", base + "/sheet/candidates.csv?gid=0&single=true&output=csv"},
+        {"candidatePhotoBase", base + "/repo"},
+        {"tileServerUrl", base + "/tiles"},
+        {"whatsAppHost", "wa.me"},
+        {"bulkDataKey", keyBase64()},
+        {"identity",
+         {{"apiKey", "AIzaLocalTestKey000000000000000000000000"},
+          {"appId", "1:000000000000:web:0000000000000000"},
+          {"messagingSenderId", "000000000000"},
+          {"projectId", "velmora-local"},
+          {"authDomain", "velmora-local.example"},
+          {"storageBucket", "velmora-local.example"},
+          {"measurementId", "G-LOCAL00000"}}},
+    };
+    return s.dump(2);
+}
+
+void TestService::setFailure(const std::string &pathPrefix, Failure failure, int delayMs)
+{
+    std::lock_guard lock(mutex_);
+    if (failure == Failure::None)
+        failures_.erase(pathPrefix);
+    else
+        failures_[pathPrefix] = {failure, delayMs};
+}
+
+void TestService::clearFailures()
+{
+    std::lock_guard lock(mutex_);
+    failures_.clear();
+}
+
+std::vector<TestService::Request> TestService::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+std::vector<TestService::Request> TestService::requestsTo(const std::string &path) const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<Request> out;
+    for (const auto &r : requests_)
+        if (r.path == path)
+            out.push_back(r);
+    return out;
+}
+
+void TestService::clearRequests()
+{
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
+void TestService::replySealed(httplib::Response &res, const std::string &json)
+{
+    res.status = 200;
+    res.set_content(seal::sealJson(json, key()), "application/octet-stream");
+}
+
+void TestService::replyJson(httplib::Response &res, const std::string &json, int status)
+{
+    res.status = status;
+    res.set_content(json, "application/json");
+}
+
+bool TestService::applyFailure(const httplib::Request &req, httplib::Response &res)
+{
+    FailureRule rule{Failure::None, 0};
+    {
+        std::lock_guard lock(mutex_);
+        size_t best = 0;
+        for (const auto &[prefix, r] : failures_) {
+            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
+                best = prefix.size();
+                rule = r;
+            }
+        }
+    }
+    switch (rule.failure) {
+    case Failure::None:
+        return false;
+    case Failure::NotFound:
+        replyJson(res, R"({"message":"Not Found"})", 404);
+        return true;
+    case Failure::ServerError:
+        res.status = 500;
+        res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
+        return true;
+    case Failure::Unavailable:
+        res.status = 503;
+        res.set_content("<html><body>Service Unavailable</body></html>", "text/html");
+        return true;
+    case Failure::SlowHeaders:
+        std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+        return false;
+    case Failure::Malformed:
+        res.status = 200;
+        res.set_content("{\"this is\": not json", "application/json");
+        return true;
+    case Failure::SlowBody:
+    case Failure::TruncatedBody:
+        // The real handler makes the body; the post-routing step streams it slowly or cuts it.
+        return false;
+    }
+    return false;
+}
+
+void TestService::reshapeBody(const httplib::Request &req, httplib::Response &res)
+{
+    FailureRule rule{Failure::None, 0};
+    {
+        std::lock_guard lock(mutex_);
+        size_t best = 0;
+        for (const auto &[prefix, r] : failures_) {
+            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
+                best = prefix.size();
+                rule = r;
+            }
+        }
+    }
+    if (rule.failure != Failure::SlowBody && rule.failure != Failure::TruncatedBody)
+        return;
+    auto body = std::make_shared<std::string>(std::move(res.body));
+    res.body.clear();
+    const bool truncate = rule.failure == Failure::TruncatedBody;
+    const int delay = rule.delayMs;
+    std::string type = res.get_header_value("Content-Type");
+    if (type.empty())
+        type = "application/octet-stream";
+    res.set_content_provider(body->size(), type,
+                             [body, truncate, delay](size_t offset, size_t, httplib::DataSink &sink) {
+                                 const size_t half = body->size() / 2;
+                                 if (offset == 0) {
+                                     sink.write(body->data(), half);
+                                     return true;
+                                 }
+                                 if (truncate)
+                                     return false;
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                                 sink.write(body->data() + offset, body->size() - offset);
+                                 return true;
+                             });
+}

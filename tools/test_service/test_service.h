@@ -1,0 +1,113 @@
+#pragma once
+
+// The local stand-in for the remote service. Runs cpp-httplib on its own thread,
+// so tests need no event loop for it; deterministic sample data; switches that
+// make chosen paths fail.
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+class TestService;
+
+using RouteInstaller = std::function<void(TestService &, httplib::Server &)>;
+
+// Each endpoint file registers its routes with a static RouteRegistrar.
+struct RouteRegistrar {
+    RouteRegistrar(const char *name, RouteInstaller installer);
+};
+
+class TestService
+{
+public:
+    struct Options {
+        bool updateAvailable = false; // the version file names a newer version
+        bool forceUpdate = false;     // ... and makes it compulsory
+        unsigned seed = 20261216;     // sample data seed
+    };
+
+    enum class Failure {
+        None,
+        NotFound,      // 404 {"message": "Not Found"}
+        ServerError,   // 500 with an HTML body
+        Unavailable,   // 503
+        SlowHeaders,   // wait `delayMs` before answering
+        SlowBody,      // headers at once, then the body after `delayMs`
+        TruncatedBody, // announce the full length, send half, close
+        Malformed,     // 200 with a body that is not JSON
+    };
+
+    struct Request {
+        std::string method;
+        std::string path;
+        std::string query;
+        std::string body;
+        std::multimap<std::string, std::string, httplib::detail::ci> headers;
+        std::string header(const std::string &name) const
+        {
+            auto it = headers.find(name);
+            return it == headers.end() ? std::string() : it->second;
+        }
+    };
+
+    TestService();
+    explicit TestService(Options options);
+    ~TestService();
+    TestService(const TestService &) = delete;
+    TestService &operator=(const TestService &) = delete;
+
+    // Starts listening (port 0: a free one) and returns the port; throws on failure.
+    int start(const std::string &host = "127.0.0.1", int port = 0);
+    void stop();
+
+    int port() const { return port_; }
+    std::string baseUrl() const;
+
+    // The shared test key of the bulk data (32 raw bytes) and its Base64 form.
+    static std::string key();
+    static std::string keyBase64();
+
+    // A settings document for the app, every address pointing at this service.
+    std::string settingsJson() const;
+
+    // Failure switches, matched by path prefix (longest wins).
+    void setFailure(const std::string &pathPrefix, Failure failure, int delayMs = 0);
+    void clearFailures();
+
+    // What reached the service, in order.
+    std::vector<Request> requests() const;
+    std::vector<Request> requestsTo(const std::string &path) const;
+    void clearRequests();
+
+    Options &options() { return options_; }
+    const Options &options() const { return options_; }
+
+    // Sends a sealed JSON document (the bulk-data format).
+    static void replySealed(httplib::Response &res, const std::string &json);
+    static void replyJson(httplib::Response &res, const std::string &json, int status = 200);
+
+    // Endpoint files can keep mutable state here under the service's lock.
+    std::mutex &stateMutex() { return stateMutex_; }
+
+private:
+    struct FailureRule {
+        Failure failure;
+        int delayMs;
+    };
+    bool applyFailure(const httplib::Request &req, httplib::Response &res);
+    void reshapeBody(const httplib::Request &req, httplib::Response &res);
+
+    Options options_;
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::mutex stateMutex_;
+    std::map<std::string, FailureRule> failures_;
+    std::vector<Request> requests_;
+};
