@@ -1,0 +1,69 @@
+#pragma once
+
+// Alerts and snack bars as requests. The core raises them through AlertMessage and
+// SnackBarMessage; whoever presents them (the window's presenter, or a recorder in
+// tests) is installed here. The "while the screen is displayed" rule stays with the
+// callers: they pass their screen as `context` and check it before raising.
+#include "constant/enums.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct AlertRequest {
+    AlertType type = AlertType::error;
+    QString title;
+    QString text;
+    QString confirmText;                // "বুঝেছি" unless the caller chose another
+    std::optional<QString> cancelText;  // the cancel button is shown only when given
+    std::function<void()> onTap;        // confirm action; none: the button closes the alert
+    std::function<void()> onNoTap;      // cancel action; none: the button closes the alert
+    QPointer<QObject> extraControl;     // a widget shown under the text (the PIN field)
+};
+
+struct SnackBarRequest {
+    AlertType type = AlertType::info;
+    QString title;
+    QString text;
+    bool hideTitle = false;
+    // What the bar shows: title + ": " + text, or the text alone.
+    QString shownText() const { return hideTitle ? text : title + QStringLiteral(": ") + text; }
+};
+
+class FeedbackPresenter
+{
+public:
+    virtual ~FeedbackPresenter() = default;
+    virtual void showAlert(QObject *context, const AlertRequest &request) = 0;
+    virtual void showSnackBar(QObject *context, const SnackBarRequest &request) = 0;
+    // Closes the alert currently shown (actions that want the alert gone call this).
+    virtual void closeAlert(QObject *context) = 0;
+};
+
+namespace Feedback {
+// The presenter in force (none: messages are dropped). Not owned.
+void setPresenter(FeedbackPresenter *presenter);
+FeedbackPresenter *presenter();
+} // namespace Feedback
+
+// Keeps every request in order; tests install it to see what was raised.
+class RecordingFeedback : public FeedbackPresenter
+{
+public:
+    RecordingFeedback() { Feedback::setPresenter(this); }
+    ~RecordingFeedback() override
+    {
+        if (Feedback::presenter() == this)
+            Feedback::setPresenter(nullptr);
+    }
+    void showAlert(QObject *, const AlertRequest &request) override { alerts.push_back(request); }
+    void showSnackBar(QObject *, const SnackBarRequest &request) override { snackBars.push_back(request); }
+    void closeAlert(QObject *) override { ++closedAlerts; }
+
+    std::vector<AlertRequest> alerts;
+    std::vector<SnackBarRequest> snackBars;
+    int closedAlerts = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Text values under text keys. "accessToken" and "refreshToken" live in the
+// platform's credential store; every other key in the preferences file
+// ("flutter."-prefixed members of shared_preferences.json in the app-support folder).
+// Values are held in memory: a get right after a set sees the new value.
+class LocalSave
+{
+public:
+    static std::optional<QString> get(const QString &key);
+    static void set(const QString &key, const QString &value);
+    static void remove(const QString &key);
+    static QStringList keys();
+
+    // Date-time text form "yyyy-MM-dd HH:mm:ss.zzz" (plus three microsecond digits when not zero);
+    // readers accept " " or "T" between date and time.
+    static QString dateTimeText(const QDateTime &local);
+    static std::optional<QDateTime> parseDateTime(const QString &text);
+
+    // Tests: forget everything held in memory so the next use reads the files again.
+    static void resetForTests();
+};
