@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QTimer>
 
 #include <openssl/crypto.h>
@@ -16,7 +17,6 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 
 namespace {
@@ -42,7 +42,7 @@ struct Fetch {
     bool headersIn = false;
     bool timedOut = false;
     bool completed = false;
-    QTimer *timer = nullptr;
+    QPointer<QTimer> timer;
 };
 
 void completeFetch(Fetch &f, ApiResult<QByteArray> result)
@@ -113,6 +113,10 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
             f.onProgress(std::min(1.0, double(f.buffer.size()) / double(f.declaredLength)));
         } catch (const std::exception &e) {
             failFetch(f, ApiError::fromLibrary(QString::fromUtf8(e.what())));
+            reply->abort();
+            return false;
+        } catch (...) {
+            failFetch(f, ApiError::fromLibrary(QStringLiteral("the progress handler failed")));
             reply->abort();
             return false;
         }
@@ -229,6 +233,8 @@ void fail(Download &d, const ApiError &error)
         d.done(std::move(r));
     } catch (const std::exception &e) {
         qWarning("Bulk download: a result handler threw: %s", e.what());
+    } catch (...) {
+        qWarning("Bulk download: a result handler threw");
     }
 }
 
@@ -297,11 +303,15 @@ void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallba
                                    d->done(std::move(r));
                                } catch (const std::exception &e) {
                                    qWarning("Bulk download: a result handler threw: %s", e.what());
+                               } catch (...) {
+                                   qWarning("Bulk download: a result handler threw");
                                }
                            } catch (const ApiError &e) {
                                fail(*d, e);
                            } catch (const std::exception &e) {
                                fail(*d, ApiError::fromLibrary(QString::fromUtf8(e.what())));
+                           } catch (...) {
+                               fail(*d, ApiError::fromLibrary(QStringLiteral("the progress handler failed")));
                            }
                        });
 }

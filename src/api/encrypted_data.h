@@ -31,6 +31,7 @@
 //   than 28 bytes and an archive without a JSON entry raise an alert of their own first.
 //
 // Decryption, unpacking and parsing run on the UI thread between the transfer's events.
+// A body holding text that is not valid UTF-8 is a programming error and throws at the call.
 #include "api/api_error.h"
 
 #include <QByteArray>

@@ -209,6 +209,8 @@ void send(QObject *context, const QString &address, const QByteArray *body, QObj
         } catch (const std::exception &e) {
             qWarning("Http: %s", e.what());
             deliver(*call, std::nullopt);
+        } catch (...) {
+            deliver(*call, std::nullopt);
         }
     });
 }
