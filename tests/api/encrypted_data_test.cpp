@@ -54,12 +54,13 @@ const std::vector<double> kAllSteps = {0.4, 0.7, 0.85, 1.0};
 TEST_F(EncryptedDataTest, AnnouncedLengthGivesBodyFractionsThenTheFourSteps)
 {
     service();
-    // Stored, not deflated: a body of about 1.8 MB arrives in several chunks.
-    const Download d = download(QStringLiteral("/api/test/sealed/stored?count=3000"));
+    // Half of the body at once, the rest a moment later: at least two chunks arrive.
+    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 50);
+    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=3000"));
     ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
     ASSERT_TRUE(d.result.value.is_array());
     ASSERT_EQ(d.result.value.size(), 3000u);
-    EXPECT_EQ(d.result.value[0]["nameBn"].get<std::string>().empty(), false);
+    EXPECT_FALSE(d.result.value[0]["nameBn"].get<std::string>().empty());
     EXPECT_EQ(d.result.value[0]["centerId"], 5012);
 
     ASSERT_GT(d.progress.size(), kAllSteps.size() + 1);
@@ -73,6 +74,7 @@ TEST_F(EncryptedDataTest, AnnouncedLengthGivesBodyFractionsThenTheFourSteps)
         EXPECT_GE(p, last);
         last = p;
     }
+    EXPECT_LT(body.front(), 0.4);
     EXPECT_DOUBLE_EQ(body.back(), 0.4); // the whole body has arrived
 }
 
@@ -147,8 +149,8 @@ TEST_F(EncryptedDataTest, ArchivesOfEveryShapeGiveTheirDocument)
 TEST_F(EncryptedDataTest, TimeLimitEndsWhenTheHeadersArrive)
 {
     service();
-    ApiConfig::setRequestTimeout(std::chrono::milliseconds(150));
-    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 400);
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(400));
+    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 900);
     const Download d = download(QStringLiteral("/api/test/sealed/voters?count=200"));
     ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
     EXPECT_EQ(d.result.value.size(), 200u);
