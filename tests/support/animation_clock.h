@@ -1,0 +1,33 @@
+#pragma once
+
+// Drives every Qt animation (QVariantAnimation, pauses, groups) by hand, so tests step
+// through timed behaviour without waiting for it.
+#include <QAbstractAnimation>
+#include <QCoreApplication>
+
+class AnimationClock : public QAnimationDriver
+{
+public:
+    AnimationClock() { install(); }
+    ~AnimationClock() override { uninstall(); }
+
+    qint64 elapsed() const override { return m_now; }
+
+    // Moves time on in frames of 16 ms, delivering the events each frame posts.
+    void advance(int ms)
+    {
+        const qint64 end = m_now + ms;
+        while (m_now < end) {
+            m_now = std::min(end, m_now + 16);
+            advanceAnimation();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+    // Runs every animation running now to its end (a few seconds of frames).
+    void settle(int ms = 2000) { advance(ms); }
+
+    void advance() override {} // time only moves through advance(ms)
+
+private:
+    qint64 m_now = 0;
+};
