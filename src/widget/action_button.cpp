@@ -5,6 +5,7 @@
 #include "theme/padding.h"
 #include "widget/material.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -151,7 +152,7 @@ void ActionButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(box, r, r);
     p.fillPath(shape, backgroundColor());
-    if (acceptsTaps() && (m_hovered || m_pressed || hasFocus())) {
+    if (acceptsTaps() && (m_hovered || m_pressed || m_keyboardFocus)) {
         // State layer in the content colour, as Material buttons do.
         p.fillPath(shape, Material::withAlpha(foregroundColor(), m_pressed ? 0.12 : 0.08));
     }
@@ -223,6 +224,21 @@ void ActionButton::keyPressEvent(QKeyEvent *e)
         return;
     }
     QWidget::keyPressEvent(e);
+}
+
+void ActionButton::focusInEvent(QFocusEvent *e)
+{
+    // The focus look is for keyboard users; a click gives focus without it.
+    m_keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void ActionButton::focusOutEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void ActionButton::activate()

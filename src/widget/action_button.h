@@ -56,6 +56,8 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     void activate();
@@ -65,6 +67,7 @@ private:
     Options m_o;
     bool m_hovered = false;
     bool m_pressed = false;
+    bool m_keyboardFocus = false;
     qreal m_spin = 0;
     QVariantAnimation *m_spinner;
 };

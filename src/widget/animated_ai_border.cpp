@@ -66,8 +66,9 @@ protected:
         };
         // The glow: the same sweep, wide and faint, strongest close to the line.
         const qreal strength = w / AnimatedAiBorder::maxWidth;
+        // Drawn inwards only (the part's own box), so it stays soft and short.
         for (int i = 6; i >= 1; --i)
-            strokeAt(w + AnimatedAiBorder::glowSize * i / 12.0, 0.07 * strength);
+            strokeAt(w + AnimatedAiBorder::glowSize * i / 18.0, 0.045 * strength);
         strokeAt(w, 1.0);
     }
 

@@ -131,7 +131,7 @@ void InkOverlay::leaveEvent(QEvent *)
 {
     m_hovered = false;
     m_pressed = false;
-    animateTo(hasFocus() && m_active ? 1 : 0);
+    animateTo(0);
 }
 
 void InkOverlay::mousePressEvent(QMouseEvent *e)
@@ -175,7 +175,8 @@ void InkOverlay::keyPressEvent(QKeyEvent *e)
 void InkOverlay::focusInEvent(QFocusEvent *e)
 {
     QWidget::focusInEvent(e);
-    if (m_active)
+    // Only keyboard focus shows; a click gives focus without it.
+    if (m_active && (e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason))
         animateTo(1);
 }
 

@@ -79,7 +79,7 @@ MenuListTile::MenuListTile(const QString &title, const QString &subtitle, const 
     h->addWidget(new IconLabel(icon, 24, color.value_or(s.primary)), 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = Material::plainLabel(title, Material::font(15, 600), color.value_or(s.onSurface));
+    m_title = Material::plainLabel(title, Material::font(16, 600), color.value_or(s.onSurface));
     m_title->setWordWrap(true);
     m_subtitle = Material::plainLabel(subtitle, Material::font(12), s.onSurfaceVariant);
     m_subtitle->setWordWrap(true);
@@ -110,9 +110,9 @@ BasicListTile::BasicListTile(const QString &title, const QString &subtitle, cons
     h->addWidget(m_avatar, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    m_title = Material::plainLabel(title, Material::font(15, 700), s.onSurface);
+    m_title = Material::plainLabel(title, Material::font(16, 700), s.onSurface);
     m_title->setWordWrap(true);
-    m_subtitle = new ElidedLabel(subtitle, Material::font(13), s.onSurfaceVariant);
+    m_subtitle = new ElidedLabel(subtitle, Material::font(14), s.onSurfaceVariant);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     h->addLayout(texts, 1);

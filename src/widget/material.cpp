@@ -2,7 +2,9 @@
 
 #include "platform/assets.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QCache>
 #include <QLabel>
 #include <QPainter>
@@ -76,6 +78,25 @@ QColor withAlpha(QColor color, double alpha)
 {
     color.setAlphaF(float(std::clamp(alpha, 0.0, 1.0) * color.alphaF()));
     return color;
+}
+
+void styleScrollBars(QAbstractScrollArea *area)
+{
+    const ColorScheme &s = scheme();
+    const QString handle = withAlpha(s.onSurfaceVariant, 0.35).name(QColor::HexArgb);
+    const QString hover = withAlpha(s.onSurfaceVariant, 0.55).name(QColor::HexArgb);
+    const QString sheet = QStringLiteral(
+        "QScrollBar:horizontal { height: 8px; background: transparent; margin: 0; }"
+        "QScrollBar:vertical { width: 8px; background: transparent; margin: 0; }"
+        "QScrollBar::handle { background: %1; border-radius: 4px; }"
+        "QScrollBar::handle:hover { background: %2; }"
+        "QScrollBar::handle:horizontal { min-width: 32px; margin: 2px 0; }"
+        "QScrollBar::handle:vertical { min-height: 32px; margin: 0 2px; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+                              .arg(handle, hover);
+    area->horizontalScrollBar()->setStyleSheet(sheet);
+    area->verticalScrollBar()->setStyleSheet(sheet);
 }
 
 int layoutHeightForWidth(const QLayout *layout, int width)

@@ -15,6 +15,7 @@
 
 class QPainter;
 class QLabel;
+class QAbstractScrollArea;
 
 namespace Material {
 
@@ -42,6 +43,9 @@ QMargins shadowRoom(const std::vector<BoxShadow> &shadows);
 std::vector<BoxShadow> elevation(double level);
 
 QColor withAlpha(QColor color, double alpha);
+
+// Thin rounded scroll bars without arrows for a scroll area.
+void styleScrollBars(QAbstractScrollArea *area);
 
 // The height a widget with this layout needs at `width` (word-wrapped text included).
 int layoutHeightForWidth(const QLayout *layout, int width);

@@ -32,9 +32,10 @@ QColor mix(const QColor &a, const QColor &b, qreal t)
                             float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
+// The faint shadow fades out within a few pixels; this room keeps the 8 between tiles.
 QMargins room()
 {
-    return Material::shadowRoom(ThemeShadow::primary(Material::scheme()));
+    return QMargins(4, 2, 4, 8);
 }
 
 // Up to two centred lines; the second ends in an ellipsis when the name is longer.
@@ -212,6 +213,7 @@ PartyChoiceButton::PartyChoiceButton(const Row *selectedParty, std::function<voi
     m_scroll->viewport()->setAutoFillBackground(false);
     strip->setAutoFillBackground(false);
     m_scroll->viewport()->installEventFilter(this);
+    Material::styleScrollBars(m_scroll);
     column->addWidget(m_scroll);
     apply(false);
 }

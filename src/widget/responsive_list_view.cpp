@@ -1,6 +1,7 @@
 #include "widget/responsive_list_view.h"
 
 #include "theme/padding.h"
+#include "widget/material.h"
 
 #include <QScrollBar>
 #include <QWidget>
@@ -122,6 +123,7 @@ ResponsiveListView::ResponsiveListView(const std::vector<QWidget *> &children, O
     setWidgetResizable(true);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     viewport()->setAutoFillBackground(false);
+    Material::styleScrollBars(this);
     auto *content = new QWidget;
     content->setAutoFillBackground(false);
     m_grid = new ResponsiveGridLayout(content);

@@ -7,6 +7,7 @@
 #include "widget/flow_layout.h"
 #include "widget/material.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -96,7 +97,7 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(chip, chipRadius, chipRadius);
     p.fillPath(shape, mix(plainBg, selectedBg, t));
-    if (m_hovered || m_pressed || hasFocus())
+    if (m_hovered || m_pressed || (hasFocus() && m_keyboardFocus))
         p.fillPath(shape, QColor(0, 0, 0, m_pressed ? 26 : 15));
 
     // Avatar.
@@ -115,6 +116,20 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     p.setFont(Material::font(14, 500));
     const QRectF text(avatar.right() + 8, chip.top(), chip.right() - avatar.right() - 8 - 12, chip.height());
     p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, m_label);
+}
+
+void ChoiceChip::focusInEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void ChoiceChip::focusOutEvent(QFocusEvent *e)
+{
+    m_keyboardFocus = false;
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 void ChoiceChip::enterEvent(QEnterEvent *)

@@ -36,6 +36,8 @@ protected:
     void mousePressEvent(QMouseEvent *) override;
     void mouseReleaseEvent(QMouseEvent *) override;
     void keyPressEvent(QKeyEvent *) override;
+    void focusInEvent(QFocusEvent *) override;
+    void focusOutEvent(QFocusEvent *) override;
 
 private:
     QRectF chipRect() const;
@@ -44,6 +46,7 @@ private:
     bool m_selected = false;
     bool m_hovered = false;
     bool m_pressed = false;
+    bool m_keyboardFocus = false;
     qreal m_look = 0; // 0 plain .. 1 selected, animated
     QVariantAnimation *m_anim;
 };

@@ -11,7 +11,8 @@ public:
     AnimationClock() { install(); }
     ~AnimationClock() override { uninstall(); }
 
-    qint64 elapsed() const override { return m_now; }
+    // Qt counts from the moment the driver (re)starts, as its own driver does.
+    qint64 elapsed() const override { return m_now - m_startedAt; }
 
     // Moves time on in frames of 16 ms, delivering the events each frame posts.
     void advance(int ms)
@@ -28,6 +29,14 @@ public:
 
     void advance() override {} // time only moves through advance(ms)
 
+protected:
+    void start() override
+    {
+        m_startedAt = m_now;
+        QAnimationDriver::start();
+    }
+
 private:
     qint64 m_now = 0;
+    qint64 m_startedAt = 0;
 };
