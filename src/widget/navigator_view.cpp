@@ -314,7 +314,7 @@ ModalLayer *NavigatorView::layerOf(QObject *entry) const
 ModalLayer *NavigatorView::topLayer() const
 {
     for (auto it = m_layers.crbegin(); it != m_layers.crend(); ++it)
-        if (*it && !(*it)->isLeaving())
+        if (*it && !(*it)->isLeaving() && !(*it)->isHidden())
             return *it;
     return nullptr;
 }
@@ -362,6 +362,9 @@ void NavigatorView::onRemoved(QObject *entry, RouteKind kind)
             if (auto *next = qobject_cast<QWidget *>(m_stack->topOf(RouteKind::page)))
                 showPage(next, false, from);
         }
+        restack();
+        if (ModalLayer *top = topLayer())
+            top->content()->setFocus();
         return;
     }
     if (ModalLayer *layer = layerOf(widget))
@@ -392,9 +395,21 @@ void NavigatorView::restack()
     m_snackBars->raise();
     if (m_transition->isVisible())
         m_transition->raise();
-    for (const auto &layer : m_layers)
-        if (layer)
-            layer->raise();
+    // A page opened above a dialog or sheet covers it until the page closes.
+    const QList<QObject *> entries = m_stack ? m_stack->entries() : QList<QObject *>();
+    qsizetype topPage = -1;
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        if (m_stack->kindOf(entries[i]) == RouteKind::page)
+            topPage = i;
+    for (const auto &layer : m_layers) {
+        if (!layer)
+            continue;
+        if (!layer->isLeaving()) {
+            const qsizetype at = entries.indexOf(layer->content());
+            layer->setVisible(at > topPage);
+        }
+        layer->raise();
+    }
 }
 
 void NavigatorView::keepFocusInside(QWidget *now)

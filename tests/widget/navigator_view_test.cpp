@@ -1,6 +1,9 @@
 #include "support/animation_clock.h"
 #include "support/widget_env.h"
+#include "service/alert_message.h"
 #include "widget/navigator_view.h"
+
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -31,4 +34,25 @@ TEST(NavigatorView, ShowsTheTopPageThroughPushResetAndBack)
     env.first = nullptr; // deleted with the reset
     routeBack(fresh);
     EXPECT_EQ(env.navigator()->currentPage(), fresh);
+}
+
+TEST(NavigatorView, APageOpenedAboveAnAlertCoversItUntilItCloses)
+{
+    AnimationClock clock;
+    WidgetEnv env;
+    AlertRequest r;
+    r.title = QStringLiteral("দুঃখিত");
+    r.onTap = [&] { route(env.first, new QWidget); }; // navigates without closing the alert
+    AlertMessage::show(env.first, r);
+    clock.settle(400);
+    ModalLayer *layer = env.navigator()->topLayer();
+    ASSERT_NE(layer, nullptr);
+    QTest::mouseClick(layer->content()->findChild<QPushButton *>(QStringLiteral("alertConfirm")), Qt::LeftButton);
+    clock.settle(400);
+    EXPECT_EQ(env.stack()->size(), 3);
+    EXPECT_TRUE(layer->isHidden());
+    EXPECT_EQ(env.navigator()->topLayer(), nullptr);
+    routeBack(env.first);
+    EXPECT_FALSE(layer->isHidden());
+    EXPECT_EQ(env.navigator()->topLayer(), layer);
 }
