@@ -321,15 +321,20 @@ void SqlDatabase::withCacheSize(int kibibytes, const std::function<void()> &body
     }
     // PRAGMA takes no parameters; both values are integers of our own.
     c.execute(QStringLiteral("PRAGMA cache_size = %1").arg(-qint64(kibibytes)));
+    const QString restore = QStringLiteral("PRAGMA cache_size = %1").arg(std::get<qint64>(previous));
     try {
         body();
     } catch (...) {
-        if (m_state == State::Connected)
-            m_connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(std::get<qint64>(previous)));
+        if (m_state == State::Connected) {
+            try {
+                m_connection.execute(restore);
+            } catch (...) {
+            }
+        }
         throw;
     }
     if (m_state == State::Connected)
-        m_connection.execute(QStringLiteral("PRAGMA cache_size = %1").arg(std::get<qint64>(previous)));
+        m_connection.execute(restore);
 }
 
 void SqlDatabase::close() noexcept

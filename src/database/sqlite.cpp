@@ -1,5 +1,6 @@
 #include "database/sqlite.h"
 
+#include <QStringEncoder>
 #include <sqlite3.h>
 
 namespace {
@@ -73,7 +74,8 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(m_stmt);
 }
 
-SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept : m_db(other.m_db), m_stmt(other.m_stmt)
+SqliteStatement::SqliteStatement(SqliteStatement &&other) noexcept
+    : m_db(other.m_db), m_stmt(other.m_stmt), m_textBuffers(std::move(other.m_textBuffers))
 {
     other.m_db = nullptr;
     other.m_stmt = nullptr;
@@ -85,6 +87,7 @@ SqliteStatement &SqliteStatement::operator=(SqliteStatement &&other) noexcept
         sqlite3_finalize(m_stmt);
         m_db = other.m_db;
         m_stmt = other.m_stmt;
+        m_textBuffers = std::move(other.m_textBuffers);
         other.m_db = nullptr;
         other.m_stmt = nullptr;
     }
@@ -119,15 +122,25 @@ void SqliteStatement::bindAll(const std::vector<SqlValue> &values)
     if (int(values.size()) != parameterCount())
         throw SqlError("statement takes " + std::to_string(parameterCount()) + " values, got " +
                        std::to_string(values.size()));
+    if (m_textBuffers.size() < values.size())
+        m_textBuffers.resize(values.size());
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
     for (size_t i = 0; i < values.size(); ++i) {
-        if (const QString *text = std::get_if<QString>(&values[i])) {
-            // SQLite reads the UTF-16 text where it lies and converts it once.
-            const int rc = sqlite3_bind_text16(m_stmt, int(i) + 1, text->constData(), int(text->size() * 2), SQLITE_STATIC);
-            if (rc != SQLITE_OK)
-                fail(m_db, rc);
-        } else {
+        const QString *text = std::get_if<QString>(&values[i]);
+        if (!text) {
             bind(int(i) + 1, values[i]);
+            continue;
         }
+        // The buffer outlives the step: SQLite reads it in place (no copy of its own),
+        // and the next bindAll or the statement's end replaces it.
+        QByteArray &buffer = m_textBuffers[i];
+        buffer.resize(encoder.requiredSpace(text->size()));
+        const char *end = encoder.appendToBuffer(buffer.data(), *text);
+        const qsizetype length = end - buffer.constData();
+        const int rc = sqlite3_bind_text64(m_stmt, int(i) + 1, length ? buffer.constData() : "",
+                                           sqlite3_uint64(length), SQLITE_STATIC, SQLITE_UTF8);
+        if (rc != SQLITE_OK)
+            fail(m_db, rc);
     }
 }
 

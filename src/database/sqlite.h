@@ -3,6 +3,7 @@
 // A thin RAII layer over the SQLite C API: one connection, its prepared
 // statements and the values that travel through them. Every value reaches SQL
 // as a bound parameter; nothing here splices values into statement text.
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QHash>
 #include <QString>
@@ -51,8 +52,9 @@ public:
     int parameterCount() const;
     // Binds parameter `index` (1-based).
     void bind(int index, const SqlValue &value);
-    // Binds `values` to parameters 1..n; their count must match the statement's. The
-    // texts are bound in place: `values` must stay alive until the statement is reset.
+    // Binds `values` to parameters 1..n; their count must match the statement's. Texts
+    // are encoded into buffers this statement keeps for its next run, so binding a row
+    // of a batch allocates nothing once the buffers have grown.
     void bindAll(const std::vector<SqlValue> &values);
 
     // Runs one step: true when a row is ready to read, false when the statement is done.
@@ -74,6 +76,7 @@ public:
 private:
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_stmt = nullptr;
+    std::vector<QByteArray> m_textBuffers; // UTF-8 of the bound texts, one per parameter
 };
 
 // One open SQLite connection. Move-only; closed when destroyed. Not for use from two

@@ -50,6 +50,25 @@ TEST_F(VoterDatabaseTest, WritesAndReadsEveryFieldExactly)
     EXPECT_FALSE(rows[1].nameBn.has_value()); // none stays none, not ""
 }
 
+TEST_F(VoterDatabaseTest, NeighbouringRowsKeepTheirOwnTexts)
+{
+    // Equal texts in consecutive rows are shared while reading; changes of length,
+    // of content at equal length, to none and back must all come through.
+    const std::optional<QString> names[] = {QStringLiteral("করিম"), QStringLiteral("করিম"), QStringLiteral("করিম মিয়া"),
+                                            QStringLiteral("রহিম"), std::nullopt, QStringLiteral("করিম"), QString()};
+    std::vector<VoterModel> rows;
+    for (int i = 0; i < int(std::size(names)); ++i) {
+        VoterModel v = voter(i + 1, QString::number(i));
+        v.nameBn = names[i];
+        rows.push_back(v);
+    }
+    db.insertVotersBatch(rows);
+    const std::vector<Voter> back = db.searchVotersByCenter(kCentre);
+    ASSERT_EQ(back.size(), rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(VoterDatabase::voterToModel(back[i]), rows[i]) << i;
+}
+
 TEST_F(VoterDatabaseTest, CentreReadLeavesThePageCacheAsItWas)
 {
     db.insertVotersBatch(centre(3));
