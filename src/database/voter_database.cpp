@@ -194,8 +194,10 @@ void VoterDatabase::insertVotersBatch(const std::vector<VoterModel> &records)
     batch(statements);
 }
 
-bool VoterDatabase::updateVoter(const VoterModel &record) noexcept
+bool VoterDatabase::updateVoter(const VoterModel &record, QString *error) noexcept
 {
+    if (error)
+        error->clear();
     try {
         SqlColumnValues columns = fullChange(record).toColumns();
         columns.erase(columns.begin()); // every column but `id`
@@ -203,12 +205,17 @@ bool VoterDatabase::updateVoter(const VoterModel &record) noexcept
         const SqlCondition where = sql::equals("id", record.id) &&
                                    sql::equals("constituency_id", record.constituencyId.value_or(QString()));
         return execute(sql::update(kTable, columns, where)) > 0;
-    } catch (const std::exception &error) {
+    } catch (const std::exception &failure) {
+        const QString text = QString::fromUtf8(failure.what());
 #ifndef NDEBUG
-        qDebug().noquote() << "Update voter error: " + QString::fromUtf8(error.what());
+        qDebug().noquote() << "Update voter error: " + text;
 #endif
+        if (error)
+            *error = text;
         return false;
     } catch (...) {
+        if (error)
+            *error = QStringLiteral("unknown error");
         return false;
     }
 }

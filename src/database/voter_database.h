@@ -57,8 +57,10 @@ public:
     void insertVotersBatch(const std::vector<VoterModel> &records);
     // Rewrites every column but `id` of the row whose `id` and `constituency_id` match
     // the record's (an absent constituency id matches "" only). True when a row changed;
-    // false when none matched or anything failed (the failure is not passed on).
-    bool updateVoter(const VoterModel &record) noexcept;
+    // false when none matched or anything failed. Nothing is thrown: when `error` is
+    // given it receives the failure's text (and stays empty when no row matched), so
+    // the caller can tell the user.
+    bool updateVoter(const VoterModel &record, QString *error = nullptr) noexcept;
 
     static VoterModel voterToModel(const Voter &voter);
 

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 #include <optional>

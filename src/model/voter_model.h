@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 struct VoterModel {
     qint64 id = 0;                              // "id": record id at the service

@@ -211,7 +211,9 @@ TEST_F(VoterDatabaseTest, UpdateThatMatchesNothingIsFalse)
     noSeat.constituencyId = std::nullopt;
     db.insertVotersBatch({noSeat, voter(2, QStringLiteral("2"))});
 
-    EXPECT_FALSE(db.updateVoter(noSeat));                      // NULL never equals ""
+    QString error = QStringLiteral("stale");
+    EXPECT_FALSE(db.updateVoter(noSeat, &error)); // NULL never equals ""
+    EXPECT_TRUE(error.isEmpty());                 // no match is not a failure
     EXPECT_FALSE(db.updateVoter(voter(99, QStringLiteral("9")))); // unknown id
     VoterModel wrongSeat = voter(2, QStringLiteral("2"));
     wrongSeat.constituencyId = QStringLiteral("177");
@@ -269,7 +271,9 @@ TEST_F(VoterDatabaseTest, ClosedDatabaseRefusesEveryStatement)
                 << name;
         }
     }
-    EXPECT_FALSE(db.updateVoter(voter(1, QStringLiteral("1"))));
+    QString error;
+    EXPECT_FALSE(db.updateVoter(voter(1, QStringLiteral("1")), &error));
+    EXPECT_EQ(error, QString::fromLatin1(DatabaseStateError::closedMessage));
     db.close(); // closing again is harmless
     EXPECT_EQ(rowCount(), 2); // the rows are still in the file
 }
