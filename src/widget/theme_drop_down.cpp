@@ -135,8 +135,11 @@ ThemeDropDownField::ThemeDropDownField(const QString &displayKey, const QString 
 
 ThemeDropDownField::~ThemeDropDownField()
 {
-    if (m_popup)
-        m_popup->deleteLater();
+    // The list is a child window: take it down before the field's parts go.
+    if (m_popup) {
+        disconnect(m_popup, nullptr, this, nullptr);
+        delete m_popup;
+    }
 }
 
 void ThemeDropDownField::setItems(std::vector<nlohmann::json> items)
@@ -189,8 +192,10 @@ void ThemeDropDownField::openList()
 {
     if (!isEnabled())
         return;
-    if (m_popup)
+    if (m_popup) {
+        disconnect(m_popup, nullptr, this, nullptr);
         m_popup->deleteLater();
+    }
     m_popup = new DropDownPopup(m_displayKey, m_label, m_items, m_selected, m_options.useSearch, this);
     connect(m_popup, &DropDownPopup::chosen, this, [this](const nlohmann::json &record) {
         if (m_popup)
