@@ -113,7 +113,7 @@ void WheelColumn::paintEvent(QPaintEvent *)
         p.drawText(QRectF(4, -rowHeight / 2.0, width() - 8, rowHeight), Qt::AlignCenter, m_items[i]);
         p.restore();
     }
-    if (hasFocus()) {
+    if (hasFocus() && m_keyboardFocus) {
         QColor ring = scheme.primary;
         ring.setAlphaF(0.5f);
         p.setPen(QPen(ring, 1.5));
@@ -202,6 +202,7 @@ void WheelColumn::keyPressEvent(QKeyEvent *event)
 void WheelColumn::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
     update();
 }
 

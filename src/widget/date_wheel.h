@@ -51,6 +51,7 @@ private:
     double m_position = 0; // the row in the middle, fractional while turning
     QVariantAnimation *m_motion = nullptr;
     int m_wheelRest = 0;
+    bool m_keyboardFocus = false; // the focus ring shows only when reached by keyboard
     bool m_dragging = false;
     bool m_moved = false;
     double m_pressY = 0;

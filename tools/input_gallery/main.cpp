@@ -1,6 +1,7 @@
 // Draws the shared inputs as a user sees them and saves each picture as PNG.
 #include "platform/assets.h"
 #include "service/text_controller.h"
+#include "widget/date_wheel.h"
 #include "widget/theme_drop_down.h"
 #include "widget/theme_text_field.h"
 
@@ -84,6 +85,18 @@ bool dropDownOpen(const QString &file)
     return grabWithPopups(window, {field->list()}).save(file);
 }
 
+bool wheelOnly(const QString &file)
+{
+    QWidget *window = page(440, 300);
+    auto *column = new QVBoxLayout(window);
+    column->setContentsMargins(0, 24, 0, 24);
+    auto *wheel = new DateWheel(QDate(1900, 1, 1), QDate(1990, 6, 15), QDate(2013, 1, 1), window);
+    column->addWidget(wheel);
+    window->show();
+    wait(50);
+    return grabWithPopups(window, {}).save(file);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -98,6 +111,7 @@ int main(int argc, char **argv)
 
     bool ok = true;
     ok &= dropDownOpen(out + QStringLiteral("/drop_down_search.png"));
+    ok &= wheelOnly(out + QStringLiteral("/date_wheel_only.png"));
     std::printf("pictures in %s\n", qPrintable(QDir(out).absolutePath()));
     return ok ? 0 : 1;
 }
