@@ -4,8 +4,9 @@
 #include "platform/delay.h"
 #include "platform/url_launcher.h"
 #include "service/alert_message.h"
+#include "service/navigation.h"
+#include "service/print.h"
 
-#include <QDebug>
 #include <QPointer>
 #include <QRegularExpression>
 #include <exception>
@@ -15,16 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 constexpr auto kPauseBeforeLaunch = 300ms;
-
-// Lines for the developer; release builds drop them.
-void debugLine(const QString &line)
-{
-#ifndef NDEBUG
-    qDebug().noquote() << line;
-#else
-    Q_UNUSED(line);
-#endif
-}
 
 // The application's own failures read "Exception: <message>", like every message that
 // appends an error.
@@ -53,25 +44,25 @@ void launchAfterPause(QObject *context, const QUrl &url, const QString &number, 
     QPointer<QObject> screen(context);
     Delay::after(kPauseBeforeLaunch, nullptr, [screen, url, number, what, errorPrefix] {
         auto fail = [&] {
-            if (screen)
+            if (isDisplayed(screen))
                 SnackBarMessage::error(screen, kCouldNotRun + QStringLiteral(" ") + what + QStringLiteral(" ") + number);
         };
         try {
             auto &launcher = UrlLauncher::instance();
             if (!launcher.canLaunch(url)) {
-                debugLine(QStringLiteral("Cannot launch ") + what + QStringLiteral(" ") + number);
+                Print::debug(QStringLiteral("Cannot launch ") + what + QStringLiteral(" ") + number);
                 fail();
                 return;
             }
             if (!launcher.launch(url)) {
-                debugLine(QStringLiteral("Failed to launch ") + what + QStringLiteral(" ") + number);
+                Print::debug(QStringLiteral("Failed to launch ") + what + QStringLiteral(" ") + number);
                 fail();
             }
         } catch (const std::exception &e) {
-            debugLine(errorPrefix + QString::fromUtf8(e.what()));
+            Print::debug(errorPrefix + QString::fromUtf8(e.what()));
             fail();
         } catch (...) {
-            debugLine(errorPrefix + QStringLiteral("unknown error"));
+            Print::debug(errorPrefix + QStringLiteral("unknown error"));
             fail();
         }
     });
@@ -116,7 +107,7 @@ QUrl smsAddress(const QString &number)
 void openInExternalBrowser(QObject *context, const QString &address)
 {
     QPointer<QObject> screen(context);
-    debugLine(QStringLiteral("Opening: ") + address);
+    Print::debug(QStringLiteral("Opening: ") + address);
     try {
         const QUrl url(address, QUrl::StrictMode);
         if (!url.isValid())
@@ -127,7 +118,7 @@ void openInExternalBrowser(QObject *context, const QString &address)
             throw LaunchFailure(QStringLiteral("Invalid URL: missing scheme (http/https)."));
         }
         if (!UrlLauncher::instance().launch(url)) {
-            if (screen)
+            if (isDisplayed(screen))
                 SnackBarMessage::error(screen, kCouldNotRun + QStringLiteral(" ") + address + QStringLiteral(". ")
                                                    + QStringLiteral("ওপেন করতে ব্যর্থ হয়েছে।"));
             throw LaunchFailure(QStringLiteral("Could not launch ") + address
@@ -135,20 +126,20 @@ void openInExternalBrowser(QObject *context, const QString &address)
         }
     } catch (const std::exception &e) {
         const QString text = errorText(e);
-        if (screen)
+        if (isDisplayed(screen))
             SnackBarMessage::error(screen, kCouldNotRun + QStringLiteral(" ") + address + QStringLiteral(". ") + text);
-        debugLine(QStringLiteral("Launch failed: ") + text);
+        Print::debug(QStringLiteral("Launch failed: ") + text);
     } catch (...) {
-        if (screen)
+        if (isDisplayed(screen))
             SnackBarMessage::error(screen, kCouldNotRun + QStringLiteral(" ") + address + QStringLiteral(". ")
                                                + QStringLiteral("unknown error"));
-        debugLine(QStringLiteral("Launch failed: unknown error"));
+        Print::debug(QStringLiteral("Launch failed: unknown error"));
     }
 }
 
 void openWhatsApp(QObject *context, const QString &number)
 {
-    if (context)
+    if (isDisplayed(context))
         SnackBarMessage::info(context, QStringLiteral("হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
     launchAfterPause(context, whatsAppAddress(number), number, QStringLiteral("WhatsApp for"),
                      QStringLiteral("Error launching WhatsApp: "));
@@ -156,7 +147,7 @@ void openWhatsApp(QObject *context, const QString &number)
 
 void sendSMS(QObject *context, const QString &number)
 {
-    if (context)
+    if (isDisplayed(context))
         SnackBarMessage::info(context, QStringLiteral("এসএমএস ওপেন করা হচ্ছে") + QStringLiteral(" ") + number
                                            + QStringLiteral("..."));
     launchAfterPause(context, smsAddress(number), number, QStringLiteral("SMS to"),
@@ -177,11 +168,11 @@ QString contactSheetHeading(const QString &name)
 std::vector<ContactOption> contactOptions(const QString &number)
 {
     return {
-        {0xe0cd, 0xFF4CAF50u, QStringLiteral("Phone Call"), QStringLiteral("Direct call to mobile"),
+        {QStringLiteral("phone"), 0xFF4CAF50u, QStringLiteral("Phone Call"), QStringLiteral("Direct call to mobile"),
          [number](QObject *context) { makePhoneCall(context, number); }},
-        {0xe0c9, 0xFF2196F3u, QStringLiteral("SMS Message"), QStringLiteral("Send text message"),
+        {QStringLiteral("message"), 0xFF2196F3u, QStringLiteral("SMS Message"), QStringLiteral("Send text message"),
          [number](QObject *context) { sendSMS(context, number); }},
-        {0xe0b7, 0xFF4CAF50u, QStringLiteral("WhatsApp"), QStringLiteral("Open in WhatsApp"),
+        {QStringLiteral("chat"), 0xFF4CAF50u, QStringLiteral("WhatsApp"), QStringLiteral("Open in WhatsApp"),
          [number](QObject *context) { openWhatsApp(context, number); }},
     };
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Launchers of the system browser, SMS and the messaging service's chat, and the
-// notice-only phone call. Each takes the screen that asks as `context`; messages that
-// come after a pause are raised only while that screen still exists. None of them
-// fails towards its caller: every failure ends as an error snack bar.
+// notice-only phone call. Each takes the screen that asks as `context`; its messages are
+// raised only while that screen is displayed (isDisplayed), except the phone-call notice
+// and the browser's first word on a missing scheme. None of them fails towards its
+// caller: every failure ends as an error snack bar.
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -26,8 +27,8 @@ QUrl smsAddress(const QString &number);
 
 // The rows of the contact sheet, top to bottom (the "Cancel" button is the sheet's own).
 struct ContactOption {
-    char16_t icon;      // Material Icons code point
-    quint32 color;      // 0xAARRGGBB
+    QString icon;   // Material icon name
+    quint32 color;  // 0xAARRGGBB
     QString title;
     QString subtitle;
     // Runs the action for the number with the screen that opened the sheet.

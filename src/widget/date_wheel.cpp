@@ -105,7 +105,9 @@ void WheelColumn::paintEvent(QPaintEvent *)
         QFont f = InputStyle::textFont(centre ? 19 : 18, centre ? QFont::DemiBold : QFont::Normal);
         p.setFont(f);
         QColor c = centre ? scheme.onSurface : scheme.onSurfaceVariant;
-        c.setAlphaF(float(std::clamp(1.0 - std::abs(offset) * 0.28, 0.15, 1.0)));
+        // Fades with the turn and is gone before the wheel's edge cuts the row.
+        const double edge = std::clamp((mid - std::abs(y - mid)) / (rowHeight * 0.75), 0.0, 1.0);
+        c.setAlphaF(float(std::clamp(1.0 - std::abs(offset) * 0.28, 0.15, 1.0) * edge));
         p.setPen(c);
         p.save();
         p.translate(0, y);

@@ -1,6 +1,6 @@
 #include "widget/input_style.h"
 
-#include "platform/assets.h"
+#include "widget/material.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -9,28 +9,22 @@ namespace InputStyle {
 
 const ColorScheme &activeScheme()
 {
-    return AppTheme::light();
+    return Material::scheme();
 }
 
 QFont textFont(int pixelSize, QFont::Weight weight)
 {
-    QFont f(Assets::bengaliFamily());
-    f.setPixelSize(pixelSize);
-    f.setWeight(weight);
-    return f;
+    return Material::font(pixelSize, int(weight));
 }
 
 QFont iconFont(int pixelSize)
 {
-    QFont f(Assets::iconFamily());
-    f.setPixelSize(pixelSize);
-    return f;
+    return Material::iconFont(pixelSize);
 }
 
 QColor withAlpha(QColor color, double alpha)
 {
-    color.setAlphaF(float(alpha));
-    return color;
+    return Material::withAlpha(color, alpha);
 }
 
 QToolButton *iconButton(char16_t glyph, int pixelSize, const QColor &color, int pad, QWidget *parent)

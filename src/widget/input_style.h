@@ -1,7 +1,8 @@
 #pragma once
 
-// Pieces shared by the input controls: the scheme in force, fonts, Material icon
-// glyphs and the filled, outlined box behind a field.
+// Pieces shared by the input controls (over the screen kit's Material helpers): the
+// scheme in force, fonts, Material icon code points, flat icon buttons and the filled,
+// outlined box behind a field.
 #include "theme/input_decoration.h"
 #include "theme/theme.h"
 
@@ -12,7 +13,7 @@
 
 namespace InputStyle {
 
-// The app runs in light mode; every input reads its colours from here.
+// The scheme in force (Material::scheme()).
 const ColorScheme &activeScheme();
 
 // The Bangla text font at a pixel size.

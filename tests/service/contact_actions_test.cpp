@@ -3,6 +3,7 @@
 #include "config/settings.h"
 #include "platform/url_launcher.h"
 #include "service/feedback.h"
+#include "service/navigation.h"
 #include "support/manual_delay.h"
 #include "support/test_env.h"
 
@@ -16,7 +17,14 @@ const QString kCouldNotRun = QStringLiteral("চালানো যায়ন�
 class ContactActions : public ::testing::Test
 {
 protected:
-    ContactActions() { Settings::setInstance(TestEnv::offlineSettings()); }
+    ContactActions()
+    {
+        Settings::setInstance(TestEnv::offlineSettings());
+        ScreenStack::setCurrent(&stack);
+        screen = new QObject;
+        stack.push(screen);
+    }
+    ~ContactActions() override { ScreenStack::setCurrent(nullptr); }
 
     QStringList snackTexts() const
     {
@@ -29,7 +37,8 @@ protected:
     ManualDelay clock;
     RecordingFeedback feedback;
     RecordingUrlLauncher launcher;
-    QObject screen;
+    ScreenStack stack;
+    QObject *screen = nullptr; // the page on display, owned by the stack
 };
 
 } // namespace
@@ -56,7 +65,7 @@ TEST(WhatsAppNumber, SeparatorsGoAndTheCountryCodeIsAddedByTheLeadingDigits)
 
 TEST_F(ContactActions, WhatsAppOpensTheChatAddressAfterThePause)
 {
-    openWhatsApp(&screen, QStringLiteral("01711-123 456"));
+    openWhatsApp(screen, QStringLiteral("01711-123 456"));
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::info);
     EXPECT_EQ(feedback.snackBars[0].shownText(), QStringLiteral("ইনফরমেশন: হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
@@ -73,7 +82,7 @@ TEST_F(ContactActions, WhatsAppOpensTheChatAddressAfterThePause)
 
 TEST_F(ContactActions, WhatsAppNumberStartingWithOneGetsPlus880)
 {
-    openWhatsApp(&screen, QStringLiteral("1711 123456"));
+    openWhatsApp(screen, QStringLiteral("1711 123456"));
     clock.advance(300);
     ASSERT_EQ(launcher.launched.size(), 1u);
     EXPECT_EQ(launcher.launched[0].path(), QStringLiteral("/+8801711123456"));
@@ -101,9 +110,9 @@ TEST_F(ContactActions, LaunchFailuresEndInOneErrorSnackBarNamingTheCallersNumber
         platform.launchAnswer = c.way != Way::notOpened;
         platform.throwOnLaunch = c.way == Way::throws;
         if (c.sms)
-            sendSMS(&screen, QStringLiteral("01711-123 456"));
+            sendSMS(screen, QStringLiteral("01711-123 456"));
         else
-            openWhatsApp(&screen, QStringLiteral("01711-123 456"));
+            openWhatsApp(screen, QStringLiteral("01711-123 456"));
         clock.advance(300);
         ASSERT_EQ(recorder.snackBars.size(), 2u) << c.expected.toStdString();
         EXPECT_EQ(recorder.snackBars[1].type, AlertType::error);
@@ -116,17 +125,29 @@ TEST_F(ContactActions, LaunchFailuresEndInOneErrorSnackBarNamingTheCallersNumber
 TEST_F(ContactActions, NoFailureMessageOnceTheScreenIsGone)
 {
     launcher.canLaunchAnswer = false;
-    auto page = std::make_unique<QObject>();
-    sendSMS(page.get(), QStringLiteral("01711123456"));
-    page.reset();
+    auto *page = new QObject;
+    stack.push(page);
+    sendSMS(page, QStringLiteral("01711123456"));
+    stack.pop();
     clock.advance(300);
     EXPECT_EQ(feedback.snackBars.size(), 1u); // the opening notice only
     EXPECT_EQ(launcher.asked.size(), 1u);     // the platform was still asked
 }
 
+TEST_F(ContactActions, NothingButThePhoneNoticeForAScreenNotOnDisplay)
+{
+    QObject gone;
+    makePhoneCall(&gone, QStringLiteral("01711123456"));
+    openWhatsApp(&gone, QStringLiteral("01711123456"));
+    sendSMS(&gone, QStringLiteral("01711123456"));
+    clock.advance(300);
+    EXPECT_EQ(snackTexts(), QStringList{"কল করা হচ্ছে 01711123456 ..."});
+    EXPECT_EQ(launcher.launched.size(), 2u); // the launches themselves still happen
+}
+
 TEST_F(ContactActions, SmsOpensTheNumberAsGiven)
 {
-    sendSMS(&screen, QStringLiteral("01711123456"));
+    sendSMS(screen, QStringLiteral("01711123456"));
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::info);
     EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("এসএমএস ওপেন করা হচ্ছে 01711123456..."));
@@ -157,7 +178,7 @@ TEST(SmsAddress, NumberCannotAddAQueryOrFragment)
 
 TEST_F(ContactActions, BrowserRefusesAnAddressWithoutScheme)
 {
-    openInExternalBrowser(&screen, QStringLiteral("example.org"));
+    openInExternalBrowser(screen, QStringLiteral("example.org"));
     EXPECT_TRUE(launcher.launched.empty());
     EXPECT_TRUE(launcher.asked.empty());
     // The first bar names the cause; the second replaces it and stays.
@@ -174,7 +195,7 @@ TEST_F(ContactActions, BrowserRefusesAnAddressWithoutScheme)
 TEST_F(ContactActions, BrowserReportsAnAddressThePlatformDidNotOpen)
 {
     launcher.launchAnswer = false;
-    openInExternalBrowser(&screen, QStringLiteral("https://example.org/a"));
+    openInExternalBrowser(screen, QStringLiteral("https://example.org/a"));
     EXPECT_EQ(snackTexts(),
               (QStringList{
                   kCouldNotRun + " https://example.org/a. ওপেন করতে ব্যর্থ হয়েছে।",
@@ -185,13 +206,13 @@ TEST_F(ContactActions, BrowserReportsAnAddressThePlatformDidNotOpen)
 TEST_F(ContactActions, BrowserReportsAPlatformFailureAndNeverThrows)
 {
     launcher.throwOnLaunch = true;
-    EXPECT_NO_THROW(openInExternalBrowser(&screen, QStringLiteral("https://example.org")));
+    EXPECT_NO_THROW(openInExternalBrowser(screen, QStringLiteral("https://example.org")));
     EXPECT_EQ(snackTexts(), QStringList{kCouldNotRun + " https://example.org. platform channel failed"});
 }
 
 TEST_F(ContactActions, BrowserReportsAMalformedAddress)
 {
-    openInExternalBrowser(&screen, QStringLiteral("http://exa mple.org"));
+    openInExternalBrowser(screen, QStringLiteral("http://exa mple.org"));
     EXPECT_TRUE(launcher.launched.empty());
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_TRUE(feedback.snackBars[0].text.startsWith(kCouldNotRun + " http://exa mple.org. FormatException: "));
@@ -199,7 +220,7 @@ TEST_F(ContactActions, BrowserReportsAMalformedAddress)
 
 TEST_F(ContactActions, BrowserOpensAWellFormedAddressSilently)
 {
-    openInExternalBrowser(&screen, QStringLiteral("https://example.org/policy?x=1"));
+    openInExternalBrowser(screen, QStringLiteral("https://example.org/policy?x=1"));
     ASSERT_EQ(launcher.launched.size(), 1u);
     EXPECT_EQ(launcher.launched[0], QUrl(QStringLiteral("https://example.org/policy?x=1")));
     EXPECT_TRUE(feedback.snackBars.empty());
@@ -214,7 +235,7 @@ TEST_F(ContactActions, BrowserSchemeMessageIsShownEvenWithoutAScreen)
 
 TEST_F(ContactActions, PhoneCallOnlyShowsTheNotice)
 {
-    makePhoneCall(&screen, QStringLiteral("01711123456"));
+    makePhoneCall(screen, QStringLiteral("01711123456"));
     clock.advance(1000);
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::info);
@@ -234,9 +255,9 @@ TEST_F(ContactActions, ContactSheetOffersCallSmsAndWhatsAppForTheNumber)
     EXPECT_EQ(options[1].subtitle, QStringLiteral("Send text message"));
     EXPECT_EQ(options[2].subtitle, QStringLiteral("Open in WhatsApp"));
 
-    options[0].run(&screen);
-    options[1].run(&screen);
-    options[2].run(&screen);
+    options[0].run(screen);
+    options[1].run(screen);
+    options[2].run(screen);
     clock.advance(300);
     EXPECT_EQ(snackTexts(), (QStringList{"কল করা হচ্ছে 01711123456 ...", "এসএমএস ওপেন করা হচ্ছে 01711123456...",
                                          "হোয়াটস্যাপ ওপেন করা হচ্ছে..."}));

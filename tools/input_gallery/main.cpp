@@ -1,7 +1,12 @@
 // Draws the shared inputs as a user sees them and saves each picture as PNG.
+#include "config/settings.h"
 #include "platform/assets.h"
+#include "service/navigation.h"
 #include "service/text_controller.h"
-#include "widget/date_wheel.h"
+#include "service/ui/contact_card.h"
+#include "view/app_window.h"
+#include "widget/material.h"
+#include "widget/theme_date_picker.h"
 #include "widget/theme_drop_down.h"
 #include "widget/theme_text_field.h"
 
@@ -85,16 +90,53 @@ bool dropDownOpen(const QString &file)
     return grabWithPopups(window, {field->list()}).save(file);
 }
 
-bool wheelOnly(const QString &file)
+// A voter form page in the app window with a sheet opened over it.
+QWidget *formPage()
 {
-    QWidget *window = page(440, 300);
-    auto *column = new QVBoxLayout(window);
-    column->setContentsMargins(0, 24, 0, 24);
-    auto *wheel = new DateWheel(QDate(1900, 1, 1), QDate(1990, 6, 15), QDate(2013, 1, 1), window);
-    column->addWidget(wheel);
-    window->show();
-    wait(50);
-    return grabWithPopups(window, {}).save(file);
+    QWidget *form = page(440, 720);
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 16, 0, 0);
+    column->setSpacing(0);
+    for (const auto &[label, text] : {std::pair{"নাম", "মোছাঃ সালমা খাতুন"}, {"পিতার নাম", "মোঃ আবুল কাশেম"}}) {
+        ThemeTextFieldArgs a;
+        a.label = QString::fromUtf8(label);
+        a.controller = new TextController(QString::fromUtf8(text), form);
+        a.maxLines = 1;
+        column->addWidget(new ThemeTextField(a, form));
+    }
+    ThemeTextFieldArgs birth;
+    birth.label = QStringLiteral("জন্ম তারিখ");
+    birth.controller = new TextController(QStringLiteral("15 Jun 1990"), form);
+    birth.maxLines = 1;
+    birth.isCalendar = true;
+    birth.onTap = [] {};
+    column->addWidget(new ThemeTextField(birth, form));
+    column->addStretch(1);
+    return form;
+}
+
+bool dateSheet(const QString &file)
+{
+    AppWindow window(formPage());
+    window.resize(440, 720);
+    window.show();
+    wait(400);
+    ThemeDatePicker::returnSingleDateTimeIOS(window.stack()->top(), QDate(1900, 1, 1), QDate(1990, 6, 15),
+                                             QDate(QDate::currentDate().year() - 13, 1, 1),
+                                             [](const std::optional<QDate> &) {});
+    wait(700);
+    return window.grab().save(file);
+}
+
+bool contactSheet(const QString &file)
+{
+    AppWindow window(formPage());
+    window.resize(440, 720);
+    window.show();
+    wait(400);
+    showContactOptions(window.stack()->top(), QStringLiteral("01711-123456"), QStringLiteral("মোঃ রফিকুল ইসলাম"));
+    wait(700);
+    return window.grab().save(file);
 }
 
 } // namespace
@@ -105,13 +147,14 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     Assets::initialize();
-    QApplication::setFont(InputStyle::textFont(14));
+    Material::installAppStyle();
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
     bool ok = true;
     ok &= dropDownOpen(out + QStringLiteral("/drop_down_search.png"));
-    ok &= wheelOnly(out + QStringLiteral("/date_wheel_only.png"));
+    ok &= dateSheet(out + QStringLiteral("/date_sheet.png"));
+    ok &= contactSheet(out + QStringLiteral("/contact_sheet.png"));
     std::printf("pictures in %s\n", qPrintable(QDir(out).absolutePath()));
     return ok ? 0 : 1;
 }
