@@ -16,6 +16,7 @@
 #include <QVariantAnimation>
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -184,8 +185,7 @@ ThemeTextField::ThemeTextField(ThemeTextFieldArgs args, QWidget *parent)
             m_controller->clear();
         else
             setEditorText({});
-        if (m_args.onChanged)
-            m_args.onChanged(QString());
+        callOnChanged(QString());
     });
     row->addWidget(m_clear, 0, Qt::AlignVCenter);
     if (m_args.isCalendar) {
@@ -221,8 +221,6 @@ ThemeTextField::ThemeTextField(ThemeTextFieldArgs args, QWidget *parent)
         setEditorText(m_controller->text());
         m_hasText = !m_controller->text().isEmpty();
     }
-    if (m_args.autofocus)
-        editor->setFocus(Qt::OtherFocusReason);
     refreshLook();
     fitHeight();
 }
@@ -279,8 +277,28 @@ void ThemeTextField::onUserEdit(const QString &text)
             fadeHint(true);
         refreshLook();
     }
-    if (m_args.onChanged)
+    callOnChanged(text);
+}
+
+void ThemeTextField::callOnChanged(const QString &text)
+{
+    if (!m_args.onChanged)
+        return;
+    try {
         m_args.onChanged(text);
+    } catch (const std::exception &e) {
+        qWarning("text field callback failed: %s", e.what());
+    }
+}
+
+void ThemeTextField::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        if (m_args.autofocus)
+            editor()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void ThemeTextField::fadeHint(bool show)
@@ -352,7 +370,11 @@ bool ThemeTextField::eventFilter(QObject *watched, QEvent *event)
     if (onEditor && event->type() == QEvent::MouseButtonRelease && m_args.onTap && e->isEnabled()) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && static_cast<QWidget *>(watched)->rect().contains(me->position().toPoint()))
-            m_args.onTap();
+            try {
+                m_args.onTap();
+            } catch (const std::exception &e) {
+                qWarning("text field tap failed: %s", e.what());
+            }
     }
     return QWidget::eventFilter(watched, event);
 }

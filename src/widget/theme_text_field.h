@@ -55,6 +55,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void onControllerText(const QString &text);
@@ -65,12 +66,14 @@ private:
     void fadeHint(bool show);
     QString editorText() const;
     void setEditorText(const QString &text);
+    void callOnChanged(const QString &text);
 
     ThemeTextFieldArgs m_args;
     QPointer<TextController> m_controller;
     bool m_focused = false;
     bool m_hasText = false;
     bool m_syncing = false;
+    bool m_shownOnce = false;
     FieldBox *m_box = nullptr;
     QLabel *m_caption = nullptr;
     QLineEdit *m_line = nullptr;

@@ -248,3 +248,19 @@ TEST(ThemeTextField, DefaultPaddingAndSuffix)
     Form other(padded);
     EXPECT_EQ(other.field->layout()->contentsMargins(), QMargins(1, 2, 3, 4));
 }
+
+TEST(ThemeTextField, AutofocusTakesTheKeyboardWhenShown)
+{
+    QWidget window;
+    TextController controller;
+    ThemeTextFieldArgs a = named(QStringLiteral("খুঁজুন"));
+    a.controller = &controller;
+    a.maxLines = 1;
+    a.autofocus = true;
+    auto *field = new ThemeTextField(a, &window);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    EXPECT_TRUE(field->editor()->hasFocus());
+    EXPECT_TRUE(field->isFocused());
+}
