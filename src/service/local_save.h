@@ -6,9 +6,12 @@
 #include <optional>
 
 // Text values under text keys. "accessToken" and "refreshToken" live in the
-// platform's credential store; every other key in the preferences file
-// ("flutter."-prefixed members of shared_preferences.json in the app-support folder).
-// Values are held in memory: a get right after a set sees the new value.
+// platform's credential store (platform/credential_store.h); every other key in the
+// preferences file: the "flutter."-prefixed members of "shared_preferences.json" in
+// the app-data folder, beside which members of other programs are kept as they are.
+// Values are held in memory after the first use: a get right after a set sees the
+// new value. The file is loaded at the first call; a load that fails is tried again
+// at the next call, and changes made meanwhile are kept and written then.
 class LocalSave
 {
 public:
@@ -21,6 +24,9 @@ public:
     // readers accept " " or "T" between date and time.
     static QString dateTimeText(const QDateTime &local);
     static std::optional<QDateTime> parseDateTime(const QString &text);
+
+    // The preferences file in force.
+    static QString preferencesPath();
 
     // Tests: forget everything held in memory so the next use reads the files again.
     static void resetForTests();

@@ -2,10 +2,14 @@
 
 // A per-test world: standard folders under a temporary root, the clock back to
 // the system's, and (when asked) the local service running with settings that
-// point the app at it.
+// point the app at it. Credentials go to a store in memory, never to the keyring
+// of the machine running the tests; the preferences and the box start unread.
 #include "config/settings.h"
 #include "platform/clock.h"
+#include "platform/credential_store.h"
 #include "platform/paths.h"
+#include "service/hive_database.h"
+#include "service/local_save.h"
 #include "test_service.h"
 
 #include <QTemporaryDir>
@@ -19,11 +23,17 @@ public:
     {
         Paths::setRoot(dir.path());
         Clock::reset();
+        CredentialStore::setInstance(CredentialStore::createMemory());
+        LocalSave::resetForTests();
+        HiveDatabase::closeForTests();
     }
     ~TestEnv()
     {
         if (service)
             service->stop();
+        HiveDatabase::closeForTests();
+        LocalSave::resetForTests();
+        CredentialStore::setInstance(nullptr);
         Paths::setRoot({});
         Paths::setDownloadsMissing(false);
         Clock::reset();

@@ -1,0 +1,8 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+// The boundary table of the eight divisions, ids 0 to 7 in name order: boundary records (see
+// data/map/boundary_table.h) whose "type" is "division". Built at the first read, then the same
+// read-only list for the rest of the run. Its only reader is MapDataLoader.
+const nlohmann::ordered_json &divisionList();

@@ -1,0 +1,398 @@
+#include "service/hive_frame.h"
+
+#include <QString>
+#include <QtEndian>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <zlib.h>
+
+namespace HiveFrame {
+namespace {
+
+using nlohmann::json;
+
+constexpr quint8 numberKey = 0;
+constexpr quint8 textKey = 1;
+// Nesting beyond this in a stored value is taken as damage rather than data.
+constexpr int maximumDepth = 512;
+
+quint32 crc32Of(const char *data, quint32 size)
+{
+    return quint32(::crc32(::crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(data), size));
+}
+
+// ---------------------------------------------------------------- writing
+
+class Writer
+{
+public:
+    QByteArray bytes;
+
+    void u8(quint8 v) { bytes.append(char(v)); }
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToLittleEndian(v, b);
+        bytes.append(b, 4);
+    }
+    void f64(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, 8);
+        char b[8];
+        qToLittleEndian(bits, b);
+        bytes.append(b, 8);
+    }
+    void count(size_t n)
+    {
+        if (n > std::numeric_limits<quint32>::max())
+            throw std::invalid_argument("a value in the box cannot hold more than 2^32 - 1 items or bytes");
+        u32(quint32(n));
+    }
+    void text(const std::string &s)
+    {
+        count(s.size());
+        bytes.append(s.data(), qsizetype(s.size()));
+    }
+
+    void value(const json &v)
+    {
+        switch (v.type()) {
+        case json::value_t::null:
+        case json::value_t::discarded:
+            u8(nullType);
+            break;
+        case json::value_t::boolean:
+            u8(boolType);
+            u8(v.get<bool>() ? 1 : 0);
+            break;
+        case json::value_t::number_integer:
+            u8(intType);
+            f64(double(v.get<json::number_integer_t>()));
+            break;
+        case json::value_t::number_unsigned:
+            u8(intType);
+            f64(double(v.get<json::number_unsigned_t>()));
+            break;
+        case json::value_t::number_float:
+            u8(doubleType);
+            f64(v.get<double>());
+            break;
+        case json::value_t::string:
+            u8(stringType);
+            text(v.get_ref<const json::string_t &>());
+            break;
+        case json::value_t::binary: {
+            const auto &b = v.get_binary();
+            u8(byteListType);
+            count(b.size());
+            bytes.append(reinterpret_cast<const char *>(b.data()), qsizetype(b.size()));
+            break;
+        }
+        case json::value_t::array:
+            u8(listType);
+            count(v.size());
+            for (const json &item : v)
+                value(item);
+            break;
+        case json::value_t::object:
+            u8(mapType);
+            count(v.size());
+            for (auto it = v.begin(); it != v.end(); ++it) {
+                u8(stringType);
+                text(it.key());
+                value(it.value());
+            }
+            break;
+        }
+    }
+};
+
+// ---------------------------------------------------------------- reading
+
+bool validUtf8(const char *p, size_t n)
+{
+    const auto *s = reinterpret_cast<const unsigned char *>(p);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = s[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        quint32 cp;
+        if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + size_t(extra) >= n)
+            return false;
+        for (int k = 1; k <= extra; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        static const quint32 smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += size_t(extra) + 1;
+    }
+    return true;
+}
+
+class Reader
+{
+public:
+    Reader(const char *data, quint32 size) : m_p(data), m_end(data + size), m_begin(data) {}
+
+    size_t left() const { return size_t(m_end - m_p); }
+    size_t position() const { return size_t(m_p - m_begin); }
+
+    [[noreturn]] void fail(const std::string &what) const
+    {
+        throw FormatError(what + " (at byte " + std::to_string(position() + 4) + " of the frame)");
+    }
+
+    void need(size_t n) const
+    {
+        if (left() < n)
+            fail("the value runs past the end of the frame");
+    }
+    quint8 u8()
+    {
+        need(1);
+        return quint8(*m_p++);
+    }
+    quint32 u32()
+    {
+        need(4);
+        const quint32 v = qFromLittleEndian<quint32>(m_p);
+        m_p += 4;
+        return v;
+    }
+    double f64()
+    {
+        need(8);
+        const quint64 bits = qFromLittleEndian<quint64>(m_p);
+        m_p += 8;
+        double v;
+        std::memcpy(&v, &bits, 8);
+        return v;
+    }
+    std::string bytes(size_t n, bool utf8)
+    {
+        need(n);
+        if (utf8 && !validUtf8(m_p, n))
+            fail("a text is not valid UTF-8");
+        std::string s(m_p, n);
+        m_p += n;
+        return s;
+    }
+    // A count of items of at least `itemSize` bytes each, checked against what is left.
+    quint32 count(size_t itemSize)
+    {
+        const quint32 n = u32();
+        if (size_t(n) * itemSize > left())
+            fail("a count runs past the end of the frame");
+        return n;
+    }
+
+    json whole()
+    {
+        const double d = std::trunc(f64());
+        if (!std::isfinite(d))
+            fail("a whole number is not finite");
+        // 2^63 and 2^64 are exact doubles. Beyond them the number is held at the
+        // limit: 2^64 - 1 is written as the double 2^64.
+        if (d < -9223372036854775808.0)
+            return json(std::numeric_limits<json::number_integer_t>::min());
+        if (d < 9223372036854775808.0)
+            return json(json::number_integer_t(d));
+        if (d < 18446744073709551616.0)
+            return json(json::number_unsigned_t(d));
+        return json(std::numeric_limits<json::number_unsigned_t>::max());
+    }
+
+    json value(int depth)
+    {
+        if (depth > maximumDepth)
+            fail("values are nested too deeply");
+        const quint8 type = u8();
+        switch (type) {
+        case nullType:
+            return json();
+        case intType:
+            return whole();
+        case doubleType:
+            return json(f64());
+        case boolType:
+            return json(u8() != 0);
+        case stringType:
+            return json(bytes(u32(), true));
+        case byteListType: {
+            const quint32 n = count(1);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(u8());
+            return list;
+        }
+        case intListType: {
+            const quint32 n = count(8);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(whole());
+            return list;
+        }
+        case doubleListType: {
+            const quint32 n = count(8);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(f64());
+            return list;
+        }
+        case boolListType: {
+            const quint32 n = count(1);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(u8() != 0);
+            return list;
+        }
+        case stringListType: {
+            const quint32 n = count(4);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(bytes(u32(), true));
+            return list;
+        }
+        case listType: {
+            const quint32 n = count(1);
+            json list = json::array();
+            for (quint32 i = 0; i < n; ++i)
+                list.push_back(value(depth + 1));
+            return list;
+        }
+        case mapType: {
+            const quint32 n = count(2);
+            json map = json::object();
+            for (quint32 i = 0; i < n; ++i) {
+                json key = value(depth + 1);
+                if (!key.is_string())
+                    fail("a map key is not a text; only text keys can be read");
+                map[key.get<std::string>()] = value(depth + 1);
+            }
+            return map;
+        }
+        case hiveListType:
+            fail("the value is a list of references to box entries, which this program does not use");
+        case dateTimeType:
+            return whole(); // milliseconds since 1970
+        case dateTimeWithTimezoneType: {
+            json ms = whole();
+            u8(); // 1 = UTC
+            return ms;
+        }
+        case bigIntType: {
+            const std::string digits = bytes(u8(), false);
+            const bool wellFormed = !digits.empty() && digits.find_first_not_of("-0123456789") == std::string::npos
+                                    && digits.find('-', 1) == std::string::npos && digits != "-";
+            if (!wellFormed)
+                fail("a big whole number is not decimal text");
+            try {
+                size_t used = 0;
+                const long long v = std::stoll(digits, &used);
+                if (used == digits.size())
+                    return json(json::number_integer_t(v));
+            } catch (const std::out_of_range &) {
+            }
+            return json(digits); // beyond 64 bits: kept as its decimal text
+        }
+        default:
+            fail("the value type " + std::to_string(type) + " is not defined by the box format");
+        }
+    }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    const char *m_begin;
+};
+
+} // namespace
+
+QByteArray encode(const Key &key, const json *value)
+{
+    Writer w;
+    w.u32(0); // the length, filled in below
+    if (const auto *number = std::get_if<quint32>(&key)) {
+        w.u8(numberKey);
+        w.u32(*number);
+    } else {
+        const std::string &text = std::get<std::string>(key);
+        if (text.size() > 255)
+            throw std::invalid_argument("a box key may have at most 255 bytes of UTF-8");
+        w.u8(textKey);
+        w.u8(quint8(text.size()));
+        w.bytes.append(text.data(), qsizetype(text.size()));
+    }
+    if (value)
+        w.value(*value);
+    const qint64 length = qint64(w.bytes.size()) + 4;
+    if (length > qint64(std::numeric_limits<quint32>::max()))
+        throw std::invalid_argument("a box frame cannot be larger than 4 GB");
+    qToLittleEndian(quint32(length), w.bytes.data());
+    w.u32(crc32Of(w.bytes.constData(), quint32(length - 4)));
+    return w.bytes;
+}
+
+quint32 validLength(const char *data, qint64 size, qint64 offset)
+{
+    const qint64 left = size - offset;
+    if (left < 4)
+        return 0;
+    const quint32 length = qFromLittleEndian<quint32>(data + offset);
+    if (length < minimumLength || qint64(length) > left)
+        return 0;
+    const quint32 stored = qFromLittleEndian<quint32>(data + offset + length - 4);
+    return crc32Of(data + offset, length - 4) == stored ? length : 0;
+}
+
+Decoded decode(const char *frame, quint32 length)
+{
+    Reader r(frame + 4, length - 8);
+    Decoded d;
+    const quint8 keyType = r.u8();
+    if (keyType == numberKey) {
+        d.key = r.u32();
+    } else if (keyType == textKey) {
+        d.key = r.bytes(r.u8(), true);
+    } else {
+        throw FormatError("the key type " + std::to_string(keyType) + " is not defined by the box format");
+    }
+    if (r.left() == 0) {
+        d.deletes = true;
+        return d;
+    }
+    d.value = r.value(0);
+    if (r.left() != 0)
+        r.fail("bytes are left over after the value");
+    return d;
+}
+
+QString keyText(const Key &key)
+{
+    if (const auto *number = std::get_if<quint32>(&key))
+        return QString::number(*number);
+    return QString::fromStdString(std::get<std::string>(key));
+}
+
+} // namespace HiveFrame

@@ -1,0 +1,76 @@
+#pragma once
+
+// The frame format of the key-value box file: one frame per change, appended.
+//
+//   offset 0   4 bytes   L, the frame's size in bytes (this field and the checksum included)
+//   offset 4   1 byte    key type: 0 number key (then 4 bytes), 1 text key (then 1 byte n, n bytes UTF-8)
+//   ...                  the value as a type byte and its payload; nothing when the frame deletes the key
+//   L - 4      4 bytes   CRC-32 (IEEE 802.3, as zlib computes it) of the first L - 4 bytes
+//
+// All numbers little-endian; counts and byte counts are unsigned 32-bit.
+#include <QByteArray>
+#include <QtGlobal>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <variant>
+
+namespace HiveFrame {
+
+// A number key or a text key (UTF-8). The two kinds never match each other.
+using Key = std::variant<quint32, std::string>;
+
+// Value type bytes.
+enum ValueType : quint8 {
+    nullType = 0,
+    intType = 1,
+    doubleType = 2,
+    boolType = 3,
+    stringType = 4,
+    byteListType = 5,
+    intListType = 6,
+    doubleListType = 7,
+    boolListType = 8,
+    stringListType = 9,
+    listType = 10,
+    mapType = 11,
+    hiveListType = 12,
+    dateTimeType = 16,
+    bigIntType = 17,
+    dateTimeWithTimezoneType = 18,
+};
+
+// A frame whose checksum is right but whose content the format does not define
+// (an unknown key or value type, a count running past the frame, and so on).
+class FormatError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The smallest frame: length, key type, an empty text key, checksum.
+constexpr quint32 minimumLength = 8;
+
+// The frame that stores `value` under `key`, or that deletes `key` when `value` is null.
+// JSON values are written as the decoded JSON of this system is: null, whole number,
+// fractional number, true/false, text, any list (type 10), map (type 11); a binary
+// value as a list of bytes. Throws std::invalid_argument for a text key longer than
+// 255 bytes or a frame larger than the length field can hold.
+QByteArray encode(const Key &key, const nlohmann::json *value);
+
+// The length of the valid frame that starts at `offset` in `data` (at least 4 bytes
+// left, L at least 8, the frame fits, the checksum matches), or 0 when there is none.
+quint32 validLength(const char *data, qint64 size, qint64 offset);
+
+struct Decoded {
+    Key key;
+    bool deletes = false;
+    nlohmann::json value; // null when the frame deletes the key
+};
+
+// Reads a frame that validLength accepted. Throws FormatError.
+Decoded decode(const char *frame, quint32 length);
+
+QString keyText(const Key &key);
+
+} // namespace HiveFrame
