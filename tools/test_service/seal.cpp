@@ -28,7 +28,9 @@ std::string zipArchive(const std::vector<ZipEntry> &entries)
     zip_source_keep(src);
     for (const ZipEntry &e : entries) {
         if (e.directory) {
-            zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+            const zip_int64_t idx = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+            if (idx >= 0 && e.unixMode)
+                zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
             continue;
         }
         // libzip reads the buffer at close time: copy it so it outlives this loop.
@@ -42,6 +44,8 @@ std::string zipArchive(const std::vector<ZipEntry> &entries)
         }
         if (e.method >= 0)
             zip_set_file_compression(za, zip_uint64_t(idx), e.method, 0);
+        if (e.unixMode)
+            zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
     }
     if (zip_close(za) < 0)
         throw std::runtime_error("zip close");

@@ -13,6 +13,7 @@ struct ZipEntry {
     std::string content;
     bool directory = false;
     int method = -1; // -1: libzip's default (deflate); ZIP_CM_STORE, ZIP_CM_DEFLATE, ZIP_CM_BZIP2
+    std::uint32_t unixMode = 0; // when set: the entry's Unix mode (file type and permissions)
 };
 
 std::string zipArchive(const std::vector<ZipEntry> &entries);

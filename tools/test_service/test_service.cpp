@@ -16,6 +16,11 @@ std::vector<std::pair<std::string, RouteInstaller>> &installers()
     return list;
 }
 
+// The record of the request this worker thread is serving: the body is read only
+// after routing starts, so it is filled in once the handler has run.
+thread_local std::size_t tlRecordIndex = 0;
+thread_local unsigned tlRecordGeneration = ~0u;
+
 } // namespace
 
 RouteRegistrar::RouteRegistrar(const char *name, RouteInstaller installer)
@@ -41,12 +46,21 @@ TestService::TestService(Options options) : options_(options)
                 q += (q.empty() ? "" : "&") + p.first + "=" + p.second;
             r.query = q;
             requests_.push_back(std::move(r));
+            tlRecordIndex = requests_.size() - 1;
+            tlRecordGeneration = requestsGeneration_;
         }
         return applyFailure(req, res) ? httplib::Server::HandlerResponse::Handled
                                       : httplib::Server::HandlerResponse::Unhandled;
     });
-    server_.set_post_routing_handler(
-        [this](const httplib::Request &req, httplib::Response &res) { reshapeBody(req, res); });
+    server_.set_post_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        {
+            std::lock_guard lock(mutex_);
+            if (tlRecordGeneration == requestsGeneration_ && tlRecordIndex < requests_.size()
+                && requests_[tlRecordIndex].body.empty())
+                requests_[tlRecordIndex].body = req.body;
+        }
+        reshapeBody(req, res);
+    });
     for (auto &[name, install] : installers())
         install(*this, server_);
 }
@@ -157,6 +171,7 @@ void TestService::clearRequests()
 {
     std::lock_guard lock(mutex_);
     requests_.clear();
+    ++requestsGeneration_;
 }
 
 void TestService::replySealed(httplib::Response &res, const std::string &json)

@@ -110,4 +110,5 @@ private:
     std::mutex stateMutex_;
     std::map<std::string, FailureRule> failures_;
     std::vector<Request> requests_;
+    unsigned requestsGeneration_ = 0; // changes when the record is cleared
 };

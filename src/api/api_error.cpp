@@ -1,0 +1,21 @@
+#include "api/api_error.h"
+
+ApiError::ApiError(const QString &message, bool raised, int httpStatus)
+    : message_(message), raised_(raised), httpStatus_(httpStatus), what_(text().toStdString())
+{
+}
+
+ApiError ApiError::raised(const QString &message, int httpStatus)
+{
+    return ApiError(message, true, httpStatus);
+}
+
+ApiError ApiError::fromLibrary(const QString &text, int httpStatus)
+{
+    return ApiError(text, false, httpStatus);
+}
+
+QString ApiError::text() const
+{
+    return raised_ ? QStringLiteral("Exception: ") + message_ : message_;
+}

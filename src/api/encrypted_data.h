@@ -1,0 +1,79 @@
+#pragma once
+
+// The encrypted bulk-data download: a service path in, a parsed JSON list or object out.
+//
+// The reply body is an AES-256-GCM sealed box, nonce (12 bytes) | ciphertext | tag (16),
+// under the key of the settings (44 Base64 characters). The plaintext is a ZIP archive;
+// the document is its first regular entry, in central-directory order, whose lower-cased
+// name ends in ".json", read as strict UTF-8 JSON.
+//
+// Calling pattern (as for Http, see api/http.h):
+//
+//   getAndDecryptApiData(this, QStringLiteral("/api/voter/center"), this,
+//       [this](ApiResult<nlohmann::json> result) {
+//           if (!result.ok()) { ... result.error->message() ... return; }  // alert already shown
+//           ... result.value (a JSON list) ...
+//       },
+//       {.body = nlohmann::json{{"userId", userId}, {"centerId", centerId}},
+//        .onProgress = [this](double p) { ... },
+//        .postRequest = true});
+//
+// - `context` (the screen) gets the alerts, only while it exists; nullptr: no alerts.
+// - `receiver` bounds `done` and `onProgress`: they run on the UI thread only while it
+//   exists (nullptr: always). `done` runs exactly once, after the call has returned; when
+//   the receiver goes away the transfer is dropped and nothing more happens.
+// - Progress: while the body arrives, 0.4 x received / announced length after each chunk
+//   (only when the reply announces a length), then 0.4, 0.7 (decrypted), 0.85 (unpacked)
+//   and 1.0 (parsed), stopping at the step that fails.
+// - On any failure the screen sees an error alert titled "দুঃখিত": "কোন ডাটা পাওয়া যায়নি"
+//   for HTTP status 404, else "Failed to load data: " + the error's text; `done` receives
+//   an error whose message() is "Failed to load data: " + the error's text. A reply shorter
+//   than 28 bytes and an archive without a JSON entry raise an alert of their own first.
+//
+// Decryption, unpacking and parsing run on the UI thread between the transfer's events.
+// A body holding text that is not valid UTF-8 is a programming error and throws at the call.
+#include "api/api_error.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+using ProgressCallback = std::function<void(double)>;
+using ApiDataCallback = std::function<void(ApiResult<nlohmann::json>)>;
+
+struct ApiDataOptions {
+    std::optional<nlohmann::json> body = std::nullopt; // sent as JSON text, with a POST only
+    ProgressCallback onProgress = nullptr;
+    bool postRequest = false;
+};
+
+// The whole download as a JSON list (a reply of another kind is a failure).
+void getAndDecryptApiData(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
+                          ApiDataOptions options = {});
+
+// The same download by GET without a body, as a JSON object. 1.0 is reported before the
+// kind is checked, so a list fails after reporting 1.0.
+void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
+                               ProgressCallback onProgress = {});
+
+// The steps, for callers that need one of them alone.
+
+// Fetches the reply bytes of the service base URL + `path`: a POST (with "Content-Type:
+// application/json" and `body`, when given) when `postRequest`, else a GET; both carry the
+// bearer token. The time limit runs until the status and headers arrive; the body then
+// streams without limit, `onProgress` getting received / announced length after each chunk.
+// A status other than 200 and 201 fails with "API failed with status: " + status.
+void fetchEncryptedData(const QString &path, const std::optional<nlohmann::json> &body, ProgressCallback onProgress,
+                        bool postRequest, QObject *receiver, std::function<void(ApiResult<QByteArray>)> done);
+
+// Opens the sealed box. Throws ApiError: "Encrypted data is too short" below 28 bytes (after
+// an alert to `context`, when given), an authentication failure for a wrong key or damaged data.
+QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed);
+
+// The UTF-8 JSON text of the archive's document. Throws ApiError: a damaged archive, text that
+// is not UTF-8, or "No JSON file found inside ZIP archive" (after an alert to `context`).
+std::string unzipJson(QObject *context, const QByteArray &zip);

@@ -1,0 +1,58 @@
+#pragma once
+
+// The JSON client for the service.
+//
+// How to call it (the same pattern as the bulk-data download):
+//
+//   Http::get(this, QStringLiteral("/api/auth/user"), provider,
+//             [provider](Http::Reply reply) { ... });
+//
+// - `context` is the screen that asks. Alerts and snack bars are raised only while
+//   it still exists (a QPointer check); pass nullptr to raise none.
+// - `receiver` bounds the callback: `done` runs on the UI thread exactly once,
+//   after the call returns, unless the receiver has been destroyed by then. Pass the
+//   screen itself, or the state object that must record the outcome even when its
+//   screen has gone; nullptr means `done` always runs.
+// - A screen that may start a second request before the first answers keeps a
+//   generation number and ignores replies of a superseded request.
+//
+// Every request to the service base URL carries "Authorization: Bearer <token>"
+// (the stored "accessToken"); a full address on another host never does, and a
+// redirect away from the service is not followed. The token is never logged.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <optional>
+
+struct HttpGetOptions {
+    bool isFullUrl = false; // `path` is the whole address (the remote version file)
+};
+
+class Http
+{
+public:
+    // The decoded JSON of the reply; nothing when no usable reply came.
+    using Reply = std::optional<nlohmann::json>;
+    using Callback = std::function<void(Reply)>;
+
+    // GET of the service base URL + `path` (or of `path` itself with isFullUrl), with
+    // "Content-Type: application/json".
+    //
+    // What `done` receives and what the user sees:
+    //   status 200/201 with a JSON body       -> the value; nothing shown
+    //   another status with a JSON body       -> the value (callers read "status", "error", ...);
+    //       an object's "message" / "msg" / "localizedMessage" text, else "Something Went Wrong",
+    //       as an error snack bar without title, raised before `done` runs
+    //   a body that is not JSON, or null      -> nothing; nothing shown
+    //   no complete reply within the limit    -> nothing; snack bar "Exception: কোথাও একটা ভুল হচ্ছে"
+    //   connection failure, or device offline -> nothing; alert "No Internet" / "কোনো ইন্টারনেট নেই"
+    // Transport messages are raised after `done` has run.
+    static void get(QObject *context, const QString &path, QObject *receiver, Callback done,
+                    HttpGetOptions options = {});
+
+    // POST of `body` as UTF-8 JSON text to the service base URL + `path`; replies as for get.
+    // A body holding text that is not valid UTF-8 is a programming error and throws here.
+    static void post(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
+                     Callback done);
+};

@@ -1,0 +1,426 @@
+#include "api_test_support.h"
+#include "seal.h"
+
+#include <gmock/gmock.h>
+#include <zip.h>
+
+#include <functional>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Matcher;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+namespace {
+
+enum class Form { list, object };
+
+struct Download {
+    bool called = false;
+    ApiResult<nlohmann::json> result;
+    std::vector<double> progress;
+};
+
+class EncryptedDataTest : public ApiTest
+{
+protected:
+    Download download(const QString &path, Form form = Form::list, std::optional<nlohmann::json> body = std::nullopt,
+                      bool post = false)
+    {
+        Download d;
+        auto done = [&d](ApiResult<nlohmann::json> r) {
+            d.result = std::move(r);
+            d.called = true;
+        };
+        auto progress = [&d](double p) { d.progress.push_back(p); };
+        if (form == Form::list)
+            getAndDecryptApiData(&screen, path, nullptr, done,
+                                 {.body = std::move(body), .onProgress = progress, .postRequest = post});
+        else
+            getAndDecryptApiDataAsMap(&screen, path, nullptr, done, progress);
+        EXPECT_FALSE(d.called);
+        EXPECT_TRUE(waitFor(d.called));
+        return d;
+    }
+};
+
+const std::vector<double> kAllSteps = {0.4, 0.7, 0.85, 1.0};
+
+} // namespace
+
+TEST_F(EncryptedDataTest, AnnouncedLengthGivesBodyFractionsThenTheFourSteps)
+{
+    service();
+    // Half of the body at once, the rest a moment later: at least two chunks arrive.
+    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 50);
+    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=3000"));
+    ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
+    ASSERT_TRUE(d.result.value.is_array());
+    ASSERT_EQ(d.result.value.size(), 3000u);
+    EXPECT_FALSE(d.result.value[0]["nameBn"].get<std::string>().empty());
+    EXPECT_EQ(d.result.value[0]["centerId"], 5012);
+
+    ASSERT_GT(d.progress.size(), kAllSteps.size() + 1);
+    const std::vector<double> body(d.progress.begin(), d.progress.end() - 4);
+    const std::vector<double> tail(d.progress.end() - 4, d.progress.end());
+    EXPECT_EQ(tail, kAllSteps);
+    double last = 0;
+    for (double p : body) {
+        EXPECT_GT(p, 0.0);
+        EXPECT_LE(p, 0.4);
+        EXPECT_GE(p, last);
+        last = p;
+    }
+    EXPECT_LT(body.front(), 0.4);
+    EXPECT_DOUBLE_EQ(body.back(), 0.4); // the whole body has arrived
+}
+
+TEST_F(EncryptedDataTest, WithoutAnnouncedLengthOnlyTheFourSteps)
+{
+    service();
+    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=3000&chunked=1"));
+    ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
+    EXPECT_EQ(d.result.value.size(), 3000u);
+    EXPECT_EQ(d.progress, kAllSteps);
+}
+
+TEST_F(EncryptedDataTest, GetCarriesOnlyTheBearerTokenPostAlsoTheJsonType)
+{
+    service();
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-bulk-41"));
+    std::vector<QString> log;
+    ApiLog::setSink([&log](const QString &line) { log.push_back(line); });
+
+    ASSERT_TRUE(download(QStringLiteral("/api/test/sealed/voters")).result.ok());
+    const nlohmann::json body = {{"userId", 77}, {"centerId", 5013}};
+    const Download posted = download(QStringLiteral("/api/test/sealed/voters"), Form::list, body, true);
+    ASSERT_TRUE(posted.result.ok());
+    EXPECT_EQ(posted.result.value[0]["centerId"], 5013);
+    ASSERT_TRUE(download(QStringLiteral("/api/test/sealed/voters"), Form::list, std::nullopt, true).result.ok());
+
+    const auto requests = service().requestsTo("/api/test/sealed/voters");
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].headers.count("Content-Type"), 0u);
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer tok-bulk-41");
+    EXPECT_TRUE(requests[0].body.empty());
+    EXPECT_EQ(requests[1].method, "POST");
+    EXPECT_EQ(requests[1].header("Content-Type"), "application/json");
+    EXPECT_EQ(requests[1].header("Authorization"), "Bearer tok-bulk-41");
+    EXPECT_EQ(nlohmann::json::parse(requests[1].body), body);
+    EXPECT_EQ(requests[2].method, "POST");
+    EXPECT_TRUE(requests[2].body.empty());
+
+    EXPECT_EQ(log.front(), QStringLiteral("Fetching Encrypted Data: ") + ApiConfig::apiBaseUrl()
+                               + QStringLiteral("/api/test/sealed/voters"));
+    for (const QString &line : log) {
+        EXPECT_THAT(str(line), Not(HasSubstr("tok-bulk-41")));
+        EXPECT_THAT(str(line), Not(HasSubstr(TestService::keyBase64())));
+    }
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+}
+
+TEST_F(EncryptedDataTest, ObjectFormGivesTheObject)
+{
+    service();
+    const Download d = download(QStringLiteral("/api/test/sealed/centre?count=5"), Form::object);
+    ASSERT_TRUE(d.result.ok());
+    EXPECT_EQ(d.result.value["centerId"], 5012);
+    EXPECT_EQ(d.result.value["voters"].size(), 5u);
+    EXPECT_EQ(d.progress.back(), 1.0);
+    EXPECT_EQ(service().requestsTo("/api/test/sealed/centre")[0].method, "GET");
+}
+
+TEST_F(EncryptedDataTest, ArchivesOfEveryShapeGiveTheirDocument)
+{
+    service();
+    for (const char *variant : {"dir-json", "stored", "bzip2"}) {
+        SCOPED_TRACE(variant);
+        const Download d = download(QStringLiteral("/api/test/sealed/") + QLatin1String(variant) + QStringLiteral("?count=12"));
+        ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
+        EXPECT_EQ(d.result.value.size(), 12u);
+    }
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+}
+
+TEST_F(EncryptedDataTest, TimeLimitEndsWhenTheHeadersArrive)
+{
+    service();
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(400));
+    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 900);
+    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=200"));
+    ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
+    EXPECT_EQ(d.result.value.size(), 200u);
+}
+
+TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
+{
+    service();
+    struct Case {
+        const char *name;
+        std::function<void(TestService &)> setUp;
+        QString path;
+        Form form;
+        std::vector<Matcher<std::string>> alerts;
+        Matcher<std::string> error;
+        std::optional<std::vector<double>> progress; // none: not checked
+    };
+    const std::string failed = "Failed to load data: ";
+    const Case cases[] = {
+        {"404", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::NotFound); },
+         "/api/test/sealed/voters", Form::list, {"কোন ডাটা পাওয়া যায়নি"},
+         failed + "Exception: API failed with status: 404", std::vector<double>{}},
+        {"500", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::ServerError); },
+         "/api/test/sealed/voters", Form::list, {failed + "Exception: API failed with status: 500"},
+         failed + "Exception: API failed with status: 500", std::vector<double>{}},
+        {"27 bytes", nullptr, "/api/test/sealed/short?chunked=1", Form::list,
+         {"Encrypted data is too short", failed + "Exception: Encrypted data is too short"},
+         failed + "Exception: Encrypted data is too short", std::vector<double>{0.4}},
+        {"flipped tag", nullptr, "/api/test/sealed/flipped-tag?chunked=1", Form::list,
+         {StartsWith(failed + "AES-GCM authentication failed")}, StartsWith(failed + "AES-GCM authentication failed"),
+         std::vector<double>{0.4}},
+        {"wrong key", nullptr, "/api/test/sealed/wrong-key?chunked=1", Form::list,
+         {StartsWith(failed + "AES-GCM authentication failed")}, StartsWith(failed + "AES-GCM authentication failed"),
+         std::vector<double>{0.4}},
+        {"28 bytes: empty plaintext", nullptr, "/api/test/sealed/empty-box?chunked=1", Form::list,
+         {failed + "Invalid ZIP archive: Not a zip archive"}, failed + "Invalid ZIP archive: Not a zip archive",
+         std::vector<double>{0.4, 0.7}},
+        {"plaintext not a ZIP", nullptr, "/api/test/sealed/not-zip?chunked=1", Form::list,
+         {StartsWith(failed + "Invalid ZIP archive: ")}, StartsWith(failed + "Invalid ZIP archive: "),
+         std::vector<double>{0.4, 0.7}},
+        {"no JSON entry", nullptr, "/api/test/sealed/no-json?chunked=1", Form::list,
+         {"No JSON file found inside ZIP archive", failed + "Exception: No JSON file found inside ZIP archive"},
+         failed + "Exception: No JSON file found inside ZIP archive", std::vector<double>{0.4, 0.7}},
+        {"entry not UTF-8", nullptr, "/api/test/sealed/bad-utf8?chunked=1", Form::list,
+         {StartsWith(failed + "\"data.json\" is not valid UTF-8")}, StartsWith(failed + "\"data.json\" is not valid UTF-8"),
+         std::vector<double>{0.4, 0.7}},
+        {"broken JSON", nullptr, "/api/test/sealed/bad-json?chunked=1", Form::list,
+         {StartsWith(failed + "[json.exception.parse_error")}, StartsWith(failed + "[json.exception.parse_error"),
+         std::vector<double>{0.4, 0.7, 0.85}},
+        {"list form given an object", nullptr, "/api/test/sealed/centre?chunked=1", Form::list,
+         {failed + "Exception: Expected a JSON list, got object"}, failed + "Exception: Expected a JSON list, got object",
+         std::vector<double>{0.4, 0.7, 0.85}},
+        {"object form given a list", nullptr, "/api/test/sealed/voters?chunked=1", Form::object,
+         {failed + "Exception: Expected a JSON object, got array"}, failed + "Exception: Expected a JSON object, got array",
+         kAllSteps},
+        {"body cut short", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::TruncatedBody); },
+         "/api/test/sealed/voters?count=500", Form::list, {StartsWith(failed)}, StartsWith(failed), std::nullopt},
+        {"silent server",
+         [](TestService &svc) {
+             ApiConfig::setRequestTimeout(std::chrono::milliseconds(100));
+             svc.setFailure("/api/test/sealed/voters", TestService::Failure::SlowHeaders, 500);
+         },
+         "/api/test/sealed/voters", Form::list, {failed + "Exception: Request timeout - server took too long to respond"},
+         failed + "Exception: Request timeout - server took too long to respond", std::vector<double>{}},
+        {"refused connection", [](TestService &) { Settings::setInstance(TestEnv::offlineSettings()); },
+         "/api/test/sealed/voters", Form::list, {StartsWith(failed)}, StartsWith(failed), std::vector<double>{}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        env.service->clearFailures();
+        ApiConfig::resetRequestTimeout();
+        Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(env.service->settingsJson()), nullptr));
+        if (c.setUp)
+            c.setUp(*env.service);
+
+        const Download d = download(c.path, c.form);
+
+        ASSERT_FALSE(d.result.ok());
+        EXPECT_THAT(str(d.result.error->message()), c.error);
+        EXPECT_THAT(alertTexts(), ElementsAreArray(c.alerts));
+        for (const AlertRequest &a : feedback.alerts) {
+            EXPECT_EQ(a.type, AlertType::error);
+            EXPECT_EQ(a.title, QStringLiteral("দুঃখিত"));
+        }
+        if (c.progress) {
+            EXPECT_EQ(d.progress, *c.progress);
+        }
+        EXPECT_THAT(feedback.snackBars, IsEmpty());
+    }
+}
+
+TEST_F(EncryptedDataTest, NoDataAlertIsDecidedByTheStatusNotByTheText)
+{
+    service();
+    // A parse error at column 404 has "404" in its text but is no missing resource.
+    const Download d = download(QStringLiteral("/api/test/sealed/bad-json-col404?chunked=1"));
+    ASSERT_FALSE(d.result.ok());
+    EXPECT_THAT(str(d.result.error->message()), HasSubstr("404"));
+    EXPECT_EQ(d.result.error->httpStatus(), 0);
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, d.result.error->message());
+}
+
+TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
+{
+    service();
+    {
+        auto page = std::make_unique<QObject>();
+        QObject provider;
+        bool called = false;
+        ApiResult<nlohmann::json> result;
+        getAndDecryptApiData(page.get(), QStringLiteral("/api/test/sealed/no-json"), &provider,
+                             [&](ApiResult<nlohmann::json> r) {
+                                 result = std::move(r);
+                                 called = true;
+                             });
+        page.reset();
+        ASSERT_TRUE(waitFor(called));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(str(result.error->message()), "Failed to load data: Exception: No JSON file found inside ZIP archive");
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
+    {
+        // The progress handler closes its owner halfway through the body: the transfer is dropped.
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 200);
+        ReplyCounter counter;
+        auto provider = new QObject;
+        bool called = false;
+        int reports = 0;
+        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
+                             [&](ApiResult<nlohmann::json>) { called = true; },
+                             {.onProgress = [&](double) {
+                                 ++reports;
+                                 delete provider;
+                             }});
+        ASSERT_TRUE(counter.waitForReplies(1));
+        EXPECT_EQ(reports, 1);
+        EXPECT_FALSE(called);
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
+}
+
+// ------------------------------------------------------------------ the steps alone
+
+TEST_F(EncryptedDataTest, DecryptOpensTheBoxOrFails)
+{
+    Settings::setInstance(TestEnv::offlineSettings());
+    const std::string key = TestService::key();
+    const std::string zip = seal::zipArchive({{"data.json", "[1]"}});
+    struct Case {
+        const char *name;
+        std::string sealed;
+        QObject *context;
+        std::optional<std::string> plain; // none: must fail
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"sealed archive", seal::encrypt(zip, key), &screen, zip, {}},
+        {"exactly 28 bytes", seal::encrypt("", key), &screen, std::string(), {}},
+        {"27 bytes", std::string(27, 'a'), &screen, std::nullopt, {"Encrypted data is too short"}},
+        {"27 bytes, screen gone", std::string(27, 'a'), nullptr, std::nullopt, {}},
+        {"wrong key", seal::encrypt(zip, std::string(32, 'k')), &screen, std::nullopt, {}},
+        {"flipped ciphertext byte",
+         [&] {
+             std::string s = seal::encrypt(zip, key);
+             s[14] = char(s[14] ^ 0x20);
+             return s;
+         }(),
+         &screen, std::nullopt, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        const QByteArray in = QByteArray::fromStdString(c.sealed);
+        if (c.plain) {
+            EXPECT_EQ(decryptAesGcm(c.context, in).toStdString(), *c.plain);
+        } else {
+            EXPECT_THROW(decryptAesGcm(c.context, in), ApiError);
+        }
+        EXPECT_EQ(alertTexts(), c.alerts);
+    }
+}
+
+TEST_F(EncryptedDataTest, KeySettingIsDecodedStrictly)
+{
+    const std::string sealed = seal::encrypt(seal::zipArchive({{"data.json", "[]"}}), TestService::key());
+    const QString good = QString::fromStdString(TestService::keyBase64());
+    const QString malformed[] = {good.left(43), good + QStringLiteral("="), QString(good).replace(3, 1, QLatin1Char('*')),
+                                 QString::fromLatin1(QByteArray(31, 'k').toBase64()) + QStringLiteral("AAAA")};
+    for (const QString &key : malformed) {
+        SCOPED_TRACE(key.toStdString());
+        Settings s = TestEnv::offlineSettings();
+        s.bulkDataKey = key;
+        Settings::setInstance(s);
+        try {
+            decryptAesGcm(&screen, QByteArray::fromStdString(sealed));
+            ADD_FAILURE() << "a malformed key must not decrypt";
+        } catch (const ApiError &e) {
+            EXPECT_THAT(str(e.text()), HasSubstr("bulk-data key"));
+            EXPECT_THAT(str(e.text()), Not(HasSubstr(key.toStdString())));
+        }
+    }
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+}
+
+TEST_F(EncryptedDataTest, UnzipTakesTheFirstRegularJsonEntry)
+{
+    struct Case {
+        const char *name;
+        std::vector<seal::ZipEntry> entries;
+        std::optional<std::string> json; // none: "No JSON file found inside ZIP archive"
+    } cases[] = {
+        {"deflate", {{"data.json", "[\"রহিম\"]"}}, "[\"রহিম\"]"},
+        {"stored", {{"data.json", "[2]", false, ZIP_CM_STORE}}, "[2]"},
+        {"bzip2", {{"data.json", "[3]", false, ZIP_CM_BZIP2}}, "[3]"},
+        {"letter case of the name", {{"Voters.JsOn", "[4]"}}, "[4]"},
+        {"first of two", {{"a.json", "[5]"}, {"b.json", "[6]"}}, "[5]"},
+        {"directory named like JSON, then capitals", {{"voters.json/", "", true}, {"DATA.JSON", "[7]"}}, "[7]"},
+        {"directory by its Unix mode", {{"folder.json", "", false, -1, 0040755}, {"x/real.json", "[8]"}}, "[8]"},
+        {"symbolic link", {{"link.json", "real.json", false, -1, 0120777}, {"real.json", "[9]"}}, "[9]"},
+        {"other names skipped", {{"notes.txt", "x"}, {"data.json.bak", "[0]"}, {"ok.json", "[10]"}}, "[10]"},
+        {"no JSON entry", {{"notes.txt", "x"}, {"readme.md", "ভোটার"}}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        const QByteArray zip = QByteArray::fromStdString(seal::zipArchive(c.entries));
+        if (c.json) {
+            EXPECT_EQ(unzipJson(&screen, zip), *c.json);
+            EXPECT_THAT(feedback.alerts, IsEmpty());
+        } else {
+            try {
+                unzipJson(&screen, zip);
+                ADD_FAILURE() << "expected a failure";
+            } catch (const ApiError &e) {
+                EXPECT_EQ(str(e.text()), "Exception: No JSON file found inside ZIP archive");
+            }
+            EXPECT_THAT(alertTexts(), ElementsAre("No JSON file found inside ZIP archive"));
+        }
+    }
+    // An archive with no entries at all: just the end-of-central-directory record.
+    const QByteArray emptyArchive = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    EXPECT_THROW(unzipJson(nullptr, emptyArchive), ApiError);
+}
+
+TEST_F(EncryptedDataTest, UnzipRefusesDamagedArchivesAndText)
+{
+    const std::string zip = seal::zipArchive({{"data.json", "[\"ভোটার তালিকা\"]"}});
+    std::string corrupted = seal::zipArchive({{"data.json", std::string(2000, 'a'), false, ZIP_CM_STORE}});
+    corrupted[100] = 'b'; // inside the stored data: the CRC no longer matches
+    const struct {
+        const char *name;
+        std::string bytes;
+        const char *errorStart;
+    } cases[] = {
+        {"empty", "", "Invalid ZIP archive: "},
+        {"not a ZIP", "ভোটার তালিকা", "Invalid ZIP archive: "},
+        {"cut in half", zip.substr(0, zip.size() / 2), "Invalid ZIP archive: "},
+        {"CRC mismatch", corrupted, "ZIP entry \"data.json\" cannot be read: "},
+        {"overlong UTF-8", seal::zipArchive({{"data.json", "[\"\xC0\xAF\"]"}}), "\"data.json\" is not valid UTF-8"},
+        {"UTF-16 surrogate", seal::zipArchive({{"data.json", "[\"\xED\xA0\x80\"]"}}), "\"data.json\" is not valid UTF-8"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            unzipJson(&screen, QByteArray::fromStdString(c.bytes));
+            ADD_FAILURE() << "expected a failure";
+        } catch (const ApiError &e) {
+            EXPECT_THAT(str(e.text()), StartsWith(c.errorStart));
+        }
+    }
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+}
