@@ -1,6 +1,7 @@
 #include "config/settings.h"
 #include "platform/assets.h"
-#include "theme/theme.h"
+#include "view/app_window.h"
+#include "widget/material.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -49,25 +50,18 @@ int main(int argc, char **argv)
     Settings::setInstance(*settings);
     Assets::initialize();
 
-    QFont font(Assets::bengaliFamily());
-    font.setPointSize(11);
-    QApplication::setFont(font);
+    Material::installAppStyle();
 
-    QWidget window;
-    window.setWindowTitle(QStringLiteral("Velmora"));
-    window.resize(1280, 800);
-    auto *layout = new QVBoxLayout(&window);
-    auto *label = new QLabel(QStringLiteral("ভোটার তালিকা ১২৩"), &window);
-    label->setTextFormat(Qt::PlainText);
+    // Until the start-up screens exist, the window opens on a placeholder page.
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *label = Material::plainLabel(QStringLiteral("ভোটার তালিকা ১২৩"), Material::font(36, 700),
+                                       Material::scheme().primary);
     label->setAlignment(Qt::AlignCenter);
-    QFont big = font;
-    big.setPointSize(28);
-    label->setFont(big);
     layout->addWidget(label);
-    QPalette pal = window.palette();
-    pal.setColor(QPalette::Window, AppTheme::light().surface);
-    pal.setColor(QPalette::WindowText, AppTheme::light().primary);
-    window.setPalette(pal);
+
+    AppWindow window(page);
+    window.resize(1280, 800);
     window.show();
 
     if (parser.isSet(screenshot)) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QVariant>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -22,6 +23,9 @@ struct AlertRequest {
     std::function<void()> onTap;        // confirm action; none: the button closes the alert
     std::function<void()> onNoTap;      // cancel action; none: the button closes the alert
     QPointer<QObject> extraControl;     // a widget shown under the text (the PIN field)
+    // Runs when the alert has closed, with the value it was closed with (none when a
+    // default button closed it).
+    std::function<void(const std::optional<QVariant> &)> onClosed;
 };
 
 struct SnackBarRequest {
