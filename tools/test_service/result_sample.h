@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+class TestService;
+
 namespace result_sample {
 
 // The seat number of a path id: "054" and "54" both give 54; anything else none.
@@ -19,5 +21,9 @@ const std::string &mapJson(unsigned seed);
 // One seat's sheets: {"districtResult": [...], "upazillaResult": [...], "centerResult": [...]}.
 // `centres` > 0 replaces the seat's own number of centres (benchmarks).
 nlohmann::ordered_json constituency(unsigned seed, int seat, int centres = 0);
+
+// Tests: this service answers `path` ("/api/result/map", "/api/result/constituency/054")
+// with `json`, sealed, instead of the sample data; an empty text restores the sample.
+void setReply(TestService &service, const std::string &path, const std::string &json);
 
 } // namespace result_sample
