@@ -32,6 +32,8 @@ TestService::TestService() : TestService(Options{}) {}
 
 TestService::TestService(Options options) : options_(options)
 {
+    // Clients keep idle connections open; a short keep-alive lets stop() return quickly.
+    server_.set_keep_alive_timeout(1);
     server_.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard lock(mutex_);
