@@ -44,7 +44,7 @@ ResultModel readRow(const J &json)
     return m;
 }
 
-nlohmann::ordered_json optional(const std::optional<qint64> &v)
+nlohmann::ordered_json nullableInt(const std::optional<qint64> &v)
 {
     return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
 }
@@ -64,16 +64,16 @@ ResultModel ResultModel::fromJson(const nlohmann::ordered_json &json)
 nlohmann::ordered_json ResultModel::toJson() const
 {
     nlohmann::ordered_json out = nlohmann::ordered_json::object();
-    out["id"] = optional(id);
+    out["id"] = nullableInt(id);
     out["object"] = name.toStdString();
     out["fileName"] = fileName ? nlohmann::ordered_json(fileName->toStdString()) : nlohmann::ordered_json(nullptr);
     out["totalNum"] = totalNum;
     out["castingNum"] = castingNum;
     for (std::size_t i = 0; i < kResultPartyCountTotal; ++i)
         out[resultPartyCounts[i].key] = partyCount(i);
-    out["totalCenter"] = optional(totalCenter);
-    out["totalEnrolled"] = optional(totalEnrolled);
-    out["totalSubmitted"] = optional(totalSubmitted);
+    out["totalCenter"] = nullableInt(totalCenter);
+    out["totalEnrolled"] = nullableInt(totalEnrolled);
+    out["totalSubmitted"] = nullableInt(totalSubmitted);
     return out;
 }
 

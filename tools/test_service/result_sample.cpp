@@ -62,6 +62,13 @@ constexpr const char *kUpazilas[] = {
     "জগন্নাথপুর", "বিয়ানীবাজার", "গোলাপগঞ্জ", "শ্রীমঙ্গল", "কুলাউড়া",  "নবীগঞ্জ",  "চুনারুঘাট", "মাধবপুর",
 };
 
+// Police-station areas for the seats of the two big cities.
+constexpr const char *kCityAreas[] = {
+    "মিরপুর", "মোহাম্মদপুর", "ধানমন্ডি", "গুলশান", "উত্তরা", "পল্লবী", "তেজগাঁও", "রমনা",
+    "লালবাগ", "যাত্রাবাড়ী", "খিলগাঁও", "বাড্ডা", "ডেমরা", "কদমতলী", "পাঁচলাইশ", "ডবলমুরিং",
+    "হালিশহর", "পাহাড়তলী", "চান্দগাঁও", "বাকলিয়া", "পতেঙ্গা", "কোতোয়ালী",
+};
+
 constexpr const char *kVillages[] = {
     "চরপাড়া",   "কাশিমপুর",  "বড়বাড়ী",  "মহিষালবাড়ী", "রসুলপুর",   "শ্যামপুর",  "গোবিন্দপুর", "দক্ষিণপাড়া",
     "উত্তরপাড়া", "নলডাঙ্গা",  "বাগমারা",  "পাঁচবিবি",   "মাধবপুর",   "রামচন্দ্রপুর", "নারায়ণপুর", "শাহজাদপুর",
@@ -178,6 +185,10 @@ std::array<double, 47> seatShares(Rng &rng)
     const char *second = pick(leader);
     shares[party(leader)] = 0.36 + rng.unit() * 0.20;
     shares[party(second)] = 0.20 + rng.unit() * 0.12;
+    // The two alliances' main parties stand everywhere.
+    for (const char *major : {"bnp", "tkv"})
+        if (shares[party(major)] == 0)
+            shares[party(major)] = 0.06 + rng.unit() * 0.12;
     static const char *minor[] = {"ncp", "iab", "jp",  "jagpa", "gop", "bkm", "km",  "ldp", "abp", "indp1",
                                   "indp2", "cpb", "bsd", "zp",  "gf",  "jasod", "bdp", "bka", "bnip", "ioj"};
     const int minors = rng.range(3, 7);
@@ -204,8 +215,12 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
     const int upazilas = city ? rng.range(1, 2) : rng.range(1, 4);
     for (int u = 0; u < upazilas; ++u) {
         Sheet s;
-        s.name = (u == 0 && info.k == 1) ? info.districtBn + " সদর"
-                                           : kUpazilas[(size_t(seat) * 7 + size_t(u) * 13) % std::size(kUpazilas)];
+        if (city)
+            s.name = kCityAreas[(size_t(seat) * 3 + size_t(u) * 5) % std::size(kCityAreas)];
+        else if (u == 0 && info.k == 1)
+            s.name = info.districtBn + " সদর";
+        else
+            s.name = kUpazilas[(size_t(seat) * 7 + size_t(u) * 13) % std::size(kUpazilas)];
         s.id = 50000 + seat * 10 + u;
         out.upazilas.push_back(s);
     }
@@ -261,16 +276,23 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
     return out;
 }
 
-Json figures(const Sheet &s, Json row)
+// The row's keys, then its figures. The object is filled as the list that it is (keys
+// are known to be distinct), which keeps generating 300 seats quick.
+Json figures(const Sheet &s, std::initializer_list<std::pair<const char *, Json>> keys)
 {
-    row["totalNum"] = s.totalNum;
-    row["castingNum"] = s.castingNum;
+    Json::object_t object;
+    auto &entries = static_cast<std::vector<std::pair<const std::string, Json>> &>(object);
+    entries.reserve(keys.size() + 52);
+    for (const auto &[key, value] : keys)
+        entries.emplace_back(key, value);
+    entries.emplace_back("totalNum", s.totalNum);
+    entries.emplace_back("castingNum", s.castingNum);
     for (size_t i = 0; i < kParties.size(); ++i)
-        row[kParties[i]] = s.votes[i];
-    row["totalCenter"] = s.totalCenter;
-    row["totalEnrolled"] = s.totalEnrolled;
-    row["totalSubmitted"] = s.totalSubmitted;
-    return row;
+        entries.emplace_back(kParties[i], s.votes[i]);
+    entries.emplace_back("totalCenter", s.totalCenter);
+    entries.emplace_back("totalEnrolled", s.totalEnrolled);
+    entries.emplace_back("totalSubmitted", s.totalSubmitted);
+    return Json(std::move(object));
 }
 
 } // namespace
