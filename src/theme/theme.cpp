@@ -109,7 +109,7 @@ ColorScheme ColorScheme::fromSeed(const QColor &seed, bool dark)
         c.surfaceVariant = nv(90), c.onSurfaceVariant = nv(30), c.outline = nv(50), c.outlineVariant = nv(80);
         c.inverseSurface = n(20), c.onInverseSurface = n(95), c.inversePrimary = p(80);
         c.surfaceContainerLowest = n(100), c.surfaceContainerLow = n(96), c.surfaceContainer = n(94),
-        c.surfaceContainerHigh = n(92);
+        c.surfaceContainerHigh = n(92), c.surfaceContainerHighest = n(90);
     } else {
         c.primary = p(80), c.onPrimary = p(20), c.primaryContainer = p(30), c.onPrimaryContainer = p(90);
         c.secondary = sec(80), c.onSecondary = sec(20), c.secondaryContainer = sec(30), c.onSecondaryContainer = sec(90);
@@ -119,7 +119,7 @@ ColorScheme ColorScheme::fromSeed(const QColor &seed, bool dark)
         c.surfaceVariant = nv(30), c.onSurfaceVariant = nv(80), c.outline = nv(60), c.outlineVariant = nv(30);
         c.inverseSurface = n(90), c.onInverseSurface = n(20), c.inversePrimary = p(40);
         c.surfaceContainerLowest = n(4), c.surfaceContainerLow = n(10), c.surfaceContainer = n(12),
-        c.surfaceContainerHigh = n(17);
+        c.surfaceContainerHigh = n(17), c.surfaceContainerHighest = n(22);
     }
     c.shadow = Qt::black;
     c.scrim = Qt::black;

@@ -13,7 +13,7 @@ struct ColorScheme {
     QColor surfaceVariant, onSurfaceVariant, outline, outlineVariant;
     QColor shadow, scrim, inverseSurface, onInverseSurface, inversePrimary, surfaceTint;
     // Surface containers (Material 3 tones), handy for cards and sheets.
-    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh;
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh, surfaceContainerHighest;
 
     // A tone (0 black .. 100 white) of the seed's hue at the given chroma, in CIE LCh.
     static QColor tone(const QColor &seed, double tone, double chroma, double hueShift = 0);
