@@ -163,6 +163,17 @@ TEST_F(UpdatePageTest, RebuildsWhenTheProviderNotifies)
     AfterFrame::flush();
     EXPECT_EQ(textOf(page, "versionChipValue", 1), QStringLiteral("9.9.0"));
     EXPECT_EQ(button(page, "continueButton"), nullptr);
+    // The new content is on screen and the card is tall enough for it.
+    WidgetEnv::settle();
+    auto *heading = page->findChild<QLabel *>(QStringLiteral("updateHeading"));
+    ASSERT_NE(heading, nullptr);
+    EXPECT_TRUE(heading->isVisible());
+    auto *box = page->findChild<QWidget *>(QStringLiteral("requiredUpdateBox"));
+    ASSERT_NE(box, nullptr);
+    auto *card = page->findChild<QWidget *>(QStringLiteral("updateCard"));
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_LE(box->mapTo(card, QPoint(0, box->height())).y(), card->height());
+    EXPECT_GT(heading->height(), 0);
 }
 
 TEST_F(UpdatePageTest, DownloadLinksOpenThePackageAddresses)

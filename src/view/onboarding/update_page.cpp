@@ -133,7 +133,7 @@ private:
 QLabel *centredText(const QString &text, const QFont &font, const QColor &color)
 {
     auto *label = Material::plainLabel(text, font, color);
-    label->setAlignment(Qt::AlignCenter);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setWordWrap(true);
     return label;
 }
@@ -322,6 +322,9 @@ void UpdatePage::rebuild()
     }
 
     m_card->layout()->addWidget(m_content);
+    // A child made after its parent is on screen stays hidden until shown, and a hidden
+    // widget takes no room in the layout.
+    m_content->show();
     fitCard();
 }
 
@@ -332,7 +335,10 @@ void UpdatePage::fitCard()
         return;
     const QMargins room = static_cast<Card *>(m_card)->boxMargins();
     const int available = std::max(0, width() - 32);
-    m_card->setFixedWidth(std::min(available, maxCardWidth + room.left() + room.right()));
+    const int cardWidth = std::min(available, maxCardWidth + room.left() + room.right());
+    m_card->setFixedWidth(cardWidth);
+    // Wrapped texts need the height they take at this width, or the layout squeezes them.
+    m_card->setFixedHeight(Material::layoutHeightForWidth(m_card->layout(), cardWidth));
 }
 
 void UpdatePage::resizeEvent(QResizeEvent *)
