@@ -61,10 +61,15 @@ std::optional<qint64> optInt(const J &obj, const char *key)
     const J *v = find(obj, key);
     if (!v)
         return std::nullopt;
+    // is_number_integer() holds for unsigned values too: test those first, so that
+    // one above INT64_MAX fails instead of wrapping to a negative number.
+    if (v->is_number_unsigned()) {
+        if (v->template get<quint64>() <= quint64(INT64_MAX))
+            return qint64(v->template get<quint64>());
+        fail(key, "an integer that fits in 64 bits");
+    }
     if (v->is_number_integer())
         return v->template get<qint64>();
-    if (v->is_number_unsigned() && v->template get<quint64>() <= quint64(INT64_MAX))
-        return qint64(v->template get<quint64>());
     fail(key, "an integer");
 }
 

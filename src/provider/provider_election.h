@@ -1,12 +1,12 @@
 #pragma once
 
-// An observable object that holds nothing and never notifies. It is registered at the
-// root with the others; no screen reads it, so it is never created.
 #include "provider/provider_base.h"
 
+// Registered at the root beside the other state objects; it holds nothing and no
+// screen reads it, so it is never created.
 class ProviderElection : public ProviderBase
 {
     Q_OBJECT
 public:
-    ProviderElection() = default;
+    explicit ProviderElection(QObject *parent = nullptr) : ProviderBase(parent) {}
 };

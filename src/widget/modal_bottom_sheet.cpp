@@ -38,7 +38,7 @@ void SheetFrame::paintEvent(QPaintEvent *)
     p.fillPath(path, s.surfaceContainerLow.isValid() ? s.surfaceContainerLow : s.surface);
 }
 
-SheetFrame *ModalBottomSheet::open(QObject *context, QWidget *child, RouteCallback onClosed)
+SheetFrame *ModalBottomSheet::open(QObject *context, QWidget *child, RouteCallback onClosed, bool dismissible)
 {
     ScreenStack *stack = ScreenStack::current();
     if (!child)
@@ -48,6 +48,7 @@ SheetFrame *ModalBottomSheet::open(QObject *context, QWidget *child, RouteCallba
         return nullptr;
     }
     auto *frame = new SheetFrame(child);
+    frame->setDismissible(dismissible);
     stack->push(frame, RouteKind::sheet, std::move(onClosed), context);
     return frame;
 }

@@ -13,6 +13,10 @@ class SheetFrame : public QWidget
 public:
     explicit SheetFrame(QWidget *child, QWidget *parent = nullptr);
     QWidget *child() const { return m_child; }
+    // A sheet that is not dismissible ignores taps outside it and Escape; only its own
+    // buttons close it.
+    void setDismissible(bool dismissible) { m_dismissible = dismissible; }
+    bool isDismissible() const { return m_dismissible; }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -22,11 +26,12 @@ protected:
 
 private:
     QWidget *m_child;
+    bool m_dismissible = true;
 };
 
 class ModalBottomSheet
 {
 public:
     // Returns the sheet's frame (the stack entry).
-    static SheetFrame *open(QObject *context, QWidget *child, RouteCallback onClosed = {});
+    static SheetFrame *open(QObject *context, QWidget *child, RouteCallback onClosed = {}, bool dismissible = true);
 };

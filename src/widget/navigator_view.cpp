@@ -2,6 +2,7 @@
 
 #include "theme/border_radius.h"
 #include "widget/material.h"
+#include "widget/modal_bottom_sheet.h"
 #include "widget/snack_bar.h"
 
 #include <QApplication>
@@ -339,8 +340,10 @@ void NavigatorView::onPushed(QObject *entry, RouteKind kind)
     auto *layer = new ModalLayer(widget, kind, this);
     m_layers.append(layer);
     connect(layer, &ModalLayer::barrierTapped, this, [this, widget, kind] {
-        // Sheets close on a tap outside; an alert waits for its buttons.
-        if (kind == RouteKind::sheet)
+        // Sheets close on a tap outside (unless they are made to wait for their own
+        // buttons); an alert waits for its buttons.
+        auto *sheet = qobject_cast<SheetFrame *>(widget);
+        if (kind == RouteKind::sheet && !(sheet && !sheet->isDismissible()))
             m_stack->remove(widget);
     });
     m_layers.removeAll(nullptr);

@@ -10,38 +10,17 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
+#include "platform/url_launcher.h"
 #include "view/my_app.h"
 #include "widget/network_image.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
-
-// Receives the addresses the page hands to the system browser.
-class BrowserRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    BrowserRecorder()
-    {
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), this, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "open");
-    }
-    ~BrowserRecorder() override
-    {
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    }
-    QList<QUrl> opened;
-
-public Q_SLOTS:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class UpdatePageTest : public ::testing::Test
 {
@@ -181,12 +160,12 @@ TEST_F(UpdatePageTest, DownloadLinksOpenThePackageAddresses)
     env.startService();
     readFile(kFile);
     UpdatePage *page = open();
-    BrowserRecorder browser;
+    RecordingUrlLauncher browser;
     QTest::mouseClick(button(page, "updateNowButton"), Qt::LeftButton);
     QTest::mouseClick(button(page, "alternativeLinkButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return browser.opened.size() == 2; }));
-    EXPECT_EQ(browser.opened[0], QUrl(Settings::instance().appPackageUrl));
-    EXPECT_EQ(browser.opened[1], QUrl(Settings::instance().appPackageAlternativeUrl));
+    ASSERT_EQ(browser.launched.size(), 2u);
+    EXPECT_EQ(browser.launched[0], QUrl(Settings::instance().appPackageUrl));
+    EXPECT_EQ(browser.launched[1], QUrl(Settings::instance().appPackageAlternativeUrl));
 }
 
 TEST_F(UpdatePageTest, ContinueLeadsOnAsAfterTheSplash)
@@ -227,5 +206,3 @@ TEST_F(UpdatePageTest, BannerPictureOrErrorIcon)
         EXPECT_EQ(service.requestsTo(c.path).back().header("Authorization"), "") << c.path;
     }
 }
-
-#include "update_page_test.moc"

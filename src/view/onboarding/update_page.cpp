@@ -3,7 +3,7 @@
 #include "config/settings.h"
 #include "provider/app_root.h"
 #include "provider/provider_splash.h"
-#include "service/alert_message.h"
+#include "service/contact_actions.h"
 #include "service/navigation.h"
 #include "service/print.h"
 #include "theme/border_radius.h"
@@ -11,38 +11,16 @@
 #include "widget/network_image.h"
 
 #include <QAbstractButton>
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString kDefaultNotice = QStringLiteral("A new version is available. Please update to continue enjoying the app.");
-
-// Opens a package address in the system browser; an address the system cannot open
-// ends as an error snack bar.
-void openPackageAddress(QObject *context, const QString &address)
-{
-    const QPointer<QObject> screen(context);
-    const QUrl url(address, QUrl::StrictMode);
-    bool opened = false;
-    try {
-        opened = url.isValid() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url);
-    } catch (...) {
-        opened = false;
-    }
-    if (!opened) {
-        Print::debug(QStringLiteral("Cannot launch ") + address);
-        if (isDisplayed(screen))
-            SnackBarMessage::error(screen.data(), QStringLiteral("চালানো যায়নি ") + address);
-    }
-}
 
 // A Material button with a leading icon: raised (tonal surface with a soft shadow) or
 // outlined; stadium-shaped and as wide as the card.
@@ -278,14 +256,14 @@ void UpdatePage::rebuild()
     auto *updateNow = new IconButton(IconButton::Kind::raised, QStringLiteral("download"), QStringLiteral("Update Now"));
     updateNow->setObjectName(QStringLiteral("updateNowButton"));
     connect(updateNow, &QAbstractButton::clicked, this,
-            [this] { openPackageAddress(this, Settings::instance().appPackageUrl); });
+            [this] { openInExternalBrowser(this, Settings::instance().appPackageUrl); });
     column->addWidget(updateNow);
     column->addSpacing(10);
     auto *alternative =
         new IconButton(IconButton::Kind::raised, QStringLiteral("download"), QStringLiteral("Alternative Link"));
     alternative->setObjectName(QStringLiteral("alternativeLinkButton"));
     connect(alternative, &QAbstractButton::clicked, this,
-            [this] { openPackageAddress(this, Settings::instance().appPackageAlternativeUrl); });
+            [this] { openInExternalBrowser(this, Settings::instance().appPackageAlternativeUrl); });
     column->addWidget(alternative);
     column->addSpacing(10);
 

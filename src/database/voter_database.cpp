@@ -1,0 +1,226 @@
+#include "database/voter_database.h"
+
+#include <QDebug>
+#include <algorithm>
+
+namespace {
+
+const char *const kTable = VotersTable::tableName;
+
+// Page cache allowed while reading a whole centre: enough to sort some 15,000 voters
+// in memory (a voter row takes about 1 KiB).
+constexpr int sortCacheKiB = 16 * 1024;
+
+QString q(const char *name)
+{
+    return sql::quote(QLatin1String(name));
+}
+
+QString countOfId()
+{
+    return QLatin1String("COUNT(") + q("id") + QLatin1Char(')');
+}
+
+QStringList allColumns()
+{
+    QStringList names;
+    for (const SqlColumn &c : VotersTable::columns())
+        names << q(c.name);
+    return names;
+}
+
+// Every field present, none included, so each statement names all 26 columns.
+VotersCompanion fullChange(const VoterModel &r)
+{
+    VotersCompanion c = VotersCompanion::insert(r.id, r.voterNo);
+    c.serialNo = r.serialNo;
+    c.nameBn = r.nameBn;
+    c.name = r.name;
+    c.fatherBn = r.fatherBn;
+    c.father = r.father;
+    c.motherBn = r.motherBn;
+    c.mother = r.mother;
+    c.occupation = r.occupation;
+    c.dob = r.dob;
+    c.address = r.address;
+    c.divisionBn = r.divisionBn;
+    c.districtBn = r.districtBn;
+    c.constituencyId = r.constituencyId;
+    c.constituencyName = r.constituencyName;
+    c.cityNameBn = r.cityNameBn;
+    c.upazillaNameBn = r.upazillaNameBn;
+    c.unionNameBn = r.unionNameBn;
+    c.postNameBn = r.postNameBn;
+    c.wardNo = r.wardNo;
+    c.center = r.center;
+    c.centerId = r.centerId;
+    c.areaName = r.areaName;
+    c.voteFor = r.voteFor;
+    c.ocrText = r.ocrText;
+    return c;
+}
+
+void checkOrThrow(const SqlColumnValues &columns, bool isInserting)
+{
+    VerificationResult result = VotersTable::validateIntegrity(columns, isInserting);
+    if (!result.isValid())
+        throw InvalidDataError(result);
+}
+
+qint64 firstInteger(const std::vector<SqlRow> &rows)
+{
+    if (rows.empty() || rows.front().size() == 0)
+        return 0;
+    const SqlValue &v = rows.front().at(0);
+    return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
+}
+
+} // namespace
+
+VoterDatabase::VoterDatabase(const QString &filePath) : SqlDatabase(filePath, schemaVersionNumber, migration()) {}
+
+SqlMigration VoterDatabase::migration()
+{
+    SqlMigration m;
+    m.onCreate = [](SqliteConnection &c) { c.execute(VotersTable::createStatement()); };
+    m.onUpgrade = [](SqliteConnection &c, int from, int to) {
+        if (from < to) {
+            c.execute(sql::dropTable(VotersTable::tableName));
+            c.execute(VotersTable::createStatement());
+        }
+    };
+    m.beforeOpen = [](SqliteConnection &) {};
+    return m;
+}
+
+bool VoterDatabase::hasCenterData(const QString &centerId)
+{
+    return getVoterCountByCenter(centerId) > 0;
+}
+
+qint64 VoterDatabase::getVoterCountByCenter(const QString &centerId)
+{
+    sql::Select s;
+    s.table = kTable;
+    s.columns = {countOfId()};
+    s.where = sql::equals("center_id", centerId);
+    return firstInteger(select(s.build()));
+}
+
+std::vector<CachedCenter> VoterDatabase::getAllCachedCenters()
+{
+    sql::Select s;
+    s.table = kTable;
+    s.distinct = true;
+    s.columns = {q("center_id"), q("center"), countOfId()};
+    s.groupBy = {q("center_id"), q("center")};
+    s.orderBy = {countOfId() + QLatin1String(" DESC")};
+    std::vector<CachedCenter> out;
+    for (const SqlRow &row : select(s.build())) {
+        CachedCenter c;
+        if (!isNull(row.at(0)))
+            c.centerId = sqlValueText(row.at(0));
+        if (!isNull(row.at(1)))
+            c.centerName = sqlValueText(row.at(1));
+        if (std::holds_alternative<qint64>(row.at(2)))
+            c.voterCount = std::get<qint64>(row.at(2));
+        out.push_back(std::move(c));
+    }
+    return out;
+}
+
+qint64 VoterDatabase::tableRowCount()
+{
+    sql::Select s;
+    s.table = kTable;
+    s.columns = {QStringLiteral("COUNT(*)")};
+    return firstInteger(select(s.build()));
+}
+
+qint64 VoterDatabase::deleteVotersByCenter(const QString &centerId)
+{
+    return execute(sql::deleteWhere(kTable, sql::equals("center_id", centerId)));
+}
+
+std::vector<Voter> VoterDatabase::searchVotersByCenter(const QString &centerId)
+{
+    sql::Select s;
+    s.table = kTable;
+    s.columns = allColumns();
+    s.where = sql::equals("center_id", centerId);
+    s.orderBy = {q("serial_no") + QLatin1String(" ASC")};
+    // The row cap is applied while reading rather than as LIMIT: with a LIMIT SQLite
+    // sorts through a top-N b-tree, about three times slower than its plain sorter on
+    // a whole centre. The rows returned are the same.
+    std::vector<Voter> voters;
+    withCacheSize(sortCacheKiB, [&] {
+        // The file holds one centre as a rule: its row count (a cheap walk of the
+        // table's pages) sizes the result once instead of growing it a dozen times.
+        voters.reserve(size_t(std::min(readLimit, tableRowCount())));
+        std::optional<VotersTable::Reader> reader;
+        selectEach(s.build(), [&](const SqliteStatement &row) {
+            if (!reader)
+                reader.emplace(row);
+            voters.push_back(reader->read(row));
+            return qint64(voters.size()) < readLimit;
+        });
+    });
+    return voters;
+}
+
+void VoterDatabase::insertVotersBatch(const std::vector<VoterModel> &records)
+{
+    // Every change is checked before the transaction starts, so a refused record
+    // leaves the file untouched.
+    std::vector<SqlStatement> statements;
+    statements.reserve(records.size());
+    QString text;
+    for (const VoterModel &record : records) {
+        SqlColumnValues columns = fullChange(record).toColumns();
+        checkOrThrow(columns, true);
+        SqlStatement statement;
+        Q_ASSERT(int(columns.size()) == voter_fields::count);
+        if (text.isEmpty()) {
+            statement = sql::insertOrReplace(kTable, columns);
+            text = statement.sql; // all 26 columns every time: one text, prepared once
+        } else {
+            statement.sql = text;
+            statement.args.reserve(columns.size());
+            for (auto &[name, value] : columns)
+                statement.args.push_back(std::move(value));
+        }
+        statements.push_back(std::move(statement));
+    }
+    batch(statements);
+}
+
+bool VoterDatabase::updateVoter(const VoterModel &record, QString *error) noexcept
+{
+    if (error)
+        error->clear();
+    try {
+        SqlColumnValues columns = fullChange(record).toColumns();
+        columns.erase(columns.begin()); // every column but `id`
+        checkOrThrow(columns, false);
+        const SqlCondition where = sql::equals("id", record.id) &&
+                                   sql::equals("constituency_id", record.constituencyId.value_or(QString()));
+        return execute(sql::update(kTable, columns, where)) > 0;
+    } catch (const std::exception &failure) {
+        const QString text = QString::fromUtf8(failure.what());
+#ifndef NDEBUG
+        qDebug().noquote() << "Update voter error: " + text;
+#endif
+        if (error)
+            *error = text;
+        return false;
+    } catch (...) {
+        if (error)
+            *error = QStringLiteral("unknown error");
+        return false;
+    }
+}
+
+VoterModel VoterDatabase::voterToModel(const Voter &voter)
+{
+    return voter_fields::convert<VoterModel>(voter);
+}
