@@ -260,7 +260,7 @@ TEST_F(ContactActions, ContactSheetOffersCallSmsAndWhatsAppForTheNumber)
     options[2].run(screen);
     clock.advance(300);
     EXPECT_EQ(snackTexts(), (QStringList{"কল করা হচ্ছে 01711123456 ...", "এসএমএস ওপেন করা হচ্ছে 01711123456...",
-                                         "হোয়াটস্যাপ ওপেন করা হচ্ছে..."}));
+                                         "হোয়াটস্যাপ ওপেন করা হচ্ছে..."}));
     ASSERT_EQ(launcher.launched.size(), 2u);
     EXPECT_EQ(launcher.launched[0].toString(), QStringLiteral("sms:01711123456"));
     EXPECT_EQ(launcher.launched[1].toString(), QStringLiteral("https://wa.me/+8801711123456"));
