@@ -68,7 +68,7 @@ TEST_F(ContactActions, WhatsAppOpensTheChatAddressAfterThePause)
     openWhatsApp(screen, QStringLiteral("01711-123 456"));
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::info);
-    EXPECT_EQ(feedback.snackBars[0].shownText(), QStringLiteral("ইনফরমেশন: হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
+    EXPECT_EQ(feedback.snackBars[0].shownText(), QStringLiteral("ইনফরমেশন: হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
     EXPECT_TRUE(launcher.asked.empty());
 
     clock.advance(299);
