@@ -54,7 +54,7 @@ ElectionResult::ElectionResult(QWidget *parent) : QWidget(parent), m_constituenc
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new ResultAppBar(QStringLiteral("রিয়েলটাইম ফলাফল"), m_tabs, m_tabController);
+    m_appBar = new ResultAppBar(QStringLiteral("রিয়েলটাইম ফলাফল"), m_tabs, m_tabController);
     column->addWidget(m_appBar);
     m_pages = new PageBody;
     column->addWidget(m_pages, 1);

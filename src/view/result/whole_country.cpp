@@ -82,7 +82,7 @@ QWidget *WholeCountry::buildSummary()
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
     const std::pair<QString, qint64> totals[] = {{QStringLiteral("মোট সেন্টার"), provider.totalCenterCountry()},
-                                                 {QStringLiteral("এনরোল হয়েছে"), provider.totalEnrolledCountry()},
+                                                 {QStringLiteral("এনরোল হয়েছে"), provider.totalEnrolledCountry()},
                                                  {QStringLiteral("সাবমিট করেছে"), provider.totalSubmittedCountry()}};
     for (const auto &[label, value] : totals) {
         auto *tile = new InfoTile(label, value);
@@ -92,7 +92,7 @@ QWidget *WholeCountry::buildSummary()
     inside->addLayout(tiles);
     inside->addWidget(new TurnoutBar(result_display::turnoutFraction(country)));
     auto *numbers = new QHBoxLayout;
-    numbers->addWidget(Material::plainLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(country.castingNum),
+    numbers->addWidget(Material::plainLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(country.castingNum),
                                             Material::font(12), s.onSurfaceVariant));
     numbers->addStretch(1);
     numbers->addWidget(Material::plainLabel(QStringLiteral("মোট ভোটার: ") + result_display::countText(country.totalNum),

@@ -121,7 +121,7 @@ ResultDetailsSheet::ResultDetailsSheet(const ResultModel &result, bool isCenter,
         tiles->setSpacing(8);
         const std::pair<QString, std::optional<qint64>> totals[] = {
             {QStringLiteral("মোট সেন্টার"), result.totalCenter},
-            {QStringLiteral("এনরোল হয়েছে"), result.totalEnrolled},
+            {QStringLiteral("এনরোল হয়েছে"), result.totalEnrolled},
             {QStringLiteral("সাবমিট করেছে"), result.totalSubmitted}};
         for (const auto &[label, value] : totals) {
             auto *tile = new InfoTile(label, value);
@@ -137,7 +137,7 @@ ResultDetailsSheet::ResultDetailsSheet(const ResultModel &result, bool isCenter,
     m_bar = new TurnoutBar(result_display::turnoutFraction(result));
     turnout->addWidget(m_bar);
     auto *numbers = new QHBoxLayout;
-    m_cast = Material::plainLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(result.castingNum),
+    m_cast = Material::plainLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(result.castingNum),
                                   Material::font(12), s.onSurfaceVariant);
     m_cast->setObjectName(QStringLiteral("castText"));
     m_total = Material::plainLabel(QStringLiteral("মোট ভোটার: ") + result_display::countText(result.totalNum),

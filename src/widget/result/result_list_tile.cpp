@@ -54,7 +54,7 @@ ResultListTile::ResultListTile(const ResultModel &result, bool isCenter, QWidget
     texts->setSpacing(0);
     m_title = new ElidedLabel(result.name, Material::font(16, 700), s.onSurface);
     m_title->setObjectName(QStringLiteral("resultTitle"));
-    m_subtitle = new ElidedLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(summary.total),
+    m_subtitle = new ElidedLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(summary.total),
                                  Material::font(14), s.onSurfaceVariant);
     m_subtitle->setObjectName(QStringLiteral("resultSubtitle"));
     texts->addWidget(m_title);
