@@ -48,7 +48,7 @@ TEST(CrossCheck, PartyOrderIsTheTable)
 TEST(CrossCheck, SeatTableMarksAgreementPerParty)
 {
     const QList<ResultModel> rows = {sheet({{"BNP", 500}, {"TKV", 300}}, kDistrict),
-                                     sheet({{"BNP", 500}, {"TKV", 301}}, kUpazila, QStringLiteral("পুঠিয়া")),
+                                     sheet({{"BNP", 500}, {"TKV", 301}}, kUpazila, QStringLiteral("পুঠিয়া")),
                                      sheet({{"BNP", 500}, {"TKV", 300}}, kCentre, QStringLiteral("০০১. বটতলা"))};
     const auto table = constituencyTable(rows);
     ASSERT_TRUE(table);
@@ -127,7 +127,7 @@ TEST(CrossCheck, EmptyAndVotelessLists)
 
 TEST(CrossCheck, UpazilaTablesOnePerNameInOrderOfAppearance)
 {
-    const QString puthia = QStringLiteral("পুঠিয়া");
+    const QString puthia = QStringLiteral("পুঠিয়া");
     const QString durgapur = QStringLiteral("দুর্গাপুর");
     const QList<ResultModel> rows = {sheet({{"BNP", 100}}, kUpazila, puthia),
                                      sheet({{"BNP", 70}, {"JP", 1}}, kUpazila, durgapur),

@@ -144,7 +144,7 @@ TEST(ResultDisplay, LoadingTextFollowsTheProgress)
 TEST(ResultDisplay, RowSearchesMatchNamesAndCentreSerials)
 {
     const QList<ResultModel> rows = {resultRow({}, QStringLiteral("০০১. Rasulpur School"), QStringLiteral("S-101")),
-                                     resultRow({}, QStringLiteral("পুঠিয়া"), QStringLiteral("উপজেলা")),
+                                     resultRow({}, QStringLiteral("পুঠিয়া"), QStringLiteral("উপজেলা")),
                                      resultRow({}, QStringLiteral("০০২. Kashimpur"))};
     auto names = [](const QList<ResultModel> &list) {
         QStringList out;
@@ -154,7 +154,7 @@ TEST(ResultDisplay, RowSearchesMatchNamesAndCentreSerials)
     };
     EXPECT_EQ(filterByName(rows, QString()).size(), 3);
     EXPECT_EQ(names(filterByName(rows, QStringLiteral("rasul"))), QStringList({"০০১. Rasulpur School"}));
-    EXPECT_EQ(names(filterByName(rows, QStringLiteral("পুঠ"))), QStringList({"পুঠিয়া"}));
+    EXPECT_EQ(names(filterByName(rows, QStringLiteral("পুঠ"))), QStringList({"পুঠিয়া"}));
     EXPECT_TRUE(filterByName(rows, QStringLiteral("s-10")).isEmpty());
     // The centre search also looks at the file name; a row without one has none to match.
     EXPECT_EQ(names(filterCentres(rows, QStringLiteral("s-10"))), QStringList({"০০১. Rasulpur School"}));

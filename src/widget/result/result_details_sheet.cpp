@@ -25,6 +25,14 @@ QLabel *boldLabel(const QString &text, int size, const QColor &color, Qt::Alignm
     return label;
 }
 
+// The table's area asks for more height than any window has, so the sheet always stands
+// at its full 85 % and the table takes whatever the parts above it leave.
+class FillingScrollArea : public QScrollArea
+{
+public:
+    QSize sizeHint() const override { return QSize(QScrollArea::sizeHint().width(), 100000); }
+};
+
 } // namespace
 
 AllianceShares::AllianceShares(const ResultModel &result, QWidget *parent) : QWidget(parent)
@@ -150,7 +158,7 @@ ResultDetailsSheet::ResultDetailsSheet(const ResultModel &result, bool isCenter,
     column->addLayout(turnout);
 
     m_table = buildVoteCountTable(result);
-    m_area = new QScrollArea;
+    m_area = new FillingScrollArea;
     m_area->setObjectName(QStringLiteral("voteTableArea"));
     m_area->setFrameShape(QFrame::NoFrame);
     m_area->setWidgetResizable(true);

@@ -69,11 +69,6 @@ public:
     GridTable *voteTable() const { return m_table; }
     QScrollArea *tableArea() const { return m_area; }
 
-    // The sheet takes all the height it is allowed (its table fills what is left).
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int) const override { return QWIDGETSIZE_MAX / 4; }
-    QSize sizeHint() const override { return QSize(640, QWIDGETSIZE_MAX / 4); }
-
 private:
     static GridTable *buildVoteCountTable(const ResultModel &result);
 
