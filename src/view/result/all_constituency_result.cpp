@@ -30,6 +30,8 @@ AllConstituencyResult::AllConstituencyResult(QWidget *parent)
     args.label = QStringLiteral("আসন খুঁজুন (নাম, আইডি)");
     args.controller = m_searchController;
     args.hideLabel = true;
+    args.maxLines = 1;
+    args.textInputAction = TextInputAction::search;
     args.onChanged = [](const QString &text) { AppRoot::read<ProviderResult>().searchConstituency(text); };
     m_searchField = new ThemeTextField(args);
     m_searchField->setObjectName(QStringLiteral("seatSearch"));
@@ -49,14 +51,19 @@ AllConstituencyResult::AllConstituencyResult(QWidget *parent)
 
 AllConstituencyResult::~AllConstituencyResult()
 {
+    dropPendingSearch();
+}
+
+void AllConstituencyResult::dropPendingSearch()
+{
     // A search still waiting when the page goes would filter the list behind the next
     // page's empty field; it gives way to an empty one.
-    if (AppRoot::isCreated<ProviderResult>()) {
-        ProviderResult &provider = AppRoot::read<ProviderResult>();
-        disconnect(&provider, nullptr, this, nullptr);
-        if (provider.hasPendingSearch())
-            provider.searchConstituency(QString());
-    }
+    if (!AppRoot::isCreated<ProviderResult>())
+        return;
+    ProviderResult &provider = AppRoot::read<ProviderResult>();
+    disconnect(&provider, nullptr, this, nullptr);
+    if (provider.hasPendingSearch())
+        provider.searchConstituency(QString());
 }
 
 void AllConstituencyResult::rebuild()

@@ -18,6 +18,10 @@ public:
     explicit AllConstituencyResult(QWidget *parent = nullptr);
     ~AllConstituencyResult() override;
 
+    // The page is being discarded: a search it started and that has not yet taken
+    // effect must not filter the list of the page that comes next.
+    void dropPendingSearch();
+
     TextController *searchController() const { return m_searchController; }
     ThemeTextField *searchField() const { return m_searchField; }
     PageBody *body() const { return m_body; }

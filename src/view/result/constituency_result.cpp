@@ -55,7 +55,11 @@ ConstituencyResult::ConstituencyResult(const VoterDataStatusModel &constituency,
     column->addWidget(m_body, 1);
 
     connect(&provider(), &ProviderBase::changed, this, &ConstituencyResult::rebuild);
-    rebuild();
+    // The seat's load starts after the first frame and begins at 0; the pages of the
+    // previously loaded seat are not worth building for that one frame.
+    QWidget *loading = NoData::loading(this, result_display::loadingProgressText(0));
+    m_loadingCaption = loading->findChild<QLabel *>(QStringLiteral("noDataText"));
+    m_body->setContent(loading);
     const QPointer<ConstituencyResult> self(this);
     AfterFrame::post([self] {
         if (!self)
@@ -218,6 +222,8 @@ SeatRowsSearchPage::SeatRowsSearchPage(const QString &searchLabel, QWidget *pare
     args.label = searchLabel;
     args.controller = m_searchController;
     args.hideLabel = true;
+    args.maxLines = 1;
+    args.textInputAction = TextInputAction::search;
     m_searchField = new ThemeTextField(args);
     searchColumn->addWidget(m_searchField);
     column->addWidget(m_searchRow);

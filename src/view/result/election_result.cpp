@@ -75,6 +75,8 @@ QWidget *ElectionResult::currentPage() const
 
 void ElectionResult::showPage(int index)
 {
+    if (auto *all = qobject_cast<AllConstituencyResult *>(m_pages->content()))
+        all->dropPendingSearch();
     PageKind kind = PageKind::all;
     if (index == 0)
         kind = PageKind::wholeCountry;
