@@ -13,6 +13,8 @@
 #include "widget/theme_text_field.h"
 
 #include <QPointer>
+#include <QScrollBar>
+#include <QSet>
 #include <QVBoxLayout>
 
 AllConstituencyResult::AllConstituencyResult(QWidget *parent)
@@ -74,26 +76,53 @@ void AllConstituencyResult::rebuild()
         if (!m_loadingShown) {
             m_cards.clear();
             m_shown.clear();
+            m_builtFrom.clear();
+            m_cardById.clear();
+            m_list = nullptr;
+            m_empty = nullptr;
             m_body->setContent(NoData::loading(this));
             m_loadingShown = true;
         }
         return;
     }
     m_searchRow->show();
+    const QList<VoterDataStatusModel> &all = provider.allConstituencies();
     const QList<VoterDataStatusModel> &seats = provider.filteredConstituencies();
-    if (!m_loadingShown && seats.constData() == m_shown.constData() && seats.size() == m_shown.size())
+    const bool sameAll = all.constData() == m_builtFrom.constData() && all.size() == m_builtFrom.size();
+    if (!m_loadingShown && sameAll && seats.constData() == m_shown.constData() && seats.size() == m_shown.size())
         return;
     m_loadingShown = false;
     m_shown = seats;
+    if (!m_list || !sameAll) {
+        m_builtFrom = all;
+        m_body->setContent(buildCards());
+    }
+    // The search only narrows the seats down: the cards stay, those left out are hidden.
+    QSet<QString> wanted;
+    for (const VoterDataStatusModel &seat : std::as_const(m_shown))
+        wanted.insert(seat.constituencyId);
     m_cards.clear();
-    m_body->setContent(m_shown.isEmpty() ? NoData::empty(this) : buildCards());
+    for (const VoterDataStatusModel &seat : std::as_const(m_builtFrom)) {
+        BasicListTile *card = m_cardById.value(seat.constituencyId);
+        if (!card)
+            continue;
+        const bool show = wanted.contains(seat.constituencyId);
+        card->setVisible(show);
+        if (show)
+            m_cards.append(card);
+    }
+    m_list->setVisible(!m_cards.isEmpty());
+    m_empty->setVisible(m_cards.isEmpty());
+    if (!m_cards.isEmpty())
+        m_list->verticalScrollBar()->setValue(0);
 }
 
 QWidget *AllConstituencyResult::buildCards()
 {
+    m_cardById.clear();
     std::vector<QWidget *> cards;
-    cards.reserve(size_t(m_shown.size()));
-    for (const VoterDataStatusModel &seat : std::as_const(m_shown)) {
+    cards.reserve(size_t(m_builtFrom.size()));
+    for (const VoterDataStatusModel &seat : std::as_const(m_builtFrom)) {
         const QPointer<AllConstituencyResult> self(this);
         auto *card = new BasicListTile(seat.constituencyNameBn.value_or(QStringLiteral("--")),
                                        seat.constituencyName.value_or(QStringLiteral("--")), seat.constituencyId,
@@ -101,12 +130,18 @@ QWidget *AllConstituencyResult::buildCards()
                                            if (self)
                                                route(self, new ConstituencyResult(seat));
                                        });
-        m_cards.append(card);
+        m_cardById.insert(seat.constituencyId, card);
         cards.push_back(card);
     }
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
     ResponsiveListView::Options options;
     options.padding = QMargins(16, 8, 16, 16);
-    auto *list = new ResponsiveListView(cards, options);
-    list->setObjectName(QStringLiteral("seatCards"));
-    return list;
+    m_list = new ResponsiveListView(cards, options);
+    m_list->setObjectName(QStringLiteral("seatCards"));
+    column->addWidget(m_list, 1);
+    m_empty = NoData::empty(this);
+    column->addWidget(m_empty, 1);
+    return content;
 }

@@ -3,6 +3,7 @@
 // All 300 seats as cards with a search field; a tap on a seat opens its results.
 #include "model/voter_data_status_model.h"
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
@@ -37,6 +38,10 @@ private:
     ThemeTextField *m_searchField;
     PageBody *m_body;
     bool m_loadingShown = false;
-    QList<VoterDataStatusModel> m_shown; // the list the cards were made from
+    QList<VoterDataStatusModel> m_builtFrom; // the seats the cards were made for
+    QList<VoterDataStatusModel> m_shown;     // the seats the search lets through
+    QHash<QString, BasicListTile *> m_cardById;
     QList<BasicListTile *> m_cards;
+    class ResponsiveListView *m_list = nullptr;
+    QWidget *m_empty = nullptr;
 };

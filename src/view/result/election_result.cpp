@@ -3,6 +3,7 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
+#include "theme/shadow.h"
 #include "view/result/all_constituency_result.h"
 #include "view/result/page_body.h"
 #include "view/result/result_app_bar.h"
@@ -160,7 +161,8 @@ QWidget *MyConstituencyResult::buildSections()
     auto section = [&](const QString &heading, const QList<ResultModel> &rows, bool isCenter) {
         QLabel *title = Material::plainLabel(heading, Material::font(14, 700), primary);
         title->setObjectName(QStringLiteral("sectionHeading"));
-        title->setContentsMargins(0, 8, 0, 0);
+        // In line with the cards' boxes, inside the room their shadows keep.
+        title->setContentsMargins(Material::shadowRoom(ThemeShadow::double_(Material::scheme())).left(), 8, 0, 0);
         column->addWidget(title);
         auto *grid = new QWidget;
         auto *layout = new ResponsiveGridLayout(grid);

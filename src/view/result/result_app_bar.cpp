@@ -30,7 +30,7 @@ ResultAppBar::ResultAppBar(const std::optional<QString> &title, const QStringLis
     m_back->setText(QStringLiteral("chevron_left"));
     m_back->setFixedSize(40, 40);
     m_back->setCursor(Qt::PointingHandCursor);
-    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; color: %1; }"
+    m_back->setStyleSheet(QStringLiteral("QToolButton { border: none; border-radius: 20px; background: transparent; color: %1; }"
                                          "QToolButton:hover { background: %2; }")
                               .arg(s.onSurface.name(), Material::withAlpha(s.onSurface, 0.08).name(QColor::HexArgb)));
     m_back->hide();

@@ -12,8 +12,37 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
+
+namespace {
+
+// The round number badge, drawn out into a pill when a long number needs the room.
+class Badge : public QLabel
+{
+public:
+    Badge(const QString &text, const QColor &fill) : m_fill(fill) { setText(text); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(m_fill);
+            const qreal r = height() / 2.0;
+            p.drawRoundedRect(QRectF(rect()), r, r);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QColor m_fill;
+};
+
+} // namespace
 
 ResultListTile::ResultListTile(const ResultModel &result, bool isCenter, QWidget *parent)
     : QWidget(parent), m_result(result), m_isCenter(isCenter)
@@ -40,15 +69,15 @@ ResultListTile::ResultListTile(const ResultModel &result, bool isCenter, QWidget
     auto *row = new QHBoxLayout;
     row->setSpacing(14);
     const QString id = result.id ? QString::number(*result.id) : QString();
-    m_badge = Material::plainLabel(id, Material::font(13, 500),
-                                   s.onPrimaryContainer.isValid() ? s.onPrimaryContainer : s.onPrimary);
+    m_badge = new Badge(id, s.primaryContainer);
+    m_badge->setTextFormat(Qt::PlainText);
+    m_badge->setFont(Material::font(13, 500));
+    Material::setTextColor(m_badge, s.onPrimaryContainer.isValid() ? s.onPrimaryContainer : s.onPrimary);
     m_badge->setObjectName(QStringLiteral("resultBadge"));
     m_badge->setAlignment(Qt::AlignCenter);
-    // A circle of radius 18, drawn out into a pill when a long number needs the room.
+    // A circle of radius 18; a number too long for it gets a pill of the same height.
     const int badgeWidth = std::max(36, QFontMetrics(m_badge->font()).horizontalAdvance(id) + 16);
     m_badge->setFixedSize(badgeWidth, 36);
-    m_badge->setStyleSheet(QStringLiteral("background-color: %1; border-radius: 18px;")
-                               .arg(s.primaryContainer.name(QColor::HexArgb)));
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(0);

@@ -88,6 +88,14 @@ QList<T *> shown(QWidget *root)
     return out;
 }
 
+bool showsEmptyPlaceholder(QWidget *root)
+{
+    for (QWidget *w : shown<QWidget>(root))
+        if (w->objectName() == QLatin1String("noDataEmpty"))
+            return true;
+    return false;
+}
+
 class ResultScreens : public ApiTest
 {
 protected:
@@ -291,8 +299,13 @@ TEST_F(ResultScreens, AllSeatsSearchTakesEffectAfterTheWait)
     results().searchConstituency(QStringLiteral("zzzz"));
     ASSERT_TRUE(waitUntil([&] { return page->cards().isEmpty(); }));
     EXPECT_TRUE(page->searchField()->isVisibleTo(page));
-    EXPECT_NE(page->body()->content()->objectName(), QString());
-    EXPECT_EQ(page->body()->content()->objectName(), QStringLiteral("noDataEmpty"));
+    EXPECT_TRUE(showsEmptyPlaceholder(page));
+    EXPECT_FALSE(page->findChild<QWidget *>(QStringLiteral("seatCards"))->isVisibleTo(page));
+
+    page->searchController()->setText(QString());
+    results().searchConstituency(QString());
+    ASSERT_TRUE(waitUntil([&] { return page->cards().size() == 300; }));
+    EXPECT_FALSE(showsEmptyPlaceholder(page));
 
     // Leaving the tab and coming back: an empty field and all seats.
     screen->tabController()->setIndex(0);
