@@ -230,6 +230,15 @@ AppBar::AppBar(QWidget *context, std::optional<QString> title, ThemeAppBarArgs a
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     rebuild();
+    // The back button follows what lies below the screen.
+    if (ScreenStack *stack = ScreenStack::current()) {
+        auto follow = [this] {
+            if (canGoBack() != (m_leadingKind == QLatin1String("back")))
+                rebuild();
+        };
+        connect(stack, &ScreenStack::entryPushed, this, follow);
+        connect(stack, &ScreenStack::entryRemoved, this, follow);
+    }
 }
 
 void AppBar::setMoreOptionsPage(std::function<QWidget *()> factory)

@@ -7,6 +7,9 @@
 #include "sample_users.h"
 #include "test_service.h"
 
+#include <map>
+#include <mutex>
+
 namespace sample {
 
 namespace {
@@ -75,6 +78,44 @@ const SampleUser *userByName(const std::string &name)
     return nullptr;
 }
 
+namespace {
+
+std::mutex overridesMutex;
+
+std::map<const TestService *, std::map<std::string, std::string>> &overrides()
+{
+    static std::map<const TestService *, std::map<std::string, std::string>> table;
+    return table;
+}
+
+} // namespace
+
+void setSessionReply(TestService &service, const std::string &path, std::optional<std::string> body)
+{
+    std::lock_guard lock(overridesMutex);
+    if (body)
+        overrides()[&service][path] = *body;
+    else
+        overrides()[&service].erase(path);
+}
+
+static bool replyOverride(TestService &service, const std::string &path, httplib::Response &res)
+{
+    std::lock_guard lock(overridesMutex);
+    const auto &mine = overrides()[&service];
+    const auto it = mine.find(path);
+    if (it == mine.end())
+        return false;
+    TestService::replyJson(res, it->second);
+    return true;
+}
+
+static void forgetOverrides(TestService &service)
+{
+    std::lock_guard lock(overridesMutex);
+    overrides().erase(&service);
+}
+
 } // namespace sample
 
 namespace {
@@ -119,8 +160,12 @@ std::string htmlEscape(const std::string &text)
     return out;
 }
 
-const RouteRegistrar authRoutes("auth", [](TestService &, httplib::Server &server) {
-    server.Post("/api/auth/user", [](const httplib::Request &req, httplib::Response &res) {
+const RouteRegistrar authRoutes("auth", [](TestService &service, httplib::Server &server) {
+    // A new service at an old one's address starts without its overrides.
+    sample::forgetOverrides(service);
+    server.Post("/api/auth/user", [&service](const httplib::Request &req, httplib::Response &res) {
+        if (sample::replyOverride(service, req.path, res))
+            return;
         const auto *user = authorised(req);
         if (!user) {
             refuse(res, 401, "Unauthorized", "Invalid or expired token");
@@ -128,7 +173,9 @@ const RouteRegistrar authRoutes("auth", [](TestService &, httplib::Server &serve
         }
         TestService::replyJson(res, user->userReply.dump());
     });
-    server.Post(R"(/api/user/profile/([^/]+))", [](const httplib::Request &req, httplib::Response &res) {
+    server.Post(R"(/api/user/profile/([^/]+))", [&service](const httplib::Request &req, httplib::Response &res) {
+        if (sample::replyOverride(service, req.path, res))
+            return;
         const auto *user = authorised(req);
         if (!user) {
             refuse(res, 401, "Unauthorized", "Invalid or expired token");

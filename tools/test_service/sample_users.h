@@ -13,8 +13,11 @@
 // গাজীপুর-২ 6101-6113, বগুড়া-৬ 7011-7044).
 #include <nlohmann/json.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
+
+class TestService;
 
 namespace sample {
 
@@ -30,5 +33,9 @@ const std::vector<SampleUser> &sampleUsers();
 // The user of `token`, or null.
 const SampleUser *userByToken(const std::string &token);
 const SampleUser *userByName(const std::string &name);
+
+// Tests: `path` ("/api/auth/user", "/api/user/profile/17") answers `body` with status 200
+// on this service, whatever the token; none goes back to the sample users.
+void setSessionReply(TestService &service, const std::string &path, std::optional<std::string> body);
 
 } // namespace sample
