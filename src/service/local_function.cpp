@@ -1,5 +1,6 @@
 #include "service/local_function.h"
 
+#include "model/result_model.h"
 #include "service/political_party.h"
 
 #include <QRegularExpression>
@@ -60,4 +61,36 @@ QString getPartyMarka(const QString &initial)
 {
     const auto party = getPartyFromPartyName(initial);
     return party ? party->marka : QStringLiteral("--");
+}
+
+namespace {
+
+qint64 bnpJotVotes(const ResultModel &r)
+{
+    return r.bnp + r.jagpa + r.gop;
+}
+
+qint64 tessaranJotVotes(const ResultModel &r)
+{
+    return r.tkv + r.ncp + r.abp + r.ldp + r.bnip + r.bka + r.bkm + r.km + r.bdp;
+}
+
+QString jotShare(qint64 own, qint64 other)
+{
+    const qint64 both = own + other;
+    if (both == 0)
+        return QStringLiteral("0.00");
+    return QString::number(double(own) / double(both) * 100, 'f', 2);
+}
+
+} // namespace
+
+QString bnpJotResultPercent(const ResultModel &result)
+{
+    return jotShare(bnpJotVotes(result), tessaranJotVotes(result));
+}
+
+QString tessaranJotResultPercent(const ResultModel &result)
+{
+    return jotShare(tessaranJotVotes(result), bnpJotVotes(result));
 }

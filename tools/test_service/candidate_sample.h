@@ -1,0 +1,42 @@
+#pragma once
+
+// The sample candidate spreadsheet: one alliance candidate for each of the 300 seats
+// (sample people, not real ones) and a drawn portrait per seat. Deterministic.
+//
+// Bangla seat names are written as the district's name, "-" and the seat's number in
+// the district in Bangla digits ("ঢাকা-১৪"), with ড় ঢ় য় as single letters, as the
+// published sheet writes them (voter records often spell them with a separate nukta).
+#include <string>
+#include <vector>
+
+namespace candidate_sample {
+
+struct Seat {
+    int number = 0;            // 1..300
+    std::string nameBn;        // "ঢাকা-১৪"
+    std::string nameEn;        // "Dhaka-14"
+    std::string candidateBn;
+    std::string candidateEn;
+    std::string party;         // initial of an alliance party, mostly "TKV"
+    std::string partyFullName;
+};
+
+const std::vector<Seat> &seats();
+
+// The columns of the sheet, in order.
+const std::vector<std::string> &columns();
+
+// The sheet as the spreadsheet's CSV export gives it: CR LF between rows, cells
+// quoted only where they hold ",", '"' or a line break; "constituencyId" zero-padded
+// ("007", unquoted, so readers take it for the number 7), "constituency" the plain number.
+std::string sheetCsv();
+
+// The seat whose Bangla name is exactly `nameBn`, or 0.
+int seatByName(const std::string &nameBn);
+
+// A head-and-shoulders portrait on a transparent ground, PNG bytes (400 x 400).
+std::string portraitPng(int seat);
+
+std::string banglaDigits(int value);
+
+} // namespace candidate_sample
