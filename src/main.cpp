@@ -1,14 +1,15 @@
 #include "config/settings.h"
 #include "platform/assets.h"
+#include "platform/connectivity.h"
+#include "service/start_up.h"
 #include "view/app_window.h"
+#include "view/my_app.h"
 #include "widget/material.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cstdio>
 
 namespace {
@@ -19,6 +20,8 @@ bool hasDisplay()
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
+// A start-up step failed: the reason goes to standard error and, when there is a
+// display, into a dialog; the process ends non-zero.
 int fail(const QString &message)
 {
     std::fprintf(stderr, "velmora: %s\n", qPrintable(message));
@@ -31,6 +34,7 @@ int fail(const QString &message)
 
 int main(int argc, char **argv)
 {
+    // 1. The application and its platform binding.
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
@@ -48,26 +52,28 @@ int main(int argc, char **argv)
     if (!settings)
         return fail(error);
     Settings::setInstance(*settings);
-    Assets::initialize();
 
-    Material::installAppStyle();
-
-    // Until the start-up screens exist, the window opens on a placeholder page.
-    auto *page = new QWidget;
-    auto *layout = new QVBoxLayout(page);
-    auto *label = Material::plainLabel(QStringLiteral("ভোটার তালিকা ১২৩"), Material::font(36, 700),
-                                       Material::scheme().primary);
-    label->setAlignment(Qt::AlignCenter);
-    layout->addWidget(label);
-
-    AppWindow window(page);
-    window.resize(1280, 800);
-    window.show();
+    std::unique_ptr<AppWindow> window;
+    try {
+        Assets::initialize();
+        Material::installAppStyle();
+        Connectivity::installPlatformMonitor();
+        // 2.-5. Identity service, "app_started", the key-value box, the tile cache.
+        StartUp::initialConfiguration();
+        // 6., 7. The state objects at the root and the window on the splash.
+        window = MyApp::build();
+    } catch (const StartUpError &e) {
+        return fail(QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what()));
+    } catch (const std::exception &e) {
+        return fail(QStringLiteral("start-up failed: ") + QString::fromUtf8(e.what()));
+    }
+    window->resize(1280, 800);
+    window->show();
 
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(1500, &window, [&window, file] {
-            const bool ok = window.grab().save(file);
+        QTimer::singleShot(1500, window.get(), [w = window.get(), file] {
+            const bool ok = w->grab().save(file);
             QApplication::exit(ok ? 0 : 1);
         });
     }

@@ -1,5 +1,7 @@
 #include "l10n/app_localizations.h"
 
+#include "service/navigation.h"
+
 #include <QLocale>
 #include <stdexcept>
 
@@ -15,4 +17,9 @@ const AppLocalizations &AppLocalizations::load(const QString &languageCode)
     if (!isSupported(languageCode))
         throw std::invalid_argument("AppLocalizations.delegate failed to load unsupported locale \"" + languageCode.toStdString() + "\"");
     return bn;
+}
+
+const AppLocalizations *AppLocalizations::of(const QObject *context)
+{
+    return isDisplayed(context) ? &load(QStringLiteral("bn")) : nullptr;
 }

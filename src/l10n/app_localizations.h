@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QObject;
+
 // The only locale is Bangla ("bn").
 class AppLocalizations
 {
@@ -10,6 +12,10 @@ public:
     virtual QString cachedCenters() const = 0;
     virtual QString voters() const = 0;
     virtual QString totalCachedSize() const = 0;
+
+    // The texts for a screen context; none when the context lies outside the window's
+    // screens (a screen that has already been removed, say).
+    static const AppLocalizations *of(const QObject *context);
 
     static bool isSupported(const QString &languageCode);
     // The texts for a language; throws std::invalid_argument for anything but "bn".

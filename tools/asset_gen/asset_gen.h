@@ -15,6 +15,8 @@ struct AssetContext {
     QString bengaliBoldFamily;
     // Saves an image under its alias and records it for the resource file.
     void save(const QImage &image, const QString &alias, int quality = 92);
+    // Saves bytes already encoded (formats Qt cannot write, such as GIF).
+    void saveBytes(const QByteArray &bytes, const QString &alias);
     std::vector<QString> aliases;
 };
 

@@ -30,6 +30,18 @@ void AssetContext::save(const QImage &image, const QString &alias, int quality)
     aliases.push_back(alias);
 }
 
+void AssetContext::saveBytes(const QByteArray &bytes, const QString &alias)
+{
+    const QString path = out.filePath(alias);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "asset_gen: cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
+    aliases.push_back(alias);
+}
+
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,6 +95,19 @@ public:
     // Endpoint files can keep mutable state here under the service's lock.
     std::mutex &stateMutex() { return stateMutex_; }
 
+    // The remote version file: `body` is sent as it is (any text, JSON or not) instead of
+    // the document built from the options; none goes back to the built one.
+    void setVersionFile(std::optional<std::string> body)
+    {
+        std::lock_guard lock(stateMutex_);
+        versionFileBody_ = std::move(body);
+    }
+    std::optional<std::string> versionFileOverride()
+    {
+        std::lock_guard lock(stateMutex_);
+        return versionFileBody_;
+    }
+
 private:
     struct FailureRule {
         Failure failure;
@@ -108,6 +122,7 @@ private:
     int port_ = 0;
     mutable std::mutex mutex_;
     std::mutex stateMutex_;
+    std::optional<std::string> versionFileBody_;
     std::map<std::string, FailureRule> failures_;
     std::vector<Request> requests_;
     unsigned requestsGeneration_ = 0; // changes when the record is cleared

@@ -1,0 +1,98 @@
+// The program itself, started as users start it: the start-up order leaves its files
+// behind, and a second instance stops with a message instead of ending silently.
+#include "platform/file_lock.h"
+#include "test_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    bool finished = false;
+    QString out;
+    QString err;
+};
+
+class VelmoraProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QFileInfo::exists(binary())) << binary().toStdString();
+        service.start();
+        QFile settings(home.filePath(QStringLiteral("settings.json")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray::fromStdString(service.settingsJson()));
+    }
+
+    static QString binary() { return QStringLiteral(VELMORA_BUILD_DIR "/velmora"); }
+    QString documents(const QString &name = {}) const { return home.filePath(QStringLiteral("Documents/") + name); }
+
+    Outcome run(const QStringList &arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.start(binary(), arguments);
+        Outcome r;
+        r.finished = process.waitForFinished(20000);
+        if (!r.finished)
+            process.kill();
+        r.exitCode = process.exitCode();
+        r.out = QString::fromUtf8(process.readAllStandardOutput());
+        r.err = QString::fromUtf8(process.readAllStandardError());
+        return r;
+    }
+
+    QTemporaryDir home;
+    TestService service;
+};
+
+} // namespace
+
+TEST_F(VelmoraProcess, StartsInOrderAndLeavesItsFilesBehind)
+{
+    const QString shot = home.filePath(QStringLiteral("shot.png"));
+    const Outcome r = run({QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\x1b[36m---- Velmora | " VELMORA_VERSION " | "))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("\x1b[0m")));
+    EXPECT_TRUE(QFileInfo::exists(documents(QStringLiteral("velmora_db.hive"))));
+    EXPECT_TRUE(QFileInfo::exists(documents(QStringLiteral("velmora_db.lock"))));
+    EXPECT_TRUE(QFileInfo(documents(QStringLiteral("fmtc/mapStore"))).isDir());
+
+    QFile events(home.filePath(QStringLiteral(".local/share/Velmora/Velmora/analytics_events.jsonl")));
+    ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
+    EXPECT_TRUE(events.readAll().contains("\"name\":\"app_started\""));
+    EXPECT_FALSE(QImage(shot).isNull());
+}
+
+TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
+{
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    FileLock firstInstance;
+    ASSERT_TRUE(firstInstance.tryLock(documents(QStringLiteral("velmora_db.lock"))));
+    const Outcome r = run({});
+    ASSERT_TRUE(r.finished) << "the second instance kept running";
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another process"))) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(QStringLiteral("already running"))) << r.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(documents(QStringLiteral("fmtc"))));
+    EXPECT_TRUE(service.requests().empty());
+}

@@ -1,0 +1,138 @@
+// Renders the start-up screens (splash, update page, required update) offscreen and
+// saves each as a PNG file. The local service runs in-process for the banner picture.
+// Not part of the application.
+#include "config/settings.h"
+#include "platform/assets.h"
+#include "platform/connectivity.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_splash.h"
+#include "service/print.h"
+#include "service/start_up.h"
+#include "test_service.h"
+#include "view/app_window.h"
+#include "view/my_app.h"
+#include "view/onboarding/splash.h"
+#include "view/onboarding/update_page.h"
+#include "widget/material.h"
+#include "widget/network_image.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMovie>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QDir g_out;
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        AfterFrame::flush();
+    }
+}
+
+void save(QWidget *w, const QString &name)
+{
+    pump(50);
+    const QString path = g_out.filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+void shootUpdatePage(TestService &service, bool force, QSize size, const QString &name)
+{
+    service.options().updateAvailable = true;
+    service.options().forceUpdate = force;
+    // The file as the service sends it, read the way start-up reads it.
+    ProviderSplash &splash = AppRoot::read<ProviderSplash>();
+    httplib::Client client("127.0.0.1", service.port());
+    auto res = client.Get("/files/velmora/version.json");
+    if (!res)
+        return;
+    splash.readVersionFile(nlohmann::json::parse(res->body));
+    AppWindow window(new UpdatePage);
+    window.resize(size);
+    window.show();
+    auto *banner = window.findChild<NetworkImage *>();
+    QElapsedTimer t;
+    t.start();
+    while (banner && banner->state() == NetworkImage::State::loading && t.elapsed() < 5000)
+        pump(20);
+    save(&window, name);
+}
+
+// Every fourth frame of the splash logo side by side.
+void saveLogoFrames()
+{
+    QMovie movie(Assets::resourcePath(QStringLiteral("assets/logo/logo.gif")));
+    movie.setCacheMode(QMovie::CacheAll);
+    const int count = movie.frameCount();
+    const int shown = (count + 3) / 4;
+    QImage strip(shown * 150, 150, QImage::Format_RGB32);
+    QPainter p(&strip);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    for (int i = 0; i < shown; ++i) {
+        movie.jumpToFrame(i * 4);
+        p.drawImage(QRect(i * 150, 0, 150, 150), movie.currentImage());
+    }
+    p.end();
+    const QString path = g_out.filePath(QStringLiteral("logo_frames.png"));
+    strip.save(path);
+    std::printf("%s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
+    QDir().mkpath(g_out.absolutePath());
+    Assets::initialize();
+    Material::installAppStyle();
+    Print::setSink([](Print::Channel, const QString &) {});
+
+    TestService service;
+    service.start();
+    QString error;
+    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+    FakeConnectivity offline({ConnectionKind::none});
+    StartUp::registerProviders();
+    MyApp::installStartScreens();
+
+    saveLogoFrames();
+    {
+        // Not on a screen stack, so its start-up run leads nowhere; the foot is filled by hand.
+        Splash splash;
+        splash.resize(1280, 800);
+        splash.show();
+        AppRoot::read<ProviderSplash>().loadAppNameVersionInfo();
+        pump(700);
+        save(&splash, QStringLiteral("splash"));
+        splash.resize(420, 760);
+        save(&splash, QStringLiteral("splash_narrow"));
+    }
+    shootUpdatePage(service, false, QSize(1280, 900), QStringLiteral("update_page"));
+    shootUpdatePage(service, true, QSize(1280, 900), QStringLiteral("update_page_forced"));
+    shootUpdatePage(service, false, QSize(420, 900), QStringLiteral("update_page_narrow"));
+    AppRoot::reset();
+    service.stop();
+    return 0;
+}
