@@ -3,7 +3,10 @@
 #include "constant/constant.h"
 #include "database/center_database_factory.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "provider/provider_base.h"
+#include "provider/provider_splash.h"
 #include "service/alert_message.h"
 #include "service/navigation.h"
 #include "service/print.h"
@@ -173,6 +176,19 @@ void guarded(const char *what, F &&f)
 }
 
 } // namespace
+
+VoterListParent::Session VoterListParent::providerSession()
+{
+    // The online flag is read at the start of each load and the visitor flags at each tap,
+    // so the functions read the state objects then, not now.
+    return {.isInternetAvailable = [] { return AppRoot::read<ProviderSplash>().isInternetAvailable(); },
+            .allowVoterListPublic = [] { return AppRoot::read<ProviderSplash>().allowVoterListPublic(); },
+            .isOnlyVisitor = [] { return AppRoot::read<ProviderAuth>().isOnlyVisitor(); },
+            .contributors = [] { return AppRoot::read<ProviderAuth>().contributors(); },
+            .sessionNotifier = &AppRoot::read<ProviderAuth>()};
+}
+
+VoterListParent::VoterListParent(QWidget *parent) : VoterListParent(providerSession(), parent) {}
 
 VoterListParent::VoterListParent(Session session, QWidget *parent)
     : QWidget(parent), m_session(std::move(session)), m_state(new VoterListParentState(this))

@@ -49,7 +49,10 @@ public:
     static inline const QString allListsTab = QStringLiteral("ভোটার তালিকা");
     static inline const QString myAreaTab = QStringLiteral("আমার ভোটার এলাকা");
 
-    explicit VoterListParent(Session session, QWidget *parent = nullptr);
+    // The screen of the main menu: reads ProviderSplash and ProviderAuth from the root.
+    explicit VoterListParent(QWidget *parent = nullptr);
+    VoterListParent(Session session, QWidget *parent = nullptr);
+    static Session providerSession();
     ~VoterListParent() override;
 
     VoterListParentState &state() { return *m_state; }

@@ -1,6 +1,9 @@
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
 #include "sample_lookup.h"
 #include "service/feedback.h"
 #include "service/hive_database.h"
@@ -294,6 +297,41 @@ TEST_F(VoterListScreen, ClearFilterLeavesOnlyTheDivisionRow)
         EXPECT_TRUE(chipRow(Row(row))->chips().isEmpty() || !chipRow(Row(row))->isVisibleTo(screen)) << row;
     for (ChoiceChip *chip : chipRow(Row::division)->chips())
         EXPECT_FALSE(chip->isSelected());
+}
+
+TEST_F(VoterListScreen, ReadsTheSessionFromTheStateObjects)
+{
+    AppRoot::reset();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
+    ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    auth.setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+    auth.setContributors(json::parse(R"([{"areaCode": "A12", "centerIds": [501]}])"));
+    HiveDatabase::set(VoterListParentState::lookupBoxKey, json(sample::lookupTree()));
+
+    ui = std::make_unique<WidgetEnv>(QSize(1000, 800));
+    screen = new VoterListParent; // offline until start-up has tested the connection
+    ui->stack()->push(screen);
+    WidgetEnv::settle();
+    EXPECT_FALSE(screen->state().isLoading());
+    ASSERT_EQ(screen->myAreaTiles().size(), 1);
+    EXPECT_EQ(screen->myAreaTiles()[0]->titleLabel()->text(), QStringLiteral("A12"));
+
+    // The tab follows the session when it notifies.
+    auth.setContributors(json::parse(R"([{"areaCode": "B1", "centerIds": [7041]}, {"areaCode": "B2"}])"));
+    auth.notifyListeners();
+    WidgetEnv::settle();
+    ASSERT_EQ(screen->myAreaTiles().size(), 2);
+    EXPECT_EQ(screen->myAreaTiles()[0]->titleLabel()->text(), QStringLiteral("B1"));
+
+    // Signed out to a visitor: refused on this tab.
+    auth.setRole({QStringLiteral("ROLE_VISITOR")});
+    RecordingFeedback feedback;
+    tapTile(screen->myAreaTiles()[0]);
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, VoterListParentState::visitorRefusedText);
+    ui.reset();
+    AppRoot::reset();
 }
 
 } // namespace
