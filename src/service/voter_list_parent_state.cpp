@@ -30,6 +30,21 @@ std::vector<T> sorted(std::vector<T> list)
     return list;
 }
 
+// The same order as sorted(), without copying the records (the division and district
+// rows are rebuilt at every choice, and a division holds its whole subtree).
+template <typename T>
+std::vector<const T *> sortedRefs(const std::vector<T> &list)
+{
+    std::vector<const T *> out;
+    out.reserve(list.size());
+    for (const T &item : list)
+        out.push_back(&item);
+    std::stable_sort(out.begin(), out.end(), [](const T *a, const T *b) {
+        return a->nameBn.value_or(QString()) < b->nameBn.value_or(QString());
+    });
+    return out;
+}
+
 template <typename T>
 const T *findById(const std::optional<std::vector<T>> &list, qint64 id)
 {
@@ -76,12 +91,12 @@ std::vector<json> itemMaps(const std::vector<T> &list)
 }
 
 template <typename T>
-std::vector<json> labelMaps(const std::vector<T> &list)
+std::vector<json> labelMaps(const std::vector<const T *> &list)
 {
     std::vector<json> out;
     out.reserve(list.size());
-    for (const T &item : list)
-        out.push_back(labelJson(item.id, item.nameBn));
+    for (const T *item : list)
+        out.push_back(labelJson(item->id, item->nameBn));
     return out;
 }
 
@@ -482,22 +497,27 @@ std::vector<VoterListParentState::ChipRow> VoterListParentState::chipRows() cons
         rows.push_back(ChipRow{row, titleOf(row, m_selectedType), std::move(items), std::move(selected), visible});
     };
 
-    const std::vector<Lookup> divisions = getDivisions();
+    const std::vector<const Lookup *> divisions = sortedRefs(m_lookupData);
     std::optional<json> division;
+    const Lookup *chosenDivision = nullptr;
     if (m_selectedDivision)
-        for (const Lookup &d : divisions)
+        for (const Lookup &d : m_lookupData)
             if (d.nameBn == m_selectedDivision) {
+                chosenDivision = &d;
                 division = labelJson(d.id, d.nameBn);
                 break;
             }
     add(Row::division, labelMaps(divisions), division, true);
 
-    const std::vector<District> districts = getDistricts();
+    // The districts of the first division with the chosen name (getDistricts(), uncopied).
+    std::vector<const District *> districts;
+    if (chosenDivision && chosenDivision->districts)
+        districts = sortedRefs(*chosenDivision->districts);
     std::optional<json> district;
     if (m_selectedDistrict)
-        for (const District &d : districts)
-            if (d.nameBn == m_selectedDistrict) {
-                district = labelJson(d.id, d.nameBn);
+        for (const District *d : districts)
+            if (d->nameBn == m_selectedDistrict) {
+                district = labelJson(d->id, d->nameBn);
                 break;
             }
     add(Row::district, labelMaps(districts), district, m_selectedDivision.has_value());

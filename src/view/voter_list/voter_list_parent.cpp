@@ -282,6 +282,8 @@ QWidget *VoterListParent::buildLoadingView()
     column->addWidget(m_loadingGap);
     QWidget *loading = NoData::loading(this, m_state->loadingMessage());
     m_loadingText = loading->findChild<QLabel *>(QStringLiteral("noDataText"));
+    // Right below the gap, at its own height; the rest of the space stays below it.
+    loading->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(loading);
     column->addStretch(1);
     return view;
