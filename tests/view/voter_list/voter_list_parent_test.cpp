@@ -48,6 +48,7 @@ protected:
     void SetUp() override { HiveDatabase::initialize(); }
     void TearDown() override
     {
+        finished.reset();
         ui.reset();
         CenterDatabaseFactory::instance().closeAll();
     }
@@ -56,15 +57,18 @@ protected:
     {
         ui = std::make_unique<WidgetEnv>(QSize(1000, 800));
         screen = new VoterListParent(fake.session());
+        // Listening before the first frame: a quick load may end while the screen settles.
+        finished = std::make_unique<QSignalSpy>(&screen->state(), &VoterListParentState::loadFinished);
         ui->stack()->push(screen);
         WidgetEnv::settle();
         return screen;
     }
 
+    // The first load has ended with a tree.
     bool waitForLoad()
     {
-        QSignalSpy finished(&screen->state(), &VoterListParentState::loadFinished);
-        const bool applied = finished.wait(5000) && finished.last().at(0).toBool();
+        const bool ended = !finished->isEmpty() || finished->wait(5000);
+        const bool applied = ended && finished->last().at(0).toBool();
         WidgetEnv::settle(); // the new rows show on the next turn of the event loop
         return applied;
     }
@@ -118,6 +122,7 @@ protected:
     FakeSession fake;
     std::unique_ptr<WidgetEnv> ui;
     VoterListParent *screen = nullptr;
+    std::unique_ptr<QSignalSpy> finished;
 };
 
 TEST_F(VoterListScreen, FirstOpenShowsTheLoadingPercentageThenTheDivisions)
@@ -136,10 +141,10 @@ TEST_F(VoterListScreen, FirstOpenShowsTheLoadingPercentageThenTheDivisions)
     seen.append(label->text());
     QObject::connect(&screen->state(), &VoterListParentState::progressChanged, screen,
                      [&] { seen.append(label->text()); });
-    QSignalSpy finished(&screen->state(), &VoterListParentState::loadFinished);
+    QSignalSpy loaded(&screen->state(), &VoterListParentState::loadFinished);
     ui->stack()->push(screen);
-    ASSERT_TRUE(finished.wait(5000));
-    ASSERT_TRUE(finished.last().at(0).toBool());
+    ASSERT_TRUE(loaded.wait(5000));
+    ASSERT_TRUE(loaded.last().at(0).toBool());
     WidgetEnv::settle();
 
     EXPECT_EQ(seen.first(), QStringLiteral("লোড হচ্ছে 0%"));
@@ -171,10 +176,10 @@ TEST_F(VoterListScreen, OfflineWithAStoredTreeMakesNoRequest)
     EXPECT_EQ(chipRow(Row::division)->chips().size(), 8);
 
     // The refresh action forces a download even offline (here the service answers).
-    QSignalSpy finished(&screen->state(), &VoterListParentState::loadFinished);
+    QSignalSpy refreshed(&screen->state(), &VoterListParentState::loadFinished);
     QTest::mouseClick(Hyperlink::overlayOf(screen->findChild<QWidget *>(QStringLiteral("refreshAction"))),
                       Qt::LeftButton);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(refreshed.wait(5000));
     EXPECT_EQ(service.requestsTo("/api/data/object/lookup").size(), 1u);
 }
 
@@ -210,6 +215,7 @@ TEST_F(VoterListScreen, VisitorIsRefusedUnlessTheListsArePublic)
             EXPECT_EQ(ui->stack()->size(), before);
             EXPECT_FALSE(CenterDatabaseFactory::instance().databaseFileExists(QStringLiteral("5012")));
         }
+        finished.reset();
         ui.reset();
     }
 }
