@@ -1,0 +1,245 @@
+#pragma once
+
+// `tansirel`: spelling-tolerant ranking of any list of items.
+//
+// Each item is seen through a list of selectors (functions giving one text of the
+// item). Every item is scored by the best match between the query and its texts;
+// the items scoring at least 0.72 come back best first, at most 500. From 1000
+// items on, the ranking runs on a worker thread; after 30 seconds without an
+// answer (or when the worker fails) the same ranking runs on the calling thread.
+// A ranking never takes less than 1 ms (10 ms from 1000 items): see
+// AdaptiveRankingStrategyBase::addConstantTimeDelay.
+//
+// How to call it, on the thread of `context` (the screen's state object):
+//
+//   const SearchTicket ticket = generation_.next();   // supersedes the earlier runs
+//   Tansirel<VoterModel>::search(voters, query, selectors, this, ticket,
+//                                [this](const SearchOutcome<QList<VoterModel>> &outcome) { ... });
+//
+// `done` runs later on the context's thread, exactly once, unless the context has
+// been destroyed or a newer ticket of the same generation has been taken by then:
+// a superseded run writes nothing. outcome.error is set (and the list empty) only
+// when the search was refused: a query of more than 50000 UTF-16 units, or a
+// selector that throws on the first item. Other failures end in the calling-thread
+// ranking or, when that fails too, in an empty list.
+#include "tansirel/fuzzy_search_config.h"
+#include "tansirel/parallel_processor.h"
+#include "tansirel/search_generation.h"
+#include "tansirel/text_form.h"
+
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThread>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <stdexcept>
+
+// What an asynchronous search hands back.
+template <typename R>
+struct SearchOutcome {
+    // The number of the ticket the search was started with.
+    quint64 generation = 0;
+    // Best first, at most FuzzySearchConfig::maxResults.
+    R results{};
+    // Why the search was refused; empty when it ran.
+    QString error;
+
+    bool failed() const { return !error.isEmpty(); }
+};
+
+// A bad argument to a search; what() is the message shown.
+class TansirelArgumentError : public std::invalid_argument
+{
+public:
+    explicit TansirelArgumentError(const QString &message) : std::invalid_argument(message.toStdString()) {}
+    QString message() const { return QString::fromUtf8(what()); }
+};
+
+template <typename T>
+class Tansirel
+{
+public:
+    using Selector = FuzzySelector<T>;
+    using Results = QList<FuzzyResult<T>>;
+    using ItemsCallback = std::function<void(const SearchOutcome<QList<T>> &)>;
+    using ScoresCallback = std::function<void(const SearchOutcome<Results> &)>;
+
+    // The matching items, best first.
+    static void search(const QList<T> &items, const QString &query, const QList<Selector> &selectors,
+                       QObject *context, const SearchTicket &ticket, ItemsCallback done)
+    {
+        searchWithScores(items, query, selectors, context, ticket,
+                         [done = std::move(done)](const SearchOutcome<Results> &scored) {
+                             SearchOutcome<QList<T>> outcome{scored.generation, {}, scored.error};
+                             outcome.results.reserve(scored.results.size());
+                             for (const FuzzyResult<T> &result : scored.results)
+                                 outcome.results.append(result.item);
+                             done(outcome);
+                         });
+    }
+
+    // The kept results with their scores and matched texts, best first.
+    static void searchWithScores(const QList<T> &items, const QString &query, const QList<Selector> &selectors,
+                                 QObject *context, const SearchTicket &ticket, ScoresCallback done)
+    {
+        try {
+            validateInputs(FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold);
+        } catch (const TansirelArgumentError &e) {
+            deliverLater(context, ticket, std::move(done), refused(ticket, e.message()));
+            return;
+        }
+        if (items.isEmpty() || query.trimmed().isEmpty() || selectors.isEmpty()) {
+            deliverLater(context, ticket, std::move(done), SearchOutcome<Results>{ticket.number(), {}, {}});
+            return;
+        }
+        if (query.size() > FuzzySearchConfig::maxQueryLength) {
+            deliverLater(context, ticket, std::move(done),
+                         refused(ticket, QStringLiteral("Query string too long. Maximum length is %1 characters.")
+                                             .arg(FuzzySearchConfig::maxQueryLength)));
+            return;
+        }
+        performSearch(items, query, selectors, context, ticket, std::move(done));
+    }
+
+    // ---- the steps of a search, open for tests --------------------------------
+
+    static void validateInputs(double strictThreshold, double typeThreshold)
+    {
+        if (!(strictThreshold >= 0.0 && strictThreshold <= 1.0))
+            throw TansirelArgumentError(QStringLiteral("strictThreshold must be between 0.0 and 1.0, got: ")
+                                        + tansirel::realText(strictThreshold));
+        if (!(typeThreshold >= 0.0 && typeThreshold <= 1.0))
+            throw TansirelArgumentError(QStringLiteral("typeThreshold must be between 0.0 and 1.0, got: ")
+                                        + tansirel::realText(typeThreshold));
+    }
+
+    static const ParallelProcessor<T> &selectProcessor(qsizetype itemCount)
+    {
+        if (IsolateParallelProcessor<T>::shouldUseParallelProcessing(itemCount))
+            return IsolateParallelProcessor<T>::shared();
+        return SynchronousProcessor<T>::shared();
+    }
+
+    struct RunOptions {
+        // The processor to use; by default chosen from the item count.
+        const ParallelProcessor<T> *processor = nullptr;
+        // How long to wait for the processor before ranking on the calling thread.
+        std::chrono::milliseconds timeLimit{FuzzySearchConfig::processorTimeLimitMs};
+    };
+
+    // Ranks non-empty `items` with non-empty `selectors` for a query that is not blank.
+    static void performSearch(const QList<T> &items, const QString &query, const QList<Selector> &selectors,
+                              QObject *context, const SearchTicket &ticket, ScoresCallback done,
+                              const RunOptions &options = {})
+    {
+        Q_ASSERT(context && context->thread() == QThread::currentThread());
+        const QString trimmed = query.trimmed();
+
+        // A selector that cannot read the first item is a caller's mistake: say so.
+        try {
+            for (const Selector &selector : selectors)
+                (void)selector(items.first());
+        } catch (...) {
+            deliverLater(context, ticket, std::move(done),
+                         refused(ticket, QStringLiteral("One or more selectors threw an exception: ")
+                                             + tansirel::failureText(std::current_exception())));
+            return;
+        }
+
+        // Ranks on the calling thread; when even that fails, nothing is found.
+        auto onCallingThread = [items, trimmed, selectors]() -> Results {
+            try {
+                return SynchronousProcessor<T>::shared()
+                    .processSearch(items, FuzzySearchConfig::maxResults, trimmed, selectors,
+                                   FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold)
+                    .result();
+            } catch (...) {
+                return {};
+            }
+        };
+
+        // Everything of this run hangs on `anchor`: when the context goes, the run goes.
+        auto *anchor = new QObject(context);
+        const ParallelProcessor<T> &processor = options.processor ? *options.processor : selectProcessor(items.size());
+        QFuture<Results> pending;
+        try {
+            pending = processor.processSearch(items, FuzzySearchConfig::maxResults, trimmed, selectors,
+                                              FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold,
+                                              anchor);
+        } catch (...) {
+            delete anchor;
+            deliverLater(context, ticket, std::move(done),
+                         SearchOutcome<Results>{ticket.number(), onCallingThread(), {}});
+            return;
+        }
+
+        auto settled = std::make_shared<bool>(false);
+        auto *watcher = new QFutureWatcher<Results>(anchor);
+        auto *timer = new QTimer(anchor);
+        timer->setSingleShot(true);
+
+        QObject::connect(watcher, &QFutureWatcher<Results>::finished, anchor,
+                         [=] {
+                             if (*settled)
+                                 return;
+                             *settled = true;
+                             timer->stop();
+                             anchor->deleteLater();
+                             if (!ticket.isCurrent())
+                                 return;
+                             const QFuture<Results> future = watcher->future();
+                             Results results;
+                             try {
+                                 if (future.isCanceled() || future.resultCount() == 0)
+                                     throw std::runtime_error("the ranking ended without a result");
+                                 results = future.result();
+                             } catch (...) {
+                                 results = onCallingThread();
+                             }
+                             deliver(ticket, done, SearchOutcome<Results>{ticket.number(), results, {}});
+                         });
+        // Past the limit the worker is left to finish on its own; its result is dropped.
+        QObject::connect(timer, &QTimer::timeout, anchor, [=] {
+            if (*settled)
+                return;
+            *settled = true;
+            anchor->deleteLater();
+            if (!ticket.isCurrent())
+                return;
+            deliver(ticket, done, SearchOutcome<Results>{ticket.number(), onCallingThread(), {}});
+        });
+        watcher->setFuture(pending);
+        timer->start(options.timeLimit);
+    }
+
+private:
+    static SearchOutcome<Results> refused(const SearchTicket &ticket, const QString &message)
+    {
+        return SearchOutcome<Results>{ticket.number(), {}, message};
+    }
+
+    static void deliver(const SearchTicket &ticket, const ScoresCallback &done, const SearchOutcome<Results> &outcome)
+    {
+        if (!ticket.isCurrent())
+            return;
+        // The callback runs from the event loop: nothing may escape from here.
+        try {
+            done(outcome);
+        } catch (const std::exception &e) {
+            qWarning() << "fuzzy search: the result handler failed:" << e.what();
+        } catch (...) {
+            qWarning() << "fuzzy search: the result handler failed";
+        }
+    }
+
+    static void deliverLater(QObject *context, const SearchTicket &ticket, ScoresCallback done,
+                             SearchOutcome<Results> outcome)
+    {
+        Q_ASSERT(context);
+        QMetaObject::invokeMethod(
+            context, [ticket, done = std::move(done), outcome = std::move(outcome)] { deliver(ticket, done, outcome); },
+            Qt::QueuedConnection);
+    }
+};
