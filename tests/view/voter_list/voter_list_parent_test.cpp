@@ -265,7 +265,7 @@ TEST_F(VoterListScreen, MyAreaTabWithoutAreasShowsTheEmptyPlaceholder)
     screen->setCurrentTab(1);
     WidgetEnv::settle();
     EXPECT_TRUE(screen->myAreaTiles().isEmpty());
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
 }
 
 TEST_F(VoterListScreen, SavedMarkAppearsOnceTheCentresFileExists)
