@@ -224,7 +224,7 @@ void fail(Download &d, const ApiError &error)
     const QString text = QStringLiteral("Failed to load data: ") + error.text();
     if (d.requester.contextMounted())
         AlertMessage::error(d.requester.context(),
-                            error.httpStatus() == 404 ? QStringLiteral("কোন ডাটা পাওয়া যায়নি") : text);
+                            error.httpStatus() == 404 ? QStringLiteral("কোন ডাটা পাওয়া যায়নি") : text);
     ApiResult<nlohmann::json> r;
     r.error = ApiError::raised(text, error.httpStatus());
     if (!d.requester.receiverAlive() || !d.done)

@@ -25,7 +25,7 @@
 // - Progress: while the body arrives, 0.4 x received / announced length after each chunk
 //   (only when the reply announces a length), then 0.4, 0.7 (decrypted), 0.85 (unpacked)
 //   and 1.0 (parsed), stopping at the step that fails.
-// - On any failure the screen sees an error alert titled "দুঃখিত": "কোন ডাটা পাওয়া যায়নি"
+// - On any failure the screen sees an error alert titled "দুঃখিত": "কোন ডাটা পাওয়া যায়নি"
 //   for HTTP status 404, else "Failed to load data: " + the error's text; `done` receives
 //   an error whose message() is "Failed to load data: " + the error's text. A reply shorter
 //   than 28 bytes and an archive without a JSON entry raise an alert of their own first.

@@ -92,6 +92,9 @@ public:
     // Tests: replace the session load or the outside sign-out.
     void setSessionLoader(SessionLoader loader) { m_loader = std::move(loader); }
     void setRemoteSignOut(RemoteSignOut signOut) { m_remoteSignOut = std::move(signOut); }
+    // Tests of the screens that read the session: set the roles or the areas directly.
+    void setRole(QStringList role) { m_role = std::move(role); }
+    void setContributors(std::optional<nlohmann::json> contributors) { m_contributors = std::move(contributors); }
 
 private:
     void loadSession(QObject *context, std::function<void(bool)> done);

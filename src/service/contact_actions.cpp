@@ -140,7 +140,7 @@ void openInExternalBrowser(QObject *context, const QString &address)
 void openWhatsApp(QObject *context, const QString &number)
 {
     if (isDisplayed(context))
-        SnackBarMessage::info(context, QStringLiteral("হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
+        SnackBarMessage::info(context, QStringLiteral("হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
     launchAfterPause(context, whatsAppAddress(number), number, QStringLiteral("WhatsApp for"),
                      QStringLiteral("Error launching WhatsApp: "));
 }

@@ -59,12 +59,6 @@ OverviewMapPlaceholder::OverviewMapPlaceholder()
 {
 }
 
-VoterListPlaceholder::VoterListPlaceholder()
-    : MenuPagePlaceholder(QStringLiteral("VoterListPlaceholder"), QStringLiteral("ভোটার তালিকা"),
-                          QStringLiteral("people_alt"))
-{
-}
-
 ElectionServicePlaceholder::ElectionServicePlaceholder()
     : MenuPagePlaceholder(QStringLiteral("ElectionServicePlaceholder"), QStringLiteral("নির্বাচনী সেবা"),
                           QStringLiteral("analytics"))

@@ -28,9 +28,6 @@ struct ElectionResultPlaceholder : MenuPagePlaceholder {
 struct OverviewMapPlaceholder : MenuPagePlaceholder {
     OverviewMapPlaceholder();
 };
-struct VoterListPlaceholder : MenuPagePlaceholder {
-    VoterListPlaceholder();
-};
 struct ElectionServicePlaceholder : MenuPagePlaceholder {
     ElectionServicePlaceholder();
 };

@@ -9,6 +9,7 @@
 #include "view/onboarding/splash.h"
 #include "view/onboarding/update_page.h"
 #include "view/sign_in.h"
+#include "view/voter_list/voter_list_parent.h"
 #include "widget/theme_app_bar.h"
 
 std::unique_ptr<AppWindow> MyApp::build()
@@ -35,7 +36,7 @@ void MyApp::installMenuPages()
     MainMenu::setPages({
         .electionResult = [] { return static_cast<QObject *>(new ElectionResultPlaceholder); },
         .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
-        .voterListParent = [] { return static_cast<QObject *>(new VoterListPlaceholder); },
+        .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
         .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
         .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
     });

@@ -45,7 +45,7 @@ QWidget *NoData::empty(QObject *)
     anim->setFixedSize(84, 84);
     column->addWidget(anim, 0, Qt::AlignHCenter);
     column->addSpacing(Gap::gy2.height());
-    column->addWidget(caption(QStringLiteral("কোন ডেটা পাওয়া যায়নি")), 0, Qt::AlignHCenter);
+    column->addWidget(caption(QStringLiteral("কোন ডেটা পাওয়া যায়নি")), 0, Qt::AlignHCenter);
     column->addSpacing(Gap::gy6.height());
     return host;
 }

@@ -10,7 +10,7 @@ class QWidget;
 class NoData
 {
 public:
-    // The "noData" animation and "কোন ডেটা পাওয়া যায়নি".
+    // The "noData" animation and "কোন ডেটা পাওয়া যায়নি".
     static QWidget *empty(QObject *context = nullptr);
     // The "loading" animation and `message`, or "লোড হচ্ছে, অপেক্ষা করুন..." when none.
     static QWidget *loading(QObject *context = nullptr, const std::optional<QString> &message = std::nullopt);

@@ -348,7 +348,7 @@ DropDownPopup::DropDownPopup(const QString &displayKey, const QString &label, st
     connect(m_rows, &QListWidget::itemClicked, this, &DropDownPopup::pickItem);
     column->addWidget(m_rows, 1);
 
-    m_empty = new QLabel(QStringLiteral("কোন ডেটা পাওয়া যায়নি"), m_card);
+    m_empty = new QLabel(QStringLiteral("কোন ডেটা পাওয়া যায়নি"), m_card);
     m_empty->setObjectName(QStringLiteral("empty"));
     m_empty->setTextFormat(Qt::PlainText);
     m_empty->setAlignment(Qt::AlignCenter);

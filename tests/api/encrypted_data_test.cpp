@@ -171,7 +171,7 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
     const std::string failed = "Failed to load data: ";
     const Case cases[] = {
         {"404", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::NotFound); },
-         "/api/test/sealed/voters", Form::list, {"কোন ডাটা পাওয়া যায়নি"},
+         "/api/test/sealed/voters", Form::list, {"কোন ডাটা পাওয়া যায়নি"},
          failed + "Exception: API failed with status: 404", std::vector<double>{}},
         {"500", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::ServerError); },
          "/api/test/sealed/voters", Form::list, {failed + "Exception: API failed with status: 500"},

@@ -68,7 +68,7 @@ TEST_F(ContactActions, WhatsAppOpensTheChatAddressAfterThePause)
     openWhatsApp(screen, QStringLiteral("01711-123 456"));
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::info);
-    EXPECT_EQ(feedback.snackBars[0].shownText(), QStringLiteral("ইনফরমেশন: হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
+    EXPECT_EQ(feedback.snackBars[0].shownText(), QStringLiteral("ইনফরমেশন: হোয়াটস্যাপ ওপেন করা হচ্ছে..."));
     EXPECT_TRUE(launcher.asked.empty());
 
     clock.advance(299);
@@ -260,7 +260,7 @@ TEST_F(ContactActions, ContactSheetOffersCallSmsAndWhatsAppForTheNumber)
     options[2].run(screen);
     clock.advance(300);
     EXPECT_EQ(snackTexts(), (QStringList{"কল করা হচ্ছে 01711123456 ...", "এসএমএস ওপেন করা হচ্ছে 01711123456...",
-                                         "হোয়াটস্যাপ ওপেন করা হচ্ছে..."}));
+                                         "হোয়াটস্যাপ ওপেন করা হচ্ছে..."}));
     ASSERT_EQ(launcher.launched.size(), 2u);
     EXPECT_EQ(launcher.launched[0].toString(), QStringLiteral("sms:01711123456"));
     EXPECT_EQ(launcher.launched[1].toString(), QStringLiteral("https://wa.me/+8801711123456"));

@@ -272,7 +272,7 @@ TEST_F(Parts, NoDataPlaceholders)
     std::unique_ptr<QWidget> empty(NoData::empty());
     std::unique_ptr<QWidget> loading(NoData::loading());
     std::unique_ptr<QWidget> custom(NoData::loading(nullptr, QStringLiteral("ডাউনলোড হচ্ছে")));
-    EXPECT_EQ(WidgetEnv::visibleTexts(empty.get()), QStringList{QStringLiteral("কোন ডেটা পাওয়া যায়নি")});
+    EXPECT_EQ(WidgetEnv::visibleTexts(empty.get()), QStringList{QStringLiteral("কোন ডেটা পাওয়া যায়নি")});
     EXPECT_EQ(WidgetEnv::visibleTexts(loading.get()), QStringList{QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")});
     EXPECT_EQ(WidgetEnv::visibleTexts(custom.get()), QStringList{QStringLiteral("ডাউনলোড হচ্ছে")});
     auto *emptyAnim = empty->findChild<LottieView *>();

@@ -88,7 +88,7 @@ TEST_F(ContactSheetTest, EachRowClosesTheSheetThenRunsItsAction)
     } cases[] = {
         {"Phone Call", {"কল করা হচ্ছে 01711-123456 ..."}, nullptr},
         {"SMS Message", {"এসএমএস ওপেন করা হচ্ছে 01711-123456..."}, "sms:01711-123456"},
-        {"WhatsApp", {"হোয়াটস্যাপ ওপেন করা হচ্ছে..."}, "https://wa.me/+8801711123456"},
+        {"WhatsApp", {"হোয়াটস্যাপ ওপেন করা হচ্ছে..."}, "https://wa.me/+8801711123456"},
     };
     for (const auto &c : cases) {
         feedback->snackBars.clear();
@@ -117,5 +117,5 @@ TEST_F(ContactSheetTest, FailureAfterTheSheetClosedIsStillReportedOnTheScreen)
     launcher.canLaunchAnswer = false;
     tapRow(QStringLiteral("WhatsApp"));
     pauses.advance(300);
-    EXPECT_EQ(snackTexts(), (QStringList{"হোয়াটস্যাপ ওপেন করা হচ্ছে...", "চালানো যায়নি WhatsApp for 01711-123456"}));
+    EXPECT_EQ(snackTexts(), (QStringList{"হোয়াটস্যাপ ওপেন করা হচ্ছে...", "চালানো যায়নি WhatsApp for 01711-123456"}));
 }
