@@ -2,16 +2,24 @@
 // window shows, tab by tab, wide and narrow. Not part of the application.
 #include "config/settings.h"
 #include "platform/assets.h"
+#include "platform/connectivity.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "provider/provider_result.h"
+#include "provider/provider_splash.h"
+#include "sample_users.h"
 #include "service/hive_database.h"
+#include "service/print.h"
+#include "service/start_up.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/text_controller.h"
 #include "test_service.h"
 #include "view/app_window.h"
+#include "view/home.h"
+#include "view/my_app.h"
 #include "view/result/all_constituency_result.h"
 #include "view/result/constituency_result.h"
 #include "view/result/election_result.h"
@@ -19,7 +27,7 @@
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "widget/result/result_list_tile.h"
-#include "widget/tab_row.h"
+#include "service/tab_controller.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,21 +163,35 @@ void run(const QString &prefix, QSize size)
     waitUntil([] { return true; }, 600);
 }
 
+// The home shell of a worker whose seat is 157, on its results entry.
+void shootHome()
+{
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        AppWindow window(new Home);
+        window.resize(size);
+        window.show();
+        waitUntil(idle, 900);
+        save(&window, (size.width() < 540 ? QStringLiteral("narrow") : QStringLiteral("wide")) +
+                          QStringLiteral("_0_home_results"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
     g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("result_gallery"));
     g_out.mkpath(QStringLiteral("."));
-
-    QTemporaryDir home;
-    Paths::setRoot(home.path());
     Assets::initialize();
     Material::installAppStyle();
+    Print::setSink([](Print::Channel, const QString &) {});
 
     TestService service;
     service.start();
@@ -180,13 +202,27 @@ int main(int argc, char **argv)
         return 1;
     }
     Settings::setInstance(*settings);
-    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("gallery-token"));
     HiveDatabase::initialize();
-    AppRoot::registerProvider<ProviderResult>();
-    ElectionResult::setSeatSource([] { return qint64(54); });
+    FakeConnectivity online({ConnectionKind::wifi});
+    StartUp::registerProviders();
+    MyApp::installStartScreens();
+    AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
 
+    // The session of a sample worker, loaded from the local service as start-up does.
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+    bool loaded = false;
+    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    waitUntil([&] { return loaded; }, 100);
+    if (!loaded || AppRoot::read<ProviderAuth>().constituencyId() == 0) {
+        std::fprintf(stderr, "could not load the sample worker's session\n");
+        return 1;
+    }
+
+    shootHome();
     run(QStringLiteral("wide"), QSize(1280, 800));
     run(QStringLiteral("narrow"), QSize(480, 800));
+    AppRoot::reset();
+    HiveDatabase::closeForTests();
     service.stop();
     return 0;
 }

@@ -5,15 +5,15 @@
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "service/result_display.h"
+#include "service/tab_controller.h"
 #include "service/text_controller.h"
 #include "view/result/page_body.h"
-#include "view/result/result_app_bar.h"
 #include "widget/no_data.h"
 #include "widget/responsive_list_view.h"
 #include "widget/result/constituency_result_list_tile.h"
 #include "widget/result/result_list_tile.h"
 #include "widget/result/upazilla_result_list_tile.h"
-#include "widget/tab_row.h"
+#include "widget/theme_app_bar.h"
 #include "widget/theme_text_field.h"
 
 #include <QLabel>
@@ -49,7 +49,10 @@ ConstituencyResult::ConstituencyResult(const VoterDataStatusModel &constituency,
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new ResultAppBar(constituency.constituencyNameBn, tabs, m_tabController);
+    ThemeAppBarArgs args;
+    args.tabController = m_tabController;
+    args.tabs = tabs;
+    m_appBar = ThemeAppBar::transparent(this, constituency.constituencyNameBn, args);
     column->addWidget(m_appBar);
     m_body = new PageBody;
     column->addWidget(m_body, 1);

@@ -14,7 +14,7 @@
 class Debounce;
 class PageBody;
 class QLabel;
-class ResultAppBar;
+class AppBar;
 class TabController;
 class TextController;
 class ThemeTextField;
@@ -27,7 +27,7 @@ public:
 
     const VoterDataStatusModel &constituency() const { return m_constituency; }
     TabController *tabController() const { return m_tabController; }
-    ResultAppBar *appBar() const { return m_appBar; }
+    AppBar *appBar() const { return m_appBar; }
     // The page of the selected tab, or the loading placeholder while the seat loads.
     QWidget *currentPage() const;
     // The loading text on display ("লোডিং: 40.00%"); empty when not loading.
@@ -44,7 +44,7 @@ private:
 
     VoterDataStatusModel m_constituency;
     TabController *m_tabController;
-    ResultAppBar *m_appBar;
+    AppBar *m_appBar;
     PageBody *m_body;
     QPointer<QLabel> m_loadingCaption;
     int m_swipe = 0;

@@ -2,17 +2,18 @@
 
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "provider/provider_result.h"
 #include "theme/shadow.h"
 #include "view/result/all_constituency_result.h"
 #include "view/result/page_body.h"
-#include "view/result/result_app_bar.h"
 #include "view/result/whole_country.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
+#include "service/tab_controller.h"
 #include "widget/responsive_list_view.h"
 #include "widget/result/result_list_tile.h"
-#include "widget/tab_row.h"
+#include "widget/theme_app_bar.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -21,28 +22,14 @@
 
 namespace {
 
-ElectionResult::SeatSource &seatSource()
-{
-    // Until the session carries the user's seat, nobody has one.
-    static ElectionResult::SeatSource source = [] { return qint64(0); };
-    return source;
-}
-
 enum class PageKind { wholeCountry, mine, all };
 
 } // namespace
 
-void ElectionResult::setSeatSource(SeatSource source)
-{
-    seatSource() = source ? std::move(source) : SeatSource([] { return qint64(0); });
-}
-
-qint64 ElectionResult::userConstituencyId()
-{
-    return seatSource()();
-}
-
-ElectionResult::ElectionResult(QWidget *parent) : QWidget(parent), m_constituencyId(userConstituencyId())
+// The user's seat is read once: it is set when the session loads, before the main menu
+// is shown, and does not change while this screen is open.
+ElectionResult::ElectionResult(QWidget *parent)
+    : QWidget(parent), m_constituencyId(AppRoot::read<ProviderAuth>().constituencyId())
 {
     setObjectName(QStringLiteral("electionResult"));
     m_tabs << QStringLiteral("সারা দেশ");
@@ -55,7 +42,10 @@ ElectionResult::ElectionResult(QWidget *parent) : QWidget(parent), m_constituenc
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    m_appBar = new ResultAppBar(QStringLiteral("রিয়েলটাইম ফলাফল"), m_tabs, m_tabController);
+    ThemeAppBarArgs args;
+    args.tabController = m_tabController;
+    args.tabs = m_tabs;
+    m_appBar = ThemeAppBar::transparent(this, QStringLiteral("রিয়েলটাইম ফলাফল"), args);
     column->addWidget(m_appBar);
     m_pages = new PageBody;
     column->addWidget(m_pages, 1);

@@ -8,26 +8,19 @@
 
 #include <QList>
 #include <QWidget>
-#include <functional>
 
 class PageBody;
-class ResultAppBar;
+class AppBar;
 class TabController;
 
 class ElectionResult : public QWidget
 {
     Q_OBJECT
 public:
-    // Where the screen reads the signed-in user's seat number (0: the user has none).
-    // Read once, when the screen is made.
-    using SeatSource = std::function<qint64()>;
-    static void setSeatSource(SeatSource source);
-    static qint64 userConstituencyId();
-
     explicit ElectionResult(QWidget *parent = nullptr);
 
     TabController *tabController() const { return m_tabController; }
-    ResultAppBar *appBar() const { return m_appBar; }
+    AppBar *appBar() const { return m_appBar; }
     QStringList tabs() const { return m_tabs; }
     // The page of the selected tab.
     QWidget *currentPage() const;
@@ -39,7 +32,7 @@ private:
     qint64 m_constituencyId;
     QStringList m_tabs;
     TabController *m_tabController = nullptr;
-    ResultAppBar *m_appBar = nullptr;
+    AppBar *m_appBar = nullptr;
     PageBody *m_pages = nullptr;
 };
 

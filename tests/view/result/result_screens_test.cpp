@@ -2,6 +2,7 @@
 #include "../../api/api_test_support.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "provider/provider_result.h"
 #include "result_sample.h"
 #include "service/hive_database.h"
@@ -14,7 +15,6 @@
 #include "view/result/constituency_result.h"
 #include "view/result/election_result.h"
 #include "view/result/page_body.h"
-#include "view/result/result_app_bar.h"
 #include "view/result/whole_country.h"
 #include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
@@ -23,10 +23,12 @@
 #include "widget/result/result_block.h"
 #include "widget/result/result_list_tile.h"
 #include "widget/result/upazilla_result_list_tile.h"
-#include "widget/tab_row.h"
+#include "service/tab_controller.h"
+#include "widget/theme_app_bar.h"
 #include "widget/theme_text_field.h"
 
 #include <QLineEdit>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -88,6 +90,17 @@ QList<T *> shown(QWidget *root)
     return out;
 }
 
+QStringList tabTexts(AppBar *bar)
+{
+    QStringList out;
+    for (int i = 0;; ++i) {
+        auto *tab = bar->tabRow() ? bar->tabRow()->findChild<QToolButton *>(QStringLiteral("tab_%1").arg(i)) : nullptr;
+        if (!tab)
+            return out;
+        out << tab->text();
+    }
+}
+
 bool showsEmptyPlaceholder(QWidget *root)
 {
     for (QWidget *w : shown<QWidget>(root))
@@ -106,8 +119,8 @@ protected:
         LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-screens"));
         HiveDatabase::initialize();
         AppRoot::reset();
+        AppRoot::registerProvider<ProviderAuth>();
         AppRoot::registerProvider<ProviderResult>([] { return std::make_unique<ProviderResult>(kSeatSearchDelay); });
-        ElectionResult::setSeatSource([this] { return seat; });
         env = std::make_unique<WidgetEnv>(QSize(1280, 800));
         Feedback::setPresenter(&feedback); // alerts are recorded, not shown
     }
@@ -116,12 +129,12 @@ protected:
         env.reset();
         WidgetEnv::settle();
         AppRoot::reset();
-        ElectionResult::setSeatSource({});
         ApiTest::TearDown();
     }
 
     ElectionResult *openResults()
     {
+        AppRoot::read<ProviderAuth>().setConstituencyId(seat);
         auto *screen = new ElectionResult;
         route(env->first, screen);
         clock.settle(400);
@@ -164,9 +177,9 @@ TEST_F(ResultScreens, TabsFollowTheUsersSeat)
         seat = c.seat;
         ElectionResult *screen = openResults();
         EXPECT_EQ(screen->tabs(), c.tabs);
-        EXPECT_EQ(screen->appBar()->tabRow()->tabs(), c.tabs);
+        EXPECT_EQ(tabTexts(screen->appBar()), c.tabs);
         EXPECT_EQ(screen->tabController()->length(), c.tabs.size());
-        EXPECT_EQ(screen->appBar()->titleLabel()->text(), QStringLiteral("রিয়েলটাইম ফলাফল"));
+        EXPECT_EQ(screen->appBar()->title(), QStringLiteral("রিয়েলটাইম ফলাফল"));
         EXPECT_NE(qobject_cast<WholeCountry *>(screen->currentPage()), nullptr);
         screen->tabController()->setIndex(int(c.tabs.size()) - 1);
         EXPECT_NE(qobject_cast<AllConstituencyResult *>(screen->currentPage()), nullptr);
@@ -347,10 +360,10 @@ TEST_F(ResultScreens, TappingASeatOpensItsScreenUnderItsThreeDigitId)
     clock.settle(400);
     auto *seatScreen = qobject_cast<ConstituencyResult *>(env->stack()->top());
     ASSERT_NE(seatScreen, nullptr);
-    EXPECT_EQ(seatScreen->appBar()->titleLabel()->text(), QStringLiteral("রাজশাহী-৩"));
-    EXPECT_EQ(seatScreen->appBar()->tabRow()->tabs(),
+    EXPECT_EQ(seatScreen->appBar()->title(), QStringLiteral("রাজশাহী-৩"));
+    EXPECT_EQ(tabTexts(seatScreen->appBar()),
               QStringList({"আসন ফলাফল", "উপজেলা ভিত্তিক", "কেন্ত্র ভিত্তিক"}));
-    EXPECT_TRUE(seatScreen->appBar()->backButton()->isVisibleTo(seatScreen));
+    EXPECT_EQ(seatScreen->appBar()->leadingKind(), QStringLiteral("back"));
     ASSERT_TRUE(waitUntil([&] { return idle() && seatScreen->loadingText().isEmpty(); }));
     EXPECT_EQ(service().requestsTo("/api/result/constituency/054").size(), 1u);
     EXPECT_TRUE(service().requestsTo("/api/result/constituency/54").empty());
@@ -359,7 +372,7 @@ TEST_F(ResultScreens, TappingASeatOpensItsScreenUnderItsThreeDigitId)
     ASSERT_NE(table->card(), nullptr);
 
     // Back to the list as it was.
-    QTest::mouseClick(seatScreen->appBar()->backButton(), Qt::LeftButton);
+    routeBack(seatScreen);
     clock.settle(400);
     EXPECT_EQ(env->stack()->top(), screen);
     EXPECT_EQ(page->cards().size(), 300);

@@ -14,7 +14,6 @@
 #include "widget/result/result_details_sheet.h"
 #include "widget/result/result_list_tile.h"
 #include "widget/result/upazilla_result_list_tile.h"
-#include "widget/tab_row.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -251,26 +250,4 @@ TEST_F(ResultWidgets, CrossCheckEmptyCards)
     ASSERT_EQ(two.cards().size(), 2);
     EXPECT_EQ(two.cards()[0]->partyCountLabel()->text(), QStringLiteral("1 দল"));
     EXPECT_EQ(two.cards()[1]->table()->textAt(1, 1), QStringLiteral("০"));
-}
-
-TEST_F(ResultWidgets, TabRowSelectsTheTappedTab)
-{
-    AnimationClock clock;
-    TabController controller(3);
-    TabRow row({QStringLiteral("আসন ফলাফল"), QStringLiteral("উপজেলা ভিত্তিক"), QStringLiteral("কেন্ত্র ভিত্তিক")}, &controller);
-    row.resize(480, row.sizeHint().height());
-    row.show();
-    QCoreApplication::processEvents();
-    QList<int> changes;
-    QObject::connect(&controller, &TabController::indexChanged, [&](int i) { changes << i; });
-    auto *strip = row.findChild<TabStrip *>();
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center());
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(2).center()); // already selected
-    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->tabRect(0).center());
-    EXPECT_EQ(changes, QList<int>({2, 0}));
-    // The tabs stand centred in a row wider than they are.
-    const QRect first = row.tabRect(0), last = row.tabRect(2);
-    EXPECT_NEAR(first.left(), row.width() - last.right() - 1, 2);
-    controller.setIndex(7);
-    EXPECT_EQ(controller.index(), 0);
 }
