@@ -120,11 +120,13 @@ bool Home::handleBackRequest()
 void Home::layoutBody()
 {
     const QRect area = m_body->rect();
-    if (m_page)
-        m_page->setGeometry(area);
     const int h = BottomNavBar::barHeight + BottomNavBar::bottomMargin + 12;
+    const bool barShown = m_bottomBar->isShown();
+    // The page ends above the floating bar, so its last rows can still be scrolled into view.
+    if (m_page)
+        m_page->setGeometry(barShown ? area.adjusted(0, 0, 0, -h) : area);
     m_bottomBar->setGeometry(0, area.height() - h, area.width(), h);
-    m_bottomBar->setVisible(m_bottomBar->isShown());
+    m_bottomBar->setVisible(barShown);
     m_bottomBar->raise();
 }
 

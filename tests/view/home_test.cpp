@@ -81,9 +81,9 @@ TEST_F(HomeTest, RailFromFiveHundredFortyBottomBarBelow)
     EXPECT_FALSE(home->scaffold()->rail()->isVisible());
     EXPECT_TRUE(home->bottomBar()->isShown());
     EXPECT_TRUE(home->bottomBar()->isVisible());
-    // The page fills the body; the bar floats at its bottom.
+    // The page takes the body's width and ends where the bar begins, so nothing hides under it.
     EXPECT_EQ(home->page()->width(), home->width());
-    EXPECT_EQ(home->bottomBar()->geometry().bottom(), home->page()->geometry().bottom());
+    EXPECT_EQ(home->bottomBar()->geometry().top(), home->page()->geometry().bottom() + 1);
 }
 
 TEST_F(HomeTest, AVisitorWithAllFlagsGetsFourEntriesStartingWithResults)
