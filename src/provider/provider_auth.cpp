@@ -23,3 +23,8 @@ void ProviderAuth::getUserInfo(QObject *context, std::function<void(bool loaded)
         done = [](bool) {};
     m_loader(context, std::move(done));
 }
+
+bool ProviderAuth::isOnlyVisitor() const
+{
+    return m_role.size() == 1 && m_role.first() == QStringLiteral("ROLE_VISITOR");
+}

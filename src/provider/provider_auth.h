@@ -7,7 +7,9 @@
 #include "provider/provider_base.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 
 class ProviderAuth : public ProviderBase
@@ -30,6 +32,20 @@ public:
     // Replaces the session load (tests, until the real one exists).
     void setSessionLoader(SessionLoader loader) { m_loader = std::move(loader); }
 
+    // What the voter-list chooser reads of the session. Added ahead of the session load,
+    // which fills them; until then a session is a visitor's without contributor areas.
+    // The user's roles.
+    const QStringList &role() const { return m_role; }
+    void setRole(QStringList role) { m_role = std::move(role); }
+    // True exactly when the one role is "ROLE_VISITOR".
+    bool isOnlyVisitor() const;
+    // The contributor areas: a list of records read for "centerIds" and "areaCode"; absent
+    // when the service gave none.
+    const std::optional<nlohmann::json> &contributors() const { return m_contributors; }
+    void setContributors(std::optional<nlohmann::json> contributors) { m_contributors = std::move(contributors); }
+
 private:
     SessionLoader m_loader;
+    QStringList m_role{QStringLiteral("ROLE_VISITOR")};
+    std::optional<nlohmann::json> m_contributors;
 };
