@@ -7,7 +7,6 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
 #include "service/alert_message.h"
-#include "service/local_function.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 
@@ -154,9 +153,12 @@ VoterModel VoterListLoader::recordOf(const nlohmann::json &element, qint64 cente
 {
     if (!element.is_object())
         return VoterModel{};
-    nlohmann::json copy = convertToMap(element);
-    copy["centerId"] = QString::number(centerId).toStdString();
-    return VoterModel::fromJson(copy);
+    // Same record as reading a copy whose "centerId" was replaced first: the reader takes
+    // any value of that key (so the held one can never fail the record) and nothing else
+    // differs; reading in place saves a deep copy of every element.
+    VoterModel record = VoterModel::fromJson(element);
+    record.centerId = QString::number(centerId);
+    return record;
 }
 
 nlohmann::json VoterListLoader::requestBody(const nlohmann::json &userId, qint64 centerId)
