@@ -7,6 +7,7 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
 #include "service/alert_message.h"
+#include "service/center_refresh.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 
@@ -19,8 +20,8 @@ namespace {
 // The session's user id as the request sends it.
 nlohmann::json sessionUserId()
 {
-    // The session does not hold a user id yet; the service receives null until it does.
-    return nullptr;
+    return AppRoot::isRegistered<ProviderAuth>() ? nlohmann::json(AppRoot::read<ProviderAuth>().userId())
+                                                 : nlohmann::json(nullptr);
 }
 
 bool startUpOnline()
@@ -82,7 +83,7 @@ void VoterListLoader::setUserIdSource(std::function<nlohmann::json()> userId)
 
 QString VoterListLoader::downloadedTimeKey(qint64 centerId)
 {
-    return downloadedTimePrefix + QString::number(centerId);
+    return CenterRefresh::downloadedKey(centerId);
 }
 
 QString VoterListLoader::importPendingKey(qint64 centerId)
@@ -90,33 +91,14 @@ QString VoterListLoader::importPendingKey(qint64 centerId)
     return importPendingPrefix + QString::number(centerId);
 }
 
-std::optional<qint64> VoterListLoader::minutesSinceDownload(qint64 centerId)
+bool VoterListLoader::allowRefresh() const
 {
-    const QDateTime now = Clock::now();
-    const std::optional<QString> stored = LocalSave::get(downloadedTimeKey(centerId));
-    if (!stored)
-        return 0; // counts as downloaded this very moment
-    const std::optional<QDateTime> then = LocalSave::parseDateTime(*stored);
-    if (!then)
-        return std::nullopt;
-    // Whole minutes, the fraction dropped toward zero.
-    return then->msecsTo(now) / 60000;
+    return CenterRefresh::allowRefresh(m_centerId);
 }
 
-bool VoterListLoader::allowRefresh(std::optional<qint64> centerId)
+int VoterListLoader::minutesLeftToRefresh() const
 {
-    if (!centerId)
-        return true;
-    const std::optional<qint64> minutes = minutesSinceDownload(*centerId);
-    return !minutes || *minutes >= refreshMinutes;
-}
-
-int VoterListLoader::minutesLeftToRefresh(std::optional<qint64> centerId)
-{
-    if (!centerId)
-        return 0;
-    const std::optional<qint64> minutes = minutesSinceDownload(*centerId);
-    return minutes ? int(refreshMinutes - *minutes) : 0;
+    return CenterRefresh::minutesLeftToRefresh(m_centerId);
 }
 
 QString VoterListLoader::refusedText(int minutesLeft)

@@ -40,7 +40,6 @@ class VoterListLoader : public QObject
     Q_OBJECT
 public:
     static inline const QString path = QStringLiteral("/api/voter/center");
-    static inline const QString downloadedTimePrefix = QStringLiteral("centerDataDownloadedDateTime_");
     static inline const QString importPendingPrefix = QStringLiteral("centerDataImportPending_");
     static constexpr int batchSize = 1000;
     static constexpr int refreshMinutes = 60;
@@ -96,19 +95,14 @@ public:
     // The pull-to-refresh handler: the 60-minute rule, then a forced load (not waited for),
     // or the snack bar "Data can be refreshed after N minutes".
     void onRefreshData();
-    bool allowRefresh() const { return allowRefresh(m_centerId); }
-    int minutesLeftToRefresh() const { return minutesLeftToRefresh(m_centerId); }
+    // The hourly rule for this centre (CenterRefresh).
+    bool allowRefresh() const;
+    int minutesLeftToRefresh() const;
 
-    // --- The rule and the stored values, shared with the app bar --------------------
+    // --- The stored values ------------------------------------------------------------
+    // "centerDataDownloadedDateTime_" + id (the hourly rule itself is CenterRefresh's).
     static QString downloadedTimeKey(qint64 centerId);
     static QString importPendingKey(qint64 centerId);
-    // Whole minutes since the stored download time (now when none is stored). None when
-    // the stored text does not parse.
-    static std::optional<qint64> minutesSinceDownload(qint64 centerId);
-    // Without a centre: always allowed / 0 left. A stored time that does not parse allows
-    // the refresh (the refresh writes a good one).
-    static bool allowRefresh(std::optional<qint64> centerId);
-    static int minutesLeftToRefresh(std::optional<qint64> centerId);
     static QString refusedText(int minutesLeft);
     // The marker of an import that has not finished.
     static bool importPending(qint64 centerId);

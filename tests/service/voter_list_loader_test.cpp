@@ -411,24 +411,6 @@ TEST_F(VoterListLoaderTest, RefreshRuleCountsWholeMinutesSinceTheDownload)
     const QDateTime stored(QDate(2025, 1, 31), QTime(12, 0, 0, 500));
     LocalSave::set(L::downloadedTimeKey(kSmallCentre), LocalSave::dateTimeText(stored));
 
-    const struct {
-        qint64 secondsLater;
-        bool allowed;
-        int minutesLeft;
-    } cases[] = {
-        {0, false, 60},
-        {20 * 60, false, 40},
-        {59 * 60, false, 1},
-        {59 * 60 + 59, false, 1},
-        {60 * 60, true, 0},
-        {75 * 60, true, -15},
-    };
-    for (const auto &c : cases) {
-        Clock::setNow(stored.addSecs(c.secondsLater));
-        EXPECT_EQ(l->allowRefresh(), c.allowed) << c.secondsLater;
-        EXPECT_EQ(l->minutesLeftToRefresh(), c.minutesLeft) << c.secondsLater;
-    }
-
     Clock::setNow(stored.addSecs(59 * 60));
     l->onRefreshData();
     EXPECT_FALSE(l->isRunning());
@@ -446,25 +428,16 @@ TEST_F(VoterListLoaderTest, RefreshRuleCountsWholeMinutesSinceTheDownload)
     EXPECT_EQ(feedback.snackBars.size(), 1u);
 }
 
-TEST_F(VoterListLoaderTest, RefreshRuleWithoutATimeOrACentre)
+TEST_F(VoterListLoaderTest, RefreshWithoutAStoredTimeIsRefusedWithTheWholeHourLeft)
 {
-    // No stored time: counts as downloaded now, however long one waits.
-    for (int i = 0; i < 3; ++i) {
-        Clock::setNow(Clock::now().addSecs(3600));
-        EXPECT_FALSE(L::allowRefresh(std::optional<qint64>(kSmallCentre)));
-        EXPECT_EQ(L::minutesLeftToRefresh(std::optional<qint64>(kSmallCentre)), 60);
-    }
-    EXPECT_TRUE(L::allowRefresh(std::nullopt));
-    EXPECT_EQ(L::minutesLeftToRefresh(std::nullopt), 0);
-    // A stored text that is no time does not lock the centre out.
-    LocalSave::set(L::downloadedTimeKey(kSmallCentre), QStringLiteral("gestern"));
-    EXPECT_TRUE(L::allowRefresh(std::optional<qint64>(kSmallCentre)));
-
     auto l = loader(kSmallCentre);
-    LocalSave::remove(L::downloadedTimeKey(kSmallCentre));
-    l->onRefreshData();
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 60 minutes"));
+    for (int i = 0; i < 2; ++i) {
+        Clock::setNow(Clock::now().addSecs(3 * 3600));
+        l->onRefreshData();
+        EXPECT_FALSE(l->isRunning());
+    }
+    ASSERT_EQ(feedback.snackBars.size(), 2u);
+    EXPECT_EQ(feedback.snackBars[1].text, QStringLiteral("Data can be refreshed after 60 minutes"));
 }
 
 TEST_F(VoterListLoaderTest, ImportFailingBetweenBatchesIsDownloadedAgainOnTheNextOpen)

@@ -5,10 +5,9 @@
 #include "service/global_function.h"
 #include "service/navigation.h"
 #include "service/print.h"
-#include "widget/hyperlink.h"
-#include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
+#include "widget/theme_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,15 +55,6 @@ using voter_list_child_ui::ProgressLine;
 
 namespace {
 
-QWidget *iconAction(const QString &icon, const QString &tip, const QString &name, std::function<void()> onTap)
-{
-    auto *action = Hyperlink::widget(20, new IconLabel(icon, 24, Material::scheme().onSurfaceVariant), std::move(onTap));
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setFixedSize(40, 40);
-    return action;
-}
-
 // Runs a tap or a signal handler without letting anything escape into the event loop.
 template <typename F>
 void guarded(const char *what, F &&f)
@@ -111,7 +101,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(buildAppBar());
+    rebuildAppBar();
 
     m_body = new QStackedWidget;
     m_loadingView = buildLoadingView();
@@ -126,6 +116,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     connect(m_loader, &VoterListLoader::changed, this, [this] { guarded("Voter load", [this] { rebuild(); }); });
     connect(m_loader, &VoterListLoader::votersCleared, this, [this] { m_allVoters.clear(); });
     connect(m_loader, &VoterListLoader::listReady, this, [this] { guarded("Voter list", [this] { showVoters(); }); });
+    connect(m_loader, &VoterListLoader::loadFinished, this, [this] { guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
 
     AfterFrame::post([this] { guarded("Voter load", [this] { m_loader->loadVoterDataOfCenter(); }); }, this);
@@ -133,25 +124,26 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
 
 VoterListChild::~VoterListChild() = default;
 
-QWidget *VoterListChild::buildAppBar()
+void VoterListChild::rebuildAppBar()
 {
-    const ColorScheme &s = Material::scheme();
-    auto *bar = new QWidget;
+    // The bar holds nothing between two builds: its refresh state (allowed, or the minutes
+    // left) is read when it is built, so a finished load builds it anew.
+    ThemeAppBarArgs args;
+    args.centerIdToCheckRefresh = m_center.id;
+    args.onRefreshData = [this] { refresh(); };
+    AppBar *bar = ThemeAppBar::transparent(this, titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
+                                           std::move(args));
     bar->setObjectName(QStringLiteral("appBar"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(8, 8, 8, 8);
-    row->setSpacing(4);
-    row->addWidget(iconAction(QStringLiteral("chevron_left"), QStringLiteral("ফিরে যান"), QStringLiteral("backAction"),
-                              [this] { routeBack(this); }));
-    auto *title = Material::plainLabel(titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
-                                       Material::font(18, 600), s.primary);
-    title->setObjectName(QStringLiteral("appBarTitle"));
-    row->addWidget(title, 1);
-    // Stands in for the shared app bar's refresh action, which applies the same hourly
-    // rule; it moves there once that bar exists.
-    row->addWidget(iconAction(QStringLiteral("restart_alt"), QStringLiteral("ডেটা রিফ্রেশ করুন"),
-                              QStringLiteral("refreshAction"), [this] { guarded("Refresh", [this] { refresh(); }); }));
-    return bar;
+    if (m_appBar) {
+        static_cast<QVBoxLayout *>(layout())->replaceWidget(m_appBar, bar);
+        // Its button may be the one whose press led here: deleted once that has returned.
+        m_appBar->hide();
+        m_appBar->setObjectName(QString());
+        m_appBar->deleteLater();
+    } else {
+        static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar);
+    }
+    m_appBar = bar;
 }
 
 QWidget *VoterListChild::buildLoadingView()
@@ -260,7 +252,8 @@ void VoterListChild::showVoters()
 
 void VoterListChild::refresh()
 {
-    m_loader->onRefreshData();
+    // The app bar has applied the hourly rule before it calls this.
+    m_loader->loadVoterDataOfCenter(true);
 }
 
 void VoterListChild::resizeEvent(QResizeEvent *e)

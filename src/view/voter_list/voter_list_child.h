@@ -3,7 +3,8 @@
 // The voter list of one vote centre. The loading side (database or download, the import
 // with its staged progress, the 60-minute refresh rule) lives in VoterListLoader; this
 // screen shows its loading view (progress bar and status text), its error view, or the
-// list of the centre's voters, and offers the refresh action in its app bar.
+// list of the centre's voters, under the shared app bar whose refresh action applies the
+// hourly rule (CenterRefresh) and then forces a reload.
 //
 // The list part is kept apart (buildListPart / showVoters): it reads the centre's rows
 // when the loader says they are ready and lists them in their stored order.
@@ -15,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+class AppBar;
 class QLabel;
 class QListWidget;
 class QStackedWidget;
@@ -40,7 +42,7 @@ public:
     // The loading side; tests and tools configure it before the first frame.
     VoterListLoader &loader() { return *m_loader; }
 
-    // The app bar's refresh action: the 60-minute rule, then a forced reload.
+    // The app bar's refresh action (the bar has applied the hourly rule): a forced reload.
     void refresh();
 
     // What the screen shows now.
@@ -54,7 +56,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    QWidget *buildAppBar();
+    void rebuildAppBar();
     QWidget *buildLoadingView();
     QWidget *buildListView();
     QWidget *buildListPart();
@@ -67,6 +69,7 @@ private:
     VoterListLoader *m_loader;
     std::vector<VoterModel> m_allVoters;
 
+    AppBar *m_appBar = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_loadingView = nullptr;
     QWidget *m_errorView = nullptr;

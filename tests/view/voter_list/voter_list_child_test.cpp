@@ -3,14 +3,18 @@
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
-#include "widget/hyperlink.h"
+#include "widget/theme_app_bar.h"
 
 #include <QListWidget>
+#include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -29,7 +33,14 @@ json voter(qint64 id, const std::string &serial, const std::string &nameBn)
 class VoterListChildScreen : public ::testing::Test
 {
 protected:
-    VoterListChildScreen() { Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(9, 0))); }
+    VoterListChildScreen()
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+        Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(9, 0)));
+    }
+    ~VoterListChildScreen() override { AppRoot::reset(); }
 
     // Opens the screen for centre 5013 with a download that answers `reply` (none: fails).
     void open(std::optional<json> reply)
@@ -70,12 +81,20 @@ protected:
             out << screen->voterList()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
         return out;
     }
+    // Presses the app bar's refresh button as a user finds it now (the bar reads the
+    // hourly rule when it is built, as at every build of the screen).
     void tapRefresh()
     {
-        auto *action = screen->findChild<QWidget *>(QStringLiteral("refreshAction"));
-        ASSERT_NE(action, nullptr);
-        QWidget *overlay = Hyperlink::overlayOf(action);
-        QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+        auto *bar = screen->findChild<AppBar *>(QStringLiteral("appBar"));
+        ASSERT_NE(bar, nullptr);
+        bar->hide();
+        bar->show();
+        QToolButton *button = nullptr;
+        for (QToolButton *b : bar->iconButtons())
+            if (b->objectName() == QStringLiteral("appBarAction_refresh"))
+                button = b;
+        ASSERT_NE(button, nullptr);
+        button->click();
     }
 
     TestEnv env;
@@ -139,7 +158,8 @@ TEST_F(VoterListChildScreen, RefreshActionFollowsTheHourlyRule)
     tapRefresh();
     EXPECT_FALSE(screen->loader().isRunning());
     ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 40 minutes"));
+    EXPECT_EQ(feedback.snackBars[0].title, QStringLiteral("দুঃখিত"));
+    EXPECT_EQ(feedback.snackBars[0].text.toStdString(), "ডেটা রিফ্রেশ করুন অ্যাভেইলেবল হবে পরে 40 মিনিট");
 
     // An hour on: the refresh replaces the rows and the list stays on screen meanwhile.
     Clock::setNow(Clock::now().addSecs(40 * 60));
