@@ -485,12 +485,14 @@ TEST_F(VoterListLoaderTest, ScreenClosedBetweenBatchesLeavesAnUnfinishedCentre)
     l->setDownloader(fakeDownload(elements(2500), &calls));
     int batches = 0;
     l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
-        ++batches;
         db.insertVotersBatch(records);
+        // The screen closes with its loader right after the first batch: this event is
+        // posted before the loader posts its next batch.
+        if (++batches == 1)
+            QMetaObject::invokeMethod(qApp, [&l] { l.reset(); }, Qt::QueuedConnection);
     });
     l->loadVoterDataOfCenter();
-    ASSERT_TRUE(waitUntil([&] { return batches == 1; })) << statuses.join(QStringLiteral(" | ")).toStdString();
-    l.reset(); // the screen closes with its loader
+    ASSERT_TRUE(waitUntil([&] { return !l; }));
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(batches, 1);
