@@ -95,6 +95,7 @@ public:
     // Tests of the screens that read the session: set the roles or the areas directly.
     void setRole(QStringList role) { m_role = std::move(role); }
     void setContributors(std::optional<nlohmann::json> contributors) { m_contributors = std::move(contributors); }
+    void setConstituencyId(qint64 constituencyId) { m_constituencyId = constituencyId; }
 
 private:
     void loadSession(QObject *context, std::function<void(bool)> done);

@@ -47,12 +47,6 @@ void MenuPagePlaceholder::paintEvent(QPaintEvent *)
     p.fillRect(rect(), Material::scheme().surface);
 }
 
-ElectionResultPlaceholder::ElectionResultPlaceholder()
-    : MenuPagePlaceholder(QStringLiteral("ElectionResultPlaceholder"), QStringLiteral("নির্বাচনের ফলাফল"),
-                          QStringLiteral("data_exploration"))
-{
-}
-
 OverviewMapPlaceholder::OverviewMapPlaceholder()
     : MenuPagePlaceholder(QStringLiteral("OverviewMapPlaceholder"), QStringLiteral("সেন্টিমেন্ট ম্যাপ"),
                           QStringLiteral("map"))

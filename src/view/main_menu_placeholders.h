@@ -22,9 +22,6 @@ private:
     AppBar *m_appBar;
 };
 
-struct ElectionResultPlaceholder : MenuPagePlaceholder {
-    ElectionResultPlaceholder();
-};
 struct OverviewMapPlaceholder : MenuPagePlaceholder {
     OverviewMapPlaceholder();
 };

@@ -7,6 +7,7 @@
 #include "view/home.h"
 #include "view/main_menu_placeholders.h"
 #include "view/onboarding/splash.h"
+#include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
 #include "view/sign_in.h"
 #include "view/voter_list/voter_list_parent.h"
@@ -34,7 +35,7 @@ void MyApp::installMenuPages()
 {
     // One line per entry: each screen replaces its stand-in here.
     MainMenu::setPages({
-        .electionResult = [] { return static_cast<QObject *>(new ElectionResultPlaceholder); },
+        .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
         .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
         .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
         .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
