@@ -45,12 +45,21 @@ struct FakeSession {
 class VoterListScreen : public ::testing::Test
 {
 protected:
-    void SetUp() override { HiveDatabase::initialize(); }
+    void SetUp() override
+    {
+        HiveDatabase::initialize();
+        // The centre screen a tap opens reads the state objects, as in the application
+        // (offline start-up state: it downloads nothing).
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+    }
     void TearDown() override
     {
         finished.reset();
         ui.reset();
         CenterDatabaseFactory::instance().closeAll();
+        AppRoot::reset();
     }
 
     VoterListParent *open()
