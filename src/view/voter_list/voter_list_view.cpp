@@ -28,7 +28,7 @@ VoterListView::VoterListView(VoterListSearch *search, QWidget *parent)
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("voterListContent"));
-    auto *v = new QVBoxLayout(content);
+    auto *v = m_body = new QVBoxLayout(content);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
@@ -82,16 +82,24 @@ void VoterListView::sync()
 
     // Rows are rebuilt only when the page itself changed.
     while (QLayoutItem *item = m_grid->takeAt(0)) {
-        if (QWidget *w = item->widget())
+        if (QWidget *w = item->widget()) {
+            w->hide(); // out of the layout: it must not linger where it was
             w->deleteLater();
+        }
         delete item;
     }
-    m_empty = nullptr;
+    if (m_empty) {
+        m_empty->hide();
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    m_rows->setVisible(!page.isEmpty());
     if (page.isEmpty()) {
-        m_empty = NoData::empty(m_rows);
+        // Across the whole width, whatever the number of columns.
+        m_empty = NoData::empty(this);
         m_empty->setObjectName(QStringLiteral("voterListEmpty"));
         m_empty->setMinimumHeight(280);
-        m_grid->addWidget(m_empty);
+        m_body->insertWidget(m_body->indexOf(m_rows), m_empty);
         return;
     }
     for (const VoterModel &voter : page) {

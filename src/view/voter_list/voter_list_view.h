@@ -10,6 +10,7 @@
 #include <functional>
 
 class QLabel;
+class QVBoxLayout;
 class QVariantAnimation;
 class ResponsiveGridLayout;
 class VoterListSearch;
@@ -45,6 +46,7 @@ private:
     VoterListSearch *m_search;
     std::function<void(const VoterModel &)> m_onTap;
     VoterSearchPanel *m_panel;
+    QVBoxLayout *m_body = nullptr;
     QLabel *m_header;
     QWidget *m_rows;
     ResponsiveGridLayout *m_grid;

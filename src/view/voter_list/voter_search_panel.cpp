@@ -14,9 +14,47 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
+
+// A Material checkbox: an 18 px rounded box, filled with the primary colour and a
+// white tick when checked, inside a 40 px tap target.
+class MaterialCheckBox : public QCheckBox
+{
+public:
+    MaterialCheckBox() { setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed); }
+    QSize sizeHint() const override { return QSize(40, 40); }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme &s = Material::scheme();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        if (underMouse() || hasFocus()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(Material::withAlpha(isChecked() ? s.primary : s.onSurface, 0.08));
+            p.drawEllipse(rect());
+        }
+        const QRectF box(QPointF(11, 11), QSizeF(18, 18));
+        if (isChecked()) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(s.primary);
+            p.drawRoundedRect(box, 2, 2);
+            p.setPen(s.onPrimary);
+            p.setFont(Material::iconFont(16));
+            p.drawText(box, Qt::AlignCenter, QStringLiteral("check"));
+        } else {
+            p.setPen(QPen(s.onSurfaceVariant, 2));
+            p.setBrush(Qt::NoBrush);
+            p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+        }
+    }
+};
 
 QFrame *divider()
 {
@@ -67,14 +105,14 @@ QWidget *VoterSearchPanel::buildSimple()
     v->addWidget(m_searchField);
 
     auto *row = new QHBoxLayout;
-    row->setContentsMargins(12, 0, 16, 4);
+    row->setContentsMargins(6, 0, 16, 4);
     row->setSpacing(0);
-    m_fuzzy = new QCheckBox;
+    m_fuzzy = new MaterialCheckBox;
     m_fuzzy->setObjectName(QStringLiteral("fuzzyCheckBox"));
     m_fuzzy->setCursor(Qt::PointingHandCursor);
     connect(m_fuzzy, &QCheckBox::toggled, this, [this](bool on) { m_search->setUseFuzzySearch(on); });
     row->addWidget(m_fuzzy, 0, Qt::AlignVCenter);
-    m_fuzzyText = Hyperlink::text([this] { m_search->toggleUseFuzzySearch(); }, QMargins(4, 6, 8, 6),
+    m_fuzzyText = Hyperlink::text([this] { m_search->toggleUseFuzzySearch(); }, QMargins(2, 6, 8, 6),
                                   TextStyle{Material::font(14), s.onSurface}, VoterListTexts::fuzzyCheckbox);
     m_fuzzyText->setObjectName(QStringLiteral("fuzzyText"));
     row->addWidget(m_fuzzyText, 0, Qt::AlignVCenter);
@@ -133,14 +171,13 @@ QWidget *VoterSearchPanel::buildToggle()
     h->setSpacing(8);
     h->addWidget(divider(), 1, Qt::AlignVCenter);
 
-    auto *inner = new QWidget;
+    auto *inner = new Card;
     inner->setObjectName(QStringLiteral("modeChipFace"));
-    inner->setAttribute(Qt::WA_StyledBackground);
-    inner->setStyleSheet(QStringLiteral("#modeChipFace { background-color: %1; border: 1px solid %2; border-radius: 16px; }")
-                             .arg(s.surfaceContainerLow.name(QColor::HexArgb),
-                                  (s.outlineVariant.isValid() ? s.outlineVariant : s.outline).name(QColor::HexArgb)));
+    inner->setBackground(s.surfaceContainerLow);
+    inner->setBorder(s.outlineVariant.isValid() ? s.outlineVariant : s.outline);
+    inner->setRadius(16);
     auto *c = new QHBoxLayout(inner);
-    c->setContentsMargins(10, 4, 14, 4);
+    c->setContentsMargins(10, 6, 16, 6);
     c->setSpacing(4);
     m_chipArrow = new IconLabel(QStringLiteral("keyboard_arrow_down"), 20, s.primary);
     c->addWidget(m_chipArrow, 0, Qt::AlignVCenter);
