@@ -142,6 +142,7 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
                                      // Only the newest run gets here (the ticket sees to that).
                                      m_searching = false;
                                      if (outcome.failed()) {
+                                         qWarning() << "voter list: ranked search refused:" << outcome.error;
                                          Q_EMIT changed();
                                          Q_EMIT searchRefused(outcome.error);
                                          return;
