@@ -1,6 +1,7 @@
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
+#include "service/local_save.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
 #include "view/my_app.h"
@@ -60,6 +61,11 @@ int main(int argc, char **argv)
         Connectivity::installPlatformMonitor();
         // 2.-5. Identity service, "app_started", the key-value box, the tile cache.
         StartUp::initialConfiguration();
+        // Development runs (scripts/run --user NAME) sign in as a sample user of the local
+        // service: the token is stored as a pasted one would be.
+        const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN");
+        if (!devToken.trimmed().isEmpty())
+            LocalSave::set(QStringLiteral("accessToken"), devToken.trimmed());
         // 6., 7. The state objects at the root and the window on the splash.
         window = MyApp::build();
     } catch (const StartUpError &e) {

@@ -32,6 +32,8 @@ public:
         std::function<QObject *()> home;
         std::function<QObject *()> signIn;
         std::function<QObject *()> updatePage;
+        // A new Splash: sign-in and sign-out restart start-up on it.
+        std::function<QObject *()> splash;
     };
     static void setScreens(Screens screens);
     static const Screens &screens();

@@ -1,12 +1,17 @@
 #include "view/my_app.h"
 
+#include "constant/main_menu.h"
 #include "provider/provider_splash.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
 #include "view/home.h"
+#include "view/main_menu_placeholders.h"
 #include "view/onboarding/splash.h"
+#include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
 #include "view/sign_in.h"
+#include "view/voter_list/voter_list_parent.h"
+#include "widget/theme_app_bar.h"
 
 std::unique_ptr<AppWindow> MyApp::build()
 {
@@ -21,5 +26,20 @@ void MyApp::installStartScreens()
         .home = [] { return static_cast<QObject *>(new Home); },
         .signIn = [] { return static_cast<QObject *>(new SignIn); },
         .updatePage = [] { return static_cast<QObject *>(new UpdatePage); },
+        .splash = [] { return static_cast<QObject *>(new Splash); },
     });
+    installMenuPages();
+}
+
+void MyApp::installMenuPages()
+{
+    // One line per entry: each screen replaces its stand-in here.
+    MainMenu::setPages({
+        .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
+        .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
+        .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
+        .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
+        .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
+    });
+    AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
 }

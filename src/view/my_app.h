@@ -13,6 +13,9 @@ public:
     // and returns the window with the splash as its only screen (not yet shown).
     static std::unique_ptr<AppWindow> build();
 
-    // Tells ProviderSplash which screens follow the splash (Home, SignIn, UpdatePage).
+    // Tells ProviderSplash which screens follow the splash (Home, SignIn, UpdatePage, and
+    // the Splash that sign-in and sign-out restart on), and installs the menu pages.
     static void installStartScreens();
+    // The pages of the main menu and the more-options screen of the app bar.
+    static void installMenuPages();
 };

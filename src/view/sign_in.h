@@ -1,14 +1,68 @@
 #pragma once
 
-// The sign-in screen. A placeholder until sign-in is built: it only names itself.
+// The sign-in screen: the logo, the branded button that opens the service's sign-in page
+// in the system browser (online) or a note that it needs the internet (offline), and the
+// field where the user pastes the access token that page shows, with the log-in button.
+// The button only stores the token; start-up then runs again and loads the session.
 #include <QWidget>
+
+class ActionButton;
+class QLabel;
+class ThemeTextField;
+
+// The identity provider's branded button: white, the provider's mark, 48 high.
+class GoogleSignInButton : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit GoogleSignInButton(const QString &caption, QWidget *parent = nullptr);
+    QString caption() const { return m_caption; }
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+    void enterEvent(QEnterEvent *) override;
+    void leaveEvent(QEvent *) override;
+    void mouseReleaseEvent(QMouseEvent *) override;
+    void keyPressEvent(QKeyEvent *) override;
+
+private:
+    QString m_caption;
+    bool m_hover = false;
+};
 
 class SignIn : public QWidget
 {
     Q_OBJECT
 public:
+    static inline const QString googleCaption = QStringLiteral("গুগোল সাইন ইন");
+    static inline const QString offlineText = QStringLiteral("\nগুগোল সাইন ইন\nকরার জন্য ইন্টারনেট কানেকশন প্রয়োজন");
+    static inline const QString tokenLabel = QStringLiteral("অ্যাক্সেস টোকেন পেস্ট করুন");
+    static inline const QString logInText = QStringLiteral("এখন লগউন করুন");
+
     explicit SignIn(QWidget *parent = nullptr);
 
+    // The browser sign-in page: the web application address, path "/", "windowsSignIn=true".
+    static QString signInPageAddress();
+
+    GoogleSignInButton *googleButton() const { return m_google; }
+    QLabel *offlineLabel() const { return m_offline; }
+    ThemeTextField *tokenField() const { return m_field; }
+    ActionButton *logInButton() const { return m_logIn; }
+
 protected:
+    void showEvent(QShowEvent *) override;
     void paintEvent(QPaintEvent *) override;
+
+private:
+    void rebuild();
+
+    bool m_refreshPosted = false;
+    GoogleSignInButton *m_google = nullptr;
+    QLabel *m_offline = nullptr;
+    ThemeTextField *m_field = nullptr;
+    ActionButton *m_logIn = nullptr;
 };

@@ -90,8 +90,8 @@ void ChoiceChip::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF chip = chipRect();
     const qreal t = m_look;
-    // Elevation 4 plain, 8 selected.
-    Material::paintShadows(p, chip, chipRadius, Material::elevation(4 + 4 * t));
+    // A light lift: elevation 1 plain, 3 selected (rows of chips get busy with more).
+    Material::paintShadows(p, chip, chipRadius, Material::elevation(1 + 2 * t));
     const QColor plainBg = s.surfaceContainerLow;
     const QColor selectedBg = s.primaryContainer.isValid() ? s.primaryContainer : s.primary;
     QPainterPath shape;

@@ -279,6 +279,7 @@ TEST_F(SplashRun, OfflineWithoutTokenGoesToSignInWithoutARequest)
 TEST_F(SplashRun, OfflineWithTokenLoadsTheSessionAndGoesHome)
 {
     TestService &s = service();
+    HiveDatabase::initialize(); // the offline session reads the cached areas from the box
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("stored-token"));
     network.setConnections({ConnectionKind::none});
     runUntilScreen(QStringLiteral("Home"));

@@ -6,11 +6,17 @@
 #include "platform/connectivity.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "sample_users.h"
+#include "service/hive_database.h"
+#include "service/local_save.h"
 #include "service/print.h"
 #include "service/start_up.h"
 #include "test_service.h"
 #include "view/app_window.h"
+#include "view/home.h"
+#include "view/sign_in.h"
 #include "view/my_app.h"
 #include "view/onboarding/splash.h"
 #include "view/onboarding/update_page.h"
@@ -91,6 +97,48 @@ void saveLogoFrames()
     std::printf("%s\n", qPrintable(path));
 }
 
+// Loads the session of a sample user from the local service, as start-up does online.
+bool signInAs(const char *name)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(name)->token));
+    std::optional<bool> loaded;
+    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 5000)
+        pump(20);
+    pump(50);
+    return loaded.value_or(false);
+}
+
+void shootHome(const char *user, const QString &name)
+{
+    if (!signInAs(user)) {
+        std::fprintf(stderr, "could not load the session of %s\n", user);
+        return;
+    }
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        AppWindow window(new Home);
+        window.resize(size);
+        window.show();
+        pump(400);
+        save(&window, name + (size.width() < 540 ? QStringLiteral("_narrow") : QString()));
+    }
+}
+
+void shootSignIn(bool online, const QString &name)
+{
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        FakeConnectivity network({online ? ConnectionKind::wifi : ConnectionKind::none});
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        AppWindow window(new SignIn);
+        window.resize(size);
+        window.show();
+        pump(400);
+        save(&window, name + (size.width() < 540 ? QStringLiteral("_narrow") : QString()));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -132,7 +180,20 @@ int main(int argc, char **argv)
     shootUpdatePage(service, false, QSize(1280, 900), QStringLiteral("update_page"));
     shootUpdatePage(service, true, QSize(1280, 900), QStringLiteral("update_page_forced"));
     shootUpdatePage(service, false, QSize(420, 900), QStringLiteral("update_page_narrow"));
+
+    // The session screens: sign-in (online and offline) and the home shell of a worker
+    // (contributor) and of a visitor, wide and narrow.
+    HiveDatabase::initialize();
+    shootSignIn(true, QStringLiteral("sign_in"));
+    shootSignIn(false, QStringLiteral("sign_in_offline"));
+    {
+        FakeConnectivity online({ConnectionKind::wifi});
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        shootHome("contributor", QStringLiteral("home_worker"));
+        shootHome("visitor", QStringLiteral("home_visitor"));
+    }
     AppRoot::reset();
+    HiveDatabase::closeForTests();
     service.stop();
     return 0;
 }

@@ -1,4 +1,5 @@
 // velmora_test_service: the local service as a process (scripts/run).
+#include "sample_users.h"
 #include "test_service.h"
 
 #include <csignal>
@@ -45,6 +46,9 @@ int main(int argc, char **argv)
         out << service.settingsJson();
     }
     std::printf("velmora_test_service listening on %s\n", service.baseUrl().c_str());
+    // The sample accounts' tokens (scripts/run --user NAME stores one of them in the app).
+    for (const auto &user : sample::sampleUsers())
+        std::printf("sample user %-11s token %s\n", user.name.c_str(), user.token.c_str());
     std::fflush(stdout);
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);

@@ -1,0 +1,36 @@
+#include "service/center_refresh.h"
+
+#include "platform/clock.h"
+#include "service/local_save.h"
+
+QString CenterRefresh::downloadedKey(qint64 centerId)
+{
+    return QStringLiteral("centerDataDownloadedDateTime_") + QString::number(centerId);
+}
+
+std::optional<qint64> CenterRefresh::elapsedMinutes(qint64 centerId)
+{
+    const QDateTime now = Clock::now();
+    const QString text = LocalSave::get(downloadedKey(centerId)).value_or(LocalSave::dateTimeText(now));
+    const std::optional<QDateTime> at = LocalSave::parseDateTime(text);
+    if (!at || !at->isValid())
+        return std::nullopt;
+    // Truncated toward zero, as a duration's whole minutes are.
+    return at->msecsTo(now) / 60000;
+}
+
+bool CenterRefresh::allowRefresh(std::optional<qint64> centerId)
+{
+    if (!centerId)
+        return true;
+    const std::optional<qint64> elapsed = elapsedMinutes(*centerId);
+    return !elapsed || *elapsed >= intervalMinutes;
+}
+
+int CenterRefresh::minutesLeftToRefresh(std::optional<qint64> centerId)
+{
+    if (!centerId)
+        return 0;
+    const std::optional<qint64> elapsed = elapsedMinutes(*centerId);
+    return elapsed ? int(intervalMinutes - *elapsed) : 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+// The hourly refresh rule of a vote centre's voter data: a centre may be downloaded
+// again once 60 whole minutes have passed since the time stored under
+// "centerDataDownloadedDateTime_" + centre id. A centre without a stored time counts as
+// downloaded at this very moment; without a centre id the refresh is always allowed.
+// The time is read through Clock::now().
+#include <QString>
+#include <optional>
+
+class CenterRefresh
+{
+public:
+    static constexpr int intervalMinutes = 60;
+
+    static QString downloadedKey(qint64 centerId);
+
+    // Whole minutes (truncated toward zero) since the centre's stored download time. A
+    // stored text that is not a date and time gives none.
+    static std::optional<qint64> elapsedMinutes(qint64 centerId);
+
+    // Allowed without a centre id, or from 60 elapsed minutes on. A stored time that
+    // does not parse allows the refresh: a new download writes a good one.
+    static bool allowRefresh(std::optional<qint64> centerId);
+    // 60 minus the elapsed minutes; 0 without a centre id or with a time that does not parse.
+    static int minutesLeftToRefresh(std::optional<qint64> centerId);
+};

@@ -1,0 +1,48 @@
+#include "view/result/page_body.h"
+
+#include "provider/provider_result.h"
+#include "service/alert_message.h"
+#include "service/navigation.h"
+#include "widget/material.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+PageBody::PageBody(QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+}
+
+void PageBody::setContent(QWidget *content)
+{
+    if (m_content) {
+        m_content->hide();
+        layout()->removeWidget(m_content);
+        m_content->deleteLater();
+    }
+    m_content = content;
+    if (content)
+        layout()->addWidget(content);
+}
+
+QScrollArea *PageBody::scrolling(QWidget *content)
+{
+    auto *area = new QScrollArea;
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    Material::styleScrollBars(area);
+    area->setWidget(content);
+    return area;
+}
+
+void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome)
+{
+    if (outcome.ok() || outcome.alertShown || outcome.superseded || !isDisplayed(context))
+        return;
+    AlertMessage::error(context, QStringLiteral("Failed to load data: ") + *outcome.error);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+// The area of a result page that shows one thing at a time (the loading placeholder,
+// the list, the empty placeholder). Replacing the content hides the old one at once and
+// deletes it later, so a control inside it may safely be the cause of the change.
+#include <QPointer>
+#include <QWidget>
+
+class QScrollArea;
+
+class PageBody : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageBody(QWidget *parent = nullptr);
+
+    void setContent(QWidget *content);
+    QWidget *content() const { return m_content; }
+
+    // A vertically scrolling area around `content` (no frame, no sideways scrolling).
+    static QScrollArea *scrolling(QWidget *content);
+
+private:
+    QPointer<QWidget> m_content;
+};
+
+// Reports a failed result load that the download did not already show (a reply that
+// could not be read), while `context` is on display.
+struct ResultLoadOutcome;
+void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome);

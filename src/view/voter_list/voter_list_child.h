@@ -1,0 +1,83 @@
+#pragma once
+
+// The voter list of one vote centre. The loading side (database or download, the import
+// with its staged progress, the 60-minute refresh rule) lives in VoterListLoader; this
+// screen shows its loading view (progress bar and status text), its error view, or the
+// list of the centre's voters, under the shared app bar whose refresh action applies the
+// hourly rule (CenterRefresh) and then forces a reload.
+//
+// The list part is kept apart (buildListPart / showVoters): it reads the centre's rows
+// when the loader says they are ready and lists them in their stored order.
+#include "model/lookup.h"
+#include "model/voter_model.h"
+#include "service/voter_list_loader.h"
+
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class AppBar;
+class QLabel;
+class QListWidget;
+class QStackedWidget;
+class VoterDatabase;
+
+namespace voter_list_child_ui {
+class ProgressLine;
+} // namespace voter_list_child_ui
+
+class VoterListChild : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString titlePrefix = QStringLiteral("কেন্দ্র");
+
+    // Opened by the area chooser (and the offline-data manager) with the centre and its
+    // open database. The first load starts after the first frame.
+    VoterListChild(const Center &center, std::shared_ptr<VoterDatabase> voterDatabase, QWidget *parent = nullptr);
+    ~VoterListChild() override;
+
+    const Center &center() const { return m_center; }
+    const std::shared_ptr<VoterDatabase> &voterDatabase() const { return m_voterDatabase; }
+    // The loading side; tests and tools configure it before the first frame.
+    VoterListLoader &loader() { return *m_loader; }
+
+    // The app bar's refresh action (the bar has applied the hourly rule): a forced reload.
+    void refresh();
+
+    // What the screen shows now.
+    enum class View { loading, error, list };
+    View view() const;
+    // The rows listed, in stored order (serial number as text).
+    const std::vector<VoterModel> &allVoters() const { return m_allVoters; }
+    QListWidget *voterList() const { return m_list; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    void rebuildAppBar();
+    QWidget *buildLoadingView();
+    QWidget *buildListView();
+    QWidget *buildListPart();
+    void rebuild();
+    // Reads the centre's rows when none are held, then shows them.
+    void showVoters();
+
+    Center m_center;
+    std::shared_ptr<VoterDatabase> m_voterDatabase;
+    VoterListLoader *m_loader;
+    std::vector<VoterModel> m_allVoters;
+
+    AppBar *m_appBar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loadingView = nullptr;
+    QWidget *m_errorView = nullptr;
+    QWidget *m_listView = nullptr;
+    voter_list_child_ui::ProgressLine *m_loadingProgress = nullptr;
+    voter_list_child_ui::ProgressLine *m_refreshProgress = nullptr;
+    QWidget *m_loadingGap = nullptr;
+    QLabel *m_statusText = nullptr;
+    QListWidget *m_list = nullptr;
+    QWidget *m_emptyList = nullptr;
+};

@@ -1,0 +1,442 @@
+#include "provider/provider_auth.h"
+
+#include "api/network_access.h"
+#include "platform/connectivity.h"
+#include "platform/identity_service.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_splash.h"
+#include "sample_users.h"
+#include "service/feedback.h"
+#include "service/hive_database.h"
+#include "service/local_save.h"
+#include "service/navigation.h"
+#include "service/print.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+#include <QPointer>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString tokenKey = QStringLiteral("accessToken");
+
+std::function<QObject *()> named(const char *name)
+{
+    return [name] {
+        auto *page = new QObject;
+        page->setObjectName(QLatin1String(name));
+        return page;
+    };
+}
+
+TEST(ProviderAuthRules, WholeNumbers)
+{
+    const struct {
+        const char *json;
+        std::optional<qint64> expected;
+    } cases[] = {
+        {"17", 17},       {R"("17")", 17},   {R"("-3")", -3},   {"0", 0},
+        {"null", {}},     {"17.0", {}},      {"17.5", {}},      {"true", {}},
+        {R"("12a")", {}}, {R"("")", {}},     {R"(" 17")", {}},  {R"("1.5")", {}},
+        {"[17]", {}},     {R"({"id":1})", {}},
+    };
+    for (const auto &c : cases) {
+        const auto value = nlohmann::json::parse(c.json);
+        if (c.expected) {
+            EXPECT_EQ(ProviderAuth::wholeNumberOf(value, "userId"), *c.expected) << c.json;
+        } else {
+            EXPECT_THROW(ProviderAuth::wholeNumberOf(value, "userId"), SessionError) << c.json;
+        }
+    }
+}
+
+TEST(ProviderAuthRules, OnlyVisitorMeansTheOneRoleIsVisitor)
+{
+    struct Case {
+        QStringList roles;
+        bool onlyVisitor;
+    };
+    const std::vector<Case> cases = {
+        {{QStringLiteral("ROLE_VISITOR")}, true},
+        {{QStringLiteral("ROLE_VISITOR"), QStringLiteral("ROLE_ADMIN")}, false},
+        {{QStringLiteral("ROLE_CONTRIBUTOR")}, false},
+        {{}, false},
+    };
+    ProviderAuth auth;
+    EXPECT_TRUE(auth.isOnlyVisitor()) << "a fresh session is a visitor's";
+    EXPECT_FALSE(auth.contributors().has_value());
+    for (const Case &c : cases) {
+        auth.setRole(c.roles);
+        EXPECT_EQ(auth.isOnlyVisitor(), c.onlyVisitor) << c.roles.join(u',').toStdString();
+    }
+}
+
+class Session : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+        ScreenStack::setCurrent(&stack);
+        ProviderSplash::setScreens({.home = named("Home"), .signIn = named("SignIn"), .splash = named("Splash")});
+        Print::setSink([](Print::Channel, const QString &) {});
+        auto owned = std::make_unique<MemoryIdentityService>();
+        identity = owned.get();
+        IdentityService::setInstance(std::move(owned));
+        HiveDatabase::initialize();
+        screen = new QObject;
+        screen->setObjectName(QStringLiteral("Screen"));
+        stack.push(screen);
+    }
+    void TearDown() override
+    {
+        ApiNetwork::manager().clearConnectionCache();
+        QCoreApplication::processEvents();
+        IdentityService::setInstance(nullptr);
+        ProviderSplash::setScreens({});
+        Print::setSink({});
+        AppRoot::reset();
+        ScreenStack::setCurrent(nullptr);
+    }
+
+    ProviderAuth &auth() { return AppRoot::read<ProviderAuth>(); }
+    ProviderSplash &splash() { return AppRoot::read<ProviderSplash>(); }
+    QString top() const { return stack.top() ? stack.top()->objectName() : QString(); }
+
+    // The online flag as the splash would have set it.
+    void setOnline(bool online)
+    {
+        network.setOnline(online);
+        splash().checkInternetStatus(nullptr);
+    }
+    TestService &service()
+    {
+        if (!env.service)
+            env.startService();
+        return *env.service;
+    }
+    void signInAs(const char *name)
+    {
+        LocalSave::set(tokenKey, QString::fromStdString(sample::userByName(name)->token));
+    }
+    // Runs getUserInfo to its end.
+    bool load()
+    {
+        std::optional<bool> result;
+        auth().getUserInfo(screen, [&](bool loaded) { result = loaded; });
+        EXPECT_TRUE(waitUntil([&] { return result.has_value(); })) << "the session load did not finish";
+        AfterFrame::flush();
+        return result.value_or(false);
+    }
+    std::vector<std::string> snackBars() const
+    {
+        std::vector<std::string> out;
+        for (const auto &s : feedback.snackBars)
+            out.push_back(s.shownText().toStdString());
+        return out;
+    }
+
+    TestEnv env;
+    RecordingFeedback feedback;
+    FakeConnectivity network;
+    ScreenStack stack;
+    QPointer<QObject> screen;
+    MemoryIdentityService *identity = nullptr;
+};
+
+TEST_F(Session, TheFirstStateIsAVisitor)
+{
+    EXPECT_EQ(auth().role(), QStringList{QStringLiteral("ROLE_VISITOR")});
+    EXPECT_TRUE(auth().isOnlyVisitor());
+    EXPECT_EQ(auth().userId(), 0);
+    EXPECT_EQ(auth().constituencyId(), 0);
+    EXPECT_FALSE(auth().contributors().has_value());
+    EXPECT_FALSE(auth().agent().has_value());
+    EXPECT_FALSE(auth().pastedToken().has_value());
+}
+
+TEST_F(Session, OnlineLoadOfAContributor)
+{
+    TestService &s = service();
+    setOnline(true);
+    signInAs("contributor");
+    identity->setCurrentUser(IdentityUser{QStringLiteral("Farhana Akter")});
+    ASSERT_TRUE(load());
+
+    EXPECT_EQ(auth().userName(), QStringLiteral("ফারহানা আক্তার"));
+    EXPECT_EQ(auth().role(), QStringList{QStringLiteral("ROLE_CONTRIBUTOR")});
+    EXPECT_FALSE(auth().isOnlyVisitor());
+    EXPECT_EQ(auth().userId(), 2045);
+    EXPECT_EQ(auth().constituencyId(), 157);
+    EXPECT_EQ(auth().displayName(), QStringLiteral("Farhana Akter"));
+    ASSERT_TRUE(auth().contributors().has_value());
+    ASSERT_EQ(auth().contributors()->size(), 2u);
+    EXPECT_EQ((*auth().contributors())[0]["areaCode"], "NK1-5012");
+    EXPECT_EQ((*auth().contributors())[0]["centerIds"][0], 5012);
+    EXPECT_FALSE(auth().agent().has_value());
+    EXPECT_EQ(HiveDatabase::get(QStringLiteral("myContributorAreas")), *auth().contributors());
+    EXPECT_EQ(snackBars(), std::vector<std::string>{"স্বাগতম: Farhana Akter"});
+
+    // Both requests carry the token in the body and in the bearer header.
+    const std::string token = sample::userByName("contributor")->token;
+    for (const char *path : {"/api/auth/user", "/api/user/profile/2045"}) {
+        const auto requests = s.requestsTo(path);
+        ASSERT_EQ(requests.size(), 1u) << path;
+        EXPECT_EQ(requests[0].method, "POST");
+        EXPECT_EQ(nlohmann::json::parse(requests[0].body), (nlohmann::json{{"token", token}}));
+        EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + token);
+    }
+}
+
+TEST_F(Session, OnlineLoadOfAnAgentWithDigitTextAndOfAnAdmin)
+{
+    service();
+    setOnline(true);
+    signInAs("agent");
+    ASSERT_TRUE(load());
+    EXPECT_EQ(auth().userId(), 3310);
+    EXPECT_EQ(auth().constituencyId(), 195);
+    ASSERT_TRUE(auth().agent().has_value());
+    EXPECT_EQ((*auth().agent())["centerId"], 6101);
+    EXPECT_EQ(auth().contributors(), nlohmann::json::array());
+    EXPECT_FALSE(auth().isAdmin());
+
+    signInAs("admin");
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(auth().isAdmin());
+    EXPECT_FALSE(auth().isOnlyVisitor());
+    EXPECT_FALSE(auth().agent().has_value()) << "the agent record of the earlier session must go";
+}
+
+TEST_F(Session, UserRepliesReadStrictly)
+{
+    TestService &s = service();
+    setOnline(true);
+    signInAs("visitor");
+    const struct {
+        const char *name;
+        const char *reply;
+        bool loaded;
+        qint64 userId, seat;
+    } cases[] = {
+        {"user id as text", R"({"userName":"ক","role":["ROLE_AGENT"],"userId":"17"})", true, 17, 0},
+        {"seat null", R"({"userName":"ক","role":[],"userId":17,"constituencyId":null})", true, 17, 0},
+        {"seat as text", R"({"userName":"ক","role":[],"userId":17,"constituencyId":"54"})", true, 17, 54},
+        {"no user id", R"({"userName":"ক","role":[]})", false, 0, 0},
+        {"user id null", R"({"userName":"ক","role":[],"userId":null})", false, 0, 0},
+        {"user id a fraction", R"({"userName":"ক","role":[],"userId":17.5})", false, 0, 0},
+        {"seat not a number", R"({"userName":"ক","role":[],"userId":17,"constituencyId":"x"})", false, 17, 0},
+        {"no name", R"({"role":[],"userId":17})", false, 0, 0},
+        {"role not a list", R"({"userName":"ক","role":"ROLE_ADMIN","userId":17})", false, 0, 0},
+        {"a role not text", R"({"userName":"ক","role":[1],"userId":17})", false, 0, 0},
+        {"a list reply", R"([1,2])", false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+        setOnline(true);
+        sample::setSessionReply(s, "/api/auth/user", std::string(c.reply));
+        sample::setSessionReply(s, "/api/user/profile/17", std::string(R"({"contributors":null,"agent":null})"));
+        s.clearRequests();
+        EXPECT_EQ(load(), c.loaded) << c.name;
+        EXPECT_EQ(auth().userId(), c.userId) << c.name;
+        EXPECT_EQ(auth().constituencyId(), c.seat) << c.name;
+        // The profile is asked for only after a usable user reply.
+        EXPECT_EQ(s.requestsTo("/api/user/profile/17").size(), c.loaded ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(Session, ProfileReplies)
+{
+    TestService &s = service();
+    setOnline(true);
+    signInAs("visitor");
+    sample::setSessionReply(s, "/api/auth/user", std::string(R"({"userName":"ক","role":["ROLE_AGENT"],"userId":17})"));
+    const nlohmann::json areas = nlohmann::json::parse(R"([{"areaCode":"A12","centerIds":[501]}])");
+    const struct {
+        const char *name;
+        std::optional<std::string> reply; // none: the request fails (404)
+        bool loaded;
+        std::optional<nlohmann::json> contributors;
+        bool agent;
+    } cases[] = {
+        {"areas and agent", R"({"contributors":[{"areaCode":"A12","centerIds":[501]}],"agent":{"id":3}})", true, areas,
+         true},
+        {"nulls", R"({"contributors":null,"agent":null})", true, std::nullopt, false},
+        {"keys missing", R"({})", true, std::nullopt, false},
+        {"no reply", std::nullopt, true, std::nullopt, false},
+        {"areas as an object", R"({"contributors":{"areaCode":"A12"}})", false, std::nullopt, false},
+        {"agent as a list", R"({"contributors":[],"agent":[]})", false, std::nullopt, false},
+    };
+    for (const auto &c : cases) {
+        HiveDatabase::set(QStringLiteral("myContributorAreas"), areas);
+        if (c.reply) {
+            sample::setSessionReply(s, "/api/user/profile/17", c.reply);
+            s.clearFailures();
+        } else {
+            sample::setSessionReply(s, "/api/user/profile/17", std::nullopt);
+            s.setFailure("/api/user/profile/", TestService::Failure::NotFound);
+        }
+        EXPECT_EQ(load(), c.loaded) << c.name;
+        if (!c.loaded)
+            continue;
+        EXPECT_EQ(auth().contributors(), c.contributors) << c.name;
+        EXPECT_EQ(auth().agent().has_value(), c.agent) << c.name;
+        // Online loads keep what they read in the box (null when nothing).
+        const nlohmann::json *stored = HiveDatabase::box().find(QStringLiteral("myContributorAreas"));
+        ASSERT_NE(stored, nullptr) << c.name;
+        EXPECT_EQ(*stored, c.contributors.value_or(nlohmann::json())) << c.name;
+    }
+}
+
+TEST_F(Session, ARefusedTokenFailsAndLeavesTheSessionAndToken)
+{
+    service();
+    setOnline(true);
+    LocalSave::set(tokenKey, QStringLiteral("not-a-real-token"));
+    EXPECT_FALSE(load());
+    EXPECT_TRUE(auth().isOnlyVisitor());
+    EXPECT_EQ(auth().userId(), 0);
+    EXPECT_EQ(LocalSave::get(tokenKey), QStringLiteral("not-a-real-token"));
+    // The API client reported the refusal itself; no welcome.
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Invalid or expired token"));
+}
+
+TEST_F(Session, OfflineLoadReadsOnlyTheCachedAreas)
+{
+    TestService &s = service();
+    setOnline(false);
+    signInAs("contributor");
+    const auto areas = nlohmann::json::parse(R"([{"areaCode":"NK1-5012","centerIds":[5012,5011]}])");
+    HiveDatabase::set(QStringLiteral("myContributorAreas"), areas);
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(auth().isOnlyVisitor());
+    EXPECT_EQ(auth().userId(), 0);
+    EXPECT_EQ(auth().contributors(), areas);
+    EXPECT_TRUE(s.requests().empty());
+
+    // Nothing or null stored: an empty list. Something that is not a list: a failure.
+    HiveDatabase::set(QStringLiteral("myContributorAreas"), nlohmann::json());
+    ASSERT_TRUE(load());
+    EXPECT_EQ(auth().contributors(), nlohmann::json::array());
+    HiveDatabase::set(QStringLiteral("myContributorAreas"), nlohmann::json{{"areaCode", "X"}});
+    EXPECT_FALSE(load());
+}
+
+TEST_F(Session, PastingATokenStoresItTrimmedAndRestartsAtTheSplash)
+{
+    for (const QString blank : {QString(), QStringLiteral("   \t ")}) {
+        auth().accessTokenController().setText(blank);
+        auth().setAccessTokenFromWindows(screen);
+        EXPECT_FALSE(LocalSave::get(tokenKey).has_value());
+        EXPECT_EQ(top(), QStringLiteral("Screen"));
+        EXPECT_EQ(auth().pastedToken(), QString());
+    }
+    auth().accessTokenController().setText(QStringLiteral("  vlm-agent-5d93a7c2e8\n"));
+    auth().setAccessTokenFromWindows(screen);
+    EXPECT_EQ(LocalSave::get(tokenKey), QStringLiteral("vlm-agent-5d93a7c2e8"));
+    EXPECT_EQ(auth().pastedToken(), QStringLiteral("vlm-agent-5d93a7c2e8"));
+    EXPECT_EQ(top(), QStringLiteral("Splash"));
+    EXPECT_EQ(stack.size(), 1);
+    EXPECT_TRUE(feedback.snackBars.empty());
+}
+
+TEST_F(Session, SignOutEndsTheWholeSessionAndAnOfflineStartFindsNothing)
+{
+    service();
+    setOnline(true);
+    signInAs("contributor");
+    LocalSave::set(QStringLiteral("refreshToken"), QStringLiteral("refresh"));
+    identity->setCurrentUser(IdentityUser{QStringLiteral("Farhana")});
+    ASSERT_TRUE(load());
+    auth().accessTokenController().setText(QStringLiteral("vlm-contributor-8b24f06e15"));
+    feedback.snackBars.clear();
+
+    auth().signOut(screen);
+    AfterFrame::flush();
+    EXPECT_FALSE(LocalSave::get(tokenKey).has_value());
+    EXPECT_FALSE(LocalSave::get(QStringLiteral("refreshToken")).has_value());
+    EXPECT_FALSE(identity->currentUser().has_value());
+    EXPECT_TRUE(auth().userName().isEmpty());
+    EXPECT_TRUE(auth().isOnlyVisitor());
+    EXPECT_EQ(auth().userId(), 0);
+    EXPECT_EQ(auth().constituencyId(), 0);
+    EXPECT_TRUE(auth().displayName().isEmpty());
+    EXPECT_FALSE(auth().contributors().has_value());
+    EXPECT_FALSE(auth().agent().has_value());
+    EXPECT_FALSE(auth().pastedToken().has_value());
+    EXPECT_TRUE(auth().accessTokenController().text().isEmpty());
+    const nlohmann::json *stored = HiveDatabase::box().find(QStringLiteral("myContributorAreas"));
+    ASSERT_NE(stored, nullptr);
+    EXPECT_TRUE(stored->is_null());
+    EXPECT_EQ(top(), QStringLiteral("Splash"));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::success);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Signed out successfully"));
+
+    // The next start is offline: no areas, no seat.
+    setOnline(false);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(auth().contributors(), nlohmann::json::array());
+    EXPECT_EQ(auth().constituencyId(), 0);
+}
+
+TEST_F(Session, AFailingOutsideSignOutIsReportedButTheTokensAreGone)
+{
+    signInAs("admin");
+    LocalSave::set(QStringLiteral("refreshToken"), QStringLiteral("refresh"));
+    auth().setRemoteSignOut([] { throw std::runtime_error("network unreachable"); });
+    auth().signOut(screen);
+    EXPECT_FALSE(LocalSave::get(tokenKey).has_value());
+    EXPECT_FALSE(LocalSave::get(QStringLiteral("refreshToken")).has_value());
+    EXPECT_TRUE(auth().isOnlyVisitor());
+    EXPECT_EQ(top(), QStringLiteral("Screen"));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Failed to sign out: network unreachable"));
+}
+
+TEST_F(Session, ASignOutDuringALoadKeepsTheLoadFromWritingAnything)
+{
+    service();
+    setOnline(true);
+    signInAs("contributor");
+    bool called = false;
+    auth().getUserInfo(screen, [&](bool) { called = true; });
+    auth().signOut(screen);
+    // Let any reply arrive.
+    waitUntil([] { return false; }, 300);
+    EXPECT_FALSE(called);
+    EXPECT_EQ(auth().userId(), 0);
+    EXPECT_FALSE(auth().contributors().has_value());
+}
+
+TEST_F(Session, OnlyVisitorIsExactlyTheVisitorRole)
+{
+    TestService &s = service();
+    setOnline(true);
+    signInAs("visitor");
+    const struct {
+        const char *roles;
+        bool onlyVisitor;
+    } cases[] = {
+        {R"(["ROLE_VISITOR"])", true},
+        {R"(["ROLE_VISITOR","ROLE_ADMIN"])", false},
+        {R"([])", false},
+        {R"(["ROLE_AGENT"])", false},
+    };
+    for (const auto &c : cases) {
+        sample::setSessionReply(s, "/api/auth/user",
+                                std::string(R"({"userName":"ক","userId":5,"role":)") + c.roles + "}");
+        ASSERT_TRUE(load()) << c.roles;
+        EXPECT_EQ(auth().isOnlyVisitor(), c.onlyVisitor) << c.roles;
+    }
+}
+
+} // namespace

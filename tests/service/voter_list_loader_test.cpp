@@ -1,0 +1,565 @@
+#include "service/voter_list_loader.h"
+
+#include "database/center_database_factory.h"
+#include "model/json_read.h"
+#include "platform/clock.h"
+#include "service/feedback.h"
+#include "service/local_save.h"
+#include "service/navigation.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+
+#include <QRegularExpression>
+#include <QTimer>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+using L = VoterListLoader;
+using json = nlohmann::json;
+
+constexpr qint64 kSmallCentre = 5013;  // 48 voters in the sample tree
+constexpr qint64 kMiddleCentre = 5012; // 1,200 voters: two batches
+
+// A voter element as the service sends it.
+json element(qint64 id, const std::string &serial, json centerId = 999)
+{
+    return json{{"id", id},           {"serialNo", serial},     {"voterNo", "7213" + std::to_string(id)},
+                {"nameBn", "রহিমা খাতুন"}, {"fatherBn", "আব্দুল করিম"}, {"constituencyId", 157},
+                {"centerId", centerId}};
+}
+
+json elements(int count)
+{
+    json list = json::array();
+    for (int i = 1; i <= count; ++i)
+        list.push_back(element(i, std::to_string(i)));
+    return list;
+}
+
+class VoterListLoaderTest : public ::testing::Test
+{
+protected:
+    VoterListLoaderTest()
+    {
+        ScreenStack::setCurrent(&stack);
+        screen = new QObject;
+        stack.push(screen);
+        Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9, 123)));
+    }
+    ~VoterListLoaderTest() override { ScreenStack::setCurrent(nullptr); }
+
+    std::shared_ptr<VoterDatabase> database(qint64 centerId)
+    {
+        return factory.openDatabaseForCenter(QString::number(centerId));
+    }
+
+    std::unique_ptr<L> loader(qint64 centerId)
+    {
+        auto l = std::make_unique<L>(centerId, database(centerId));
+        l->setContext(screen);
+        l->setOnlineCheck([this] { return online; });
+        l->setUserIdSource([] { return json(42); });
+        QObject::connect(l.get(), &L::statusMessageChanged, [this](const QString &t) { statuses << t; });
+        QObject::connect(l.get(), &L::listReady, [this] { ++listed; });
+        return l;
+    }
+
+    // A download that answers `reply` (or fails) on the next turn of the event loop.
+    static L::Downloader fakeDownload(json reply, int *calls = nullptr)
+    {
+        return [reply, calls](QObject *, QObject *receiver, const json &, ApiDataCallback done, ProgressCallback) {
+            if (calls)
+                ++*calls;
+            QTimer::singleShot(0, receiver, [reply, done] { done({reply, std::nullopt}); });
+        };
+    }
+    static L::Downloader failingDownload()
+    {
+        return [](QObject *, QObject *receiver, const json &, ApiDataCallback done, ProgressCallback) {
+            QTimer::singleShot(0, receiver, [done] {
+                done({json(), ApiError::raised(QStringLiteral("Failed to load data: Exception: boom"))});
+            });
+        };
+    }
+
+    // Runs one load to its end.
+    static bool run(L &l, bool overrideLocalData = false)
+    {
+        bool finished = false;
+        auto c = QObject::connect(&l, &L::loadFinished, [&finished] { finished = true; });
+        l.loadVoterDataOfCenter(overrideLocalData);
+        const bool ok = waitUntil([&] { return finished; });
+        QObject::disconnect(c);
+        return ok;
+    }
+
+    qint64 rows(qint64 centerId) { return database(centerId)->getVoterCountByCenter(QString::number(centerId)); }
+    std::vector<TestService::Request> centreRequests() const { return env.service->requestsTo("/api/voter/center"); }
+
+    TestEnv env;
+    CenterDatabaseFactory factory;
+    RecordingFeedback feedback;
+    ScreenStack stack;
+    QObject *screen = nullptr;
+    bool online = true;
+    QStringList statuses;
+    int listed = 0;
+};
+
+// Consecutive body-progress texts ("ডাউনলোড হচ্ছে 12.34%") collapse into one entry.
+QStringList stages(const QStringList &texts)
+{
+    QStringList out;
+    for (QString t : texts) {
+        if (t.startsWith(L::receivingText + QLatin1Char(' ')))
+            t = L::receivingText;
+        if (t.startsWith(L::savingText + QLatin1Char(' ')))
+            t = L::savingText;
+        if (out.isEmpty() || out.back() != t)
+            out << t;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(VoterListLoaderTexts, DownloadStageFollowsTheProgressValue)
+{
+    const struct {
+        double p;
+        QString text;
+    } cases[] = {
+        {0.0, QStringLiteral("ডাউনলোড হচ্ছে 0.00%")},
+        {0.12345, QStringLiteral("ডাউনলোড হচ্ছে 12.35%")},
+        {0.3999, QStringLiteral("ডাউনলোড হচ্ছে 39.99%")},
+        {0.4, L::decryptingText},
+        {0.69, L::decryptingText},
+        {0.7, L::unzippingText},
+        {0.85, L::parsingText},
+        {0.999, L::parsingText},
+        {1.0, L::preparingText},
+        {1.5, L::preparingText},
+        {std::nan(""), L::preparingText},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(L::downloadStageText(c.p), c.text) << c.p;
+    EXPECT_EQ(L::savingStageText(0.4), QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 40.00%"));
+    EXPECT_EQ(L::savingStageText(0.0), QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%"));
+}
+
+TEST(VoterListLoaderTexts, ReplyElementsBecomeRecordsOfTheCentre)
+{
+    // Whatever the reply holds as "centerId", the record gets the centre id as text.
+    for (const json &held : {json(999), json("77"), json(nullptr), json::object()}) {
+        const VoterModel v = L::recordOf(element(7, "12", held), 6101);
+        EXPECT_EQ(v.centerId, QStringLiteral("6101")) << held.dump();
+        EXPECT_EQ(v.id, 7);
+        EXPECT_EQ(v.serialNo, QStringLiteral("12"));
+        EXPECT_EQ(v.constituencyId, QStringLiteral("157"));
+    }
+    json noKey = element(8, "3");
+    noKey.erase("centerId");
+    EXPECT_EQ(L::recordOf(noKey, 6101).centerId, QStringLiteral("6101"));
+    // An element that is not an object is an empty record.
+    for (const json &odd : {json(12), json("voter"), json::array(), json(nullptr)}) {
+        const VoterModel v = L::recordOf(odd, 6101);
+        EXPECT_EQ(v, VoterModel{}) << odd.dump();
+        EXPECT_EQ(v.voterNo, QString());
+    }
+    json bad = element(9, "4");
+    bad["nameBn"] = 5;
+    EXPECT_THROW(L::recordOf(bad, 6101), JsonError);
+    EXPECT_EQ(L::requestBody(json(42), 6101), (json{{"userId", 42}, {"centerId", 6101}}));
+}
+
+TEST_F(VoterListLoaderTest, FirstOpenDownloadsImportsAndStoresTheTime)
+{
+    env.startService();
+    auto l = loader(kSmallCentre);
+    EXPECT_TRUE(l->isLoading());
+    EXPECT_EQ(l->statusMessage(), std::nullopt);
+    ASSERT_TRUE(run(*l));
+
+    const auto requests = centreRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(json::parse(requests[0].body), (json{{"userId", 42}, {"centerId", kSmallCentre}}));
+    EXPECT_THAT(requests[0].header("Authorization"), StartsWith("Bearer"));
+
+    // A reply this small arrives in one piece: no body fractions before 0.4.
+    EXPECT_THAT(stages(statuses),
+                ElementsAre(L::checkingText, L::downloadingText, L::decryptingText,
+                            L::unzippingText, L::parsingText, L::preparingText, L::convertingText,
+                            L::processingText, L::savingText));
+    EXPECT_EQ(statuses.back(), QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%")); // one batch
+
+    EXPECT_FALSE(l->isLoading());
+    EXPECT_FALSE(l->hasError());
+    EXPECT_EQ(l->downloadProgress(), 1.0);
+    EXPECT_EQ(l->saveProgress(), 1.0);
+    EXPECT_EQ(l->statusMessage(), std::nullopt);
+    EXPECT_EQ(listed, 1);
+
+    auto db = database(kSmallCentre);
+    const auto voters = db->searchVotersByCenter(QStringLiteral("5013"));
+    ASSERT_EQ(voters.size(), 48u);
+    for (const Voter &v : voters)
+        EXPECT_EQ(v.centerId, QStringLiteral("5013"));
+    EXPECT_EQ(db->getVoterCountByCenter(QStringLiteral("5013")), 48);
+
+    EXPECT_EQ(LocalSave::get(QStringLiteral("centerDataDownloadedDateTime_5013")),
+              QStringLiteral("2025-01-31 14:05:09.123"));
+    EXPECT_FALSE(L::importPending(kSmallCentre));
+    EXPECT_TRUE(feedback.snackBars.empty());
+}
+
+TEST_F(VoterListLoaderTest, ReopeningACentreWithRowsSendsNoRequest)
+{
+    env.startService();
+    ASSERT_TRUE(run(*loader(kSmallCentre)));
+    env.service->clearRequests();
+    statuses.clear();
+
+    auto again = loader(kSmallCentre);
+    ASSERT_TRUE(run(*again));
+    EXPECT_TRUE(centreRequests().empty());
+    EXPECT_EQ(statuses, QStringList{L::checkingText});
+    EXPECT_FALSE(again->isLoading());
+    EXPECT_EQ(again->saveProgress(), 1.0);
+    EXPECT_EQ(rows(kSmallCentre), 48);
+    EXPECT_EQ(listed, 2);
+}
+
+TEST_F(VoterListLoaderTest, LargeReplyIsWrittenInBatchesOfAThousand)
+{
+    auto l = loader(6101);
+    l->setDownloader(fakeDownload(elements(2500)));
+    std::vector<size_t> batches;
+    std::vector<double> progressAfterBatch;
+    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
+        batches.push_back(records.size());
+        db.insertVotersBatch(records);
+    });
+    QObject::connect(l.get(), &L::statusMessageChanged, [&](const QString &t) {
+        if (t.startsWith(L::savingText))
+            progressAfterBatch.push_back(l->saveProgress());
+    });
+    ASSERT_TRUE(run(*l));
+
+    EXPECT_THAT(batches, ElementsAre(1000u, 1000u, 500u));
+    EXPECT_THAT(progressAfterBatch, ElementsAre(0.0, 0.4, 0.8));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 40.00%")));
+    EXPECT_TRUE(statuses.contains(QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 80.00%")));
+    EXPECT_EQ(l->saveProgress(), 1.0);
+    // The reply said centre 999 for every voter; the rows belong to 6101.
+    EXPECT_EQ(rows(6101), 2500);
+    EXPECT_EQ(database(6101)->getVoterCountByCenter(QStringLiteral("999")), 0);
+}
+
+TEST_F(VoterListLoaderTest, EmptyReplyStoresTheTimeAndListsNothing)
+{
+    auto l = loader(kSmallCentre);
+    int calls = 0;
+    l->setDownloader(fakeDownload(json::array(), &calls));
+    ASSERT_TRUE(run(*l));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows(kSmallCentre), 0);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(LocalSave::get(L::downloadedTimeKey(kSmallCentre)).has_value());
+    EXPECT_FALSE(L::importPending(kSmallCentre));
+}
+
+TEST_F(VoterListLoaderTest, OfflineOpenNeitherDownloadsNorFails)
+{
+    online = false;
+    auto l = loader(kSmallCentre);
+    int calls = 0;
+    l->setDownloader(fakeDownload(elements(3), &calls));
+    ASSERT_TRUE(run(*l));
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_FALSE(l->isLoading());
+    EXPECT_EQ(listed, 1);
+    EXPECT_TRUE(feedback.snackBars.empty());
+
+    // An allowed refresh while offline deletes nothing and lists again.
+    database(kSmallCentre)->insertVotersBatch({L::recordOf(element(1, "1"), kSmallCentre)});
+    LocalSave::set(L::downloadedTimeKey(kSmallCentre), QStringLiteral("2025-01-31 12:00:00.000"));
+    l->onRefreshData();
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rows(kSmallCentre), 1);
+    EXPECT_EQ(listed, 2);
+}
+
+TEST_F(VoterListLoaderTest, FailedFirstLoadShowsTheErrorView)
+{
+    env.startService();
+    env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+
+    EXPECT_TRUE(l->hasError());
+    EXPECT_FALSE(l->isLoading());
+    EXPECT_EQ(l->statusMessage(), std::nullopt);
+    EXPECT_EQ(listed, 0);
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_THAT(feedback.snackBars[0].text.toStdString(),
+                StartsWith("ভোটার ডেটা লোড করতে ব্যর্থ: Exception: Failed to load data: "));
+    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(kSmallCentre)).has_value());
+    EXPECT_FALSE(L::importPending(kSmallCentre));
+    // No time stored: the refresh is refused with the whole hour left.
+    EXPECT_FALSE(l->allowRefresh());
+    EXPECT_EQ(l->minutesLeftToRefresh(), 60);
+
+    // Reopening tries again and, with the service back, succeeds.
+    env.service->clearFailures();
+    auto again = loader(kSmallCentre);
+    ASSERT_TRUE(run(*again));
+    EXPECT_FALSE(again->hasError());
+    EXPECT_EQ(rows(kSmallCentre), 48);
+}
+
+TEST_F(VoterListLoaderTest, FailureMessageWaitsForADisplayedScreen)
+{
+    auto l = loader(kSmallCentre);
+    l->setDownloader(failingDownload());
+    stack.push(new QObject); // our screen is covered
+    l->loadVoterDataOfCenter();
+    stack.remove(screen);   // ... and then closed before the reply
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_TRUE(l->hasError());
+    EXPECT_TRUE(feedback.snackBars.empty());
+}
+
+TEST_F(VoterListLoaderTest, FailedRefreshKeepsTheStoredRowsListed)
+{
+    env.startService();
+    ASSERT_TRUE(run(*loader(kSmallCentre)));
+    Clock::setNow(Clock::now().addSecs(61 * 60));
+    env.service->setFailure("/api/voter/center", TestService::Failure::NotFound);
+
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+    listed = 0;
+    l->onRefreshData();
+    EXPECT_FALSE(l->isLoading()); // a refresh keeps the list on screen
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+
+    EXPECT_EQ(centreRequests().size(), 2u);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(rows(kSmallCentre), 48);
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_THAT(feedback.snackBars[0].text.toStdString(), StartsWith("ভোটার ডেটা লোড করতে ব্যর্থ: "));
+    EXPECT_FALSE(L::importPending(kSmallCentre));
+}
+
+TEST_F(VoterListLoaderTest, RefreshWithAnUnreadableReplyDeletesNothing)
+{
+    auto l = loader(kSmallCentre);
+    l->setDownloader(fakeDownload(elements(3)));
+    ASSERT_TRUE(run(*l));
+    json bad = elements(2);
+    bad[1]["nameBn"] = 17; // fails the whole conversion
+    l->setDownloader(fakeDownload(bad));
+    ASSERT_TRUE(run(*l, true));
+    EXPECT_EQ(rows(kSmallCentre), 3);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_FALSE(L::importPending(kSmallCentre));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_THAT(feedback.snackBars[0].text.toStdString(), HasSubstr("\"nameBn\""));
+}
+
+TEST_F(VoterListLoaderTest, RefreshReplacesTheCentresRows)
+{
+    auto l = loader(kSmallCentre);
+    l->setDownloader(fakeDownload(elements(3)));
+    ASSERT_TRUE(run(*l));
+    EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), QStringLiteral("2025-01-31 14:05:09.123"));
+
+    int cleared = 0;
+    QObject::connect(l.get(), &L::votersCleared, [&] { ++cleared; });
+    l->setDownloader(fakeDownload(json::array({element(1, "1"), element(5, "5")})));
+    Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(15, 30, 0)));
+    ASSERT_TRUE(run(*l, true));
+    EXPECT_EQ(cleared, 1);
+    const auto voters = database(kSmallCentre)->searchVotersByCenter(QStringLiteral("5013"));
+    ASSERT_EQ(voters.size(), 2u);
+    EXPECT_EQ(voters[0].id, 1);
+    EXPECT_EQ(voters[1].id, 5);
+    EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), QStringLiteral("2025-01-31 15:30:00.000"));
+}
+
+TEST_F(VoterListLoaderTest, RefreshRuleCountsWholeMinutesSinceTheDownload)
+{
+    auto l = loader(kSmallCentre);
+    int calls = 0;
+    l->setDownloader(fakeDownload(elements(2), &calls));
+    const QDateTime stored(QDate(2025, 1, 31), QTime(12, 0, 0, 500));
+    LocalSave::set(L::downloadedTimeKey(kSmallCentre), LocalSave::dateTimeText(stored));
+
+    Clock::setNow(stored.addSecs(59 * 60));
+    l->onRefreshData();
+    EXPECT_FALSE(l->isRunning());
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_EQ(feedback.snackBars[0].title, QStringLiteral("Sorry"));
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 1 minutes"));
+
+    Clock::setNow(stored.addSecs(60 * 60));
+    l->onRefreshData();
+    EXPECT_TRUE(l->isRunning()); // started, not waited for
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(feedback.snackBars.size(), 1u);
+}
+
+TEST_F(VoterListLoaderTest, RefreshWithoutAStoredTimeIsRefusedWithTheWholeHourLeft)
+{
+    auto l = loader(kSmallCentre);
+    for (int i = 0; i < 2; ++i) {
+        Clock::setNow(Clock::now().addSecs(3 * 3600));
+        l->onRefreshData();
+        EXPECT_FALSE(l->isRunning());
+    }
+    ASSERT_EQ(feedback.snackBars.size(), 2u);
+    EXPECT_EQ(feedback.snackBars[1].text, QStringLiteral("Data can be refreshed after 60 minutes"));
+}
+
+TEST_F(VoterListLoaderTest, ImportFailingBetweenBatchesIsDownloadedAgainOnTheNextOpen)
+{
+    env.startService();
+    auto l = loader(kMiddleCentre);
+    int written = 0;
+    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
+        if (++written == 2)
+            throw std::runtime_error("disk I/O error");
+        db.insertVotersBatch(records);
+    });
+    ASSERT_TRUE(run(*l));
+    // The first batch stays and is listed, but the centre is marked unfinished.
+    EXPECT_EQ(rows(kMiddleCentre), 1000);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_TRUE(L::importPending(kMiddleCentre));
+    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(kMiddleCentre)).has_value());
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: disk I/O error"));
+
+    // Offline, the partial rows are all there is to show; nothing is downloaded.
+    online = false;
+    ASSERT_TRUE(run(*loader(kMiddleCentre)));
+    EXPECT_EQ(centreRequests().size(), 1u);
+    EXPECT_TRUE(L::importPending(kMiddleCentre));
+
+    online = true;
+    auto next = loader(kMiddleCentre);
+    ASSERT_TRUE(run(*next));
+    EXPECT_EQ(centreRequests().size(), 2u);
+    EXPECT_EQ(rows(kMiddleCentre), 1200);
+    EXPECT_FALSE(L::importPending(kMiddleCentre));
+    EXPECT_TRUE(LocalSave::get(L::downloadedTimeKey(kMiddleCentre)).has_value());
+
+    // Finished now: the next open stays local.
+    ASSERT_TRUE(run(*loader(kMiddleCentre)));
+    EXPECT_EQ(centreRequests().size(), 2u);
+}
+
+TEST_F(VoterListLoaderTest, ScreenClosedBetweenBatchesLeavesAnUnfinishedCentre)
+{
+    auto l = loader(6101);
+    int calls = 0;
+    l->setDownloader(fakeDownload(elements(2500), &calls));
+    int batches = 0;
+    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
+        db.insertVotersBatch(records);
+        // The screen closes with its loader right after the first batch: this event is
+        // posted before the loader posts its next batch.
+        if (++batches == 1)
+            QMetaObject::invokeMethod(qApp, [&l] { l.reset(); }, Qt::QueuedConnection);
+    });
+    l->loadVoterDataOfCenter();
+    ASSERT_TRUE(waitUntil([&] { return !l; }));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(batches, 1);
+    EXPECT_EQ(rows(6101), 1000);
+    EXPECT_TRUE(L::importPending(6101));
+    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(6101)).has_value());
+
+    // The reopened screen downloads the roll again and replaces the partial rows.
+    json reply = elements(2500);
+    reply.erase(reply.begin()); // voter 1 has left the roll meanwhile
+    auto next = loader(6101);
+    next->setDownloader(fakeDownload(reply, &calls));
+    ASSERT_TRUE(run(*next));
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(rows(6101), 2499);
+    EXPECT_FALSE(L::importPending(6101));
+}
+
+TEST_F(VoterListLoaderTest, ASecondLoadWhileOneRunsIsIgnored)
+{
+    auto l = loader(kSmallCentre);
+    int calls = 0;
+    l->setDownloader(fakeDownload(elements(3), &calls));
+    LocalSave::set(L::downloadedTimeKey(kSmallCentre), QStringLiteral("2025-01-31 10:00:00.000"));
+    l->loadVoterDataOfCenter();
+    l->loadVoterDataOfCenter(true);
+    l->onRefreshData();
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows(kSmallCentre), 3);
+}
+
+TEST_F(VoterListLoaderTest, EveryCentreOfTheSampleTreeServesItsRoll)
+{
+    env.startService();
+    struct Case {
+        qint64 id;
+        qint64 voters;
+    };
+    // The large roll's body arrives in pieces: the download stage shows the fractions.
+    env.service->setFailure("/api/voter/center", TestService::Failure::SlowBody, 20);
+    for (const Case c : {Case{5042, 36}, Case{6101, 5000}}) {
+        auto l = loader(c.id);
+        statuses.clear();
+        ASSERT_TRUE(run(*l)) << c.id;
+        EXPECT_EQ(stages(statuses).mid(1, 3), (QStringList{L::downloadingText, L::receivingText, L::decryptingText}));
+        EXPECT_EQ(rows(c.id), c.voters);
+        const auto voters = database(c.id)->searchVotersByCenter(QString::number(c.id));
+        ASSERT_FALSE(voters.empty());
+        EXPECT_TRUE(voters[0].nameBn && !voters[0].nameBn->isEmpty());
+        EXPECT_EQ(voters[0].centerId, QString::number(c.id));
+    }
+    env.service->clearFailures();
+    // A centre outside the tree is not found; the body must be exactly the two integer keys.
+    auto l = loader(999999);
+    ASSERT_TRUE(run(*l));
+    EXPECT_TRUE(l->hasError());
+    httplib::Client client("127.0.0.1", env.service->port());
+    for (const char *body : {R"({"centerId": 5042})", R"({"userId": "42", "centerId": 5042})",
+                             R"({"userId": 42, "centerId": 5042, "x": 1})", "not json"}) {
+        auto res = client.Post("/api/voter/center", body, "application/json");
+        ASSERT_TRUE(res) << body;
+        EXPECT_EQ(res->status, 400) << body;
+    }
+    auto photo = client.Get("/files/voters/photo/504200001.png");
+    ASSERT_TRUE(photo);
+    EXPECT_EQ(photo->status, 200);
+    EXPECT_EQ(photo->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(client.Get("/files/voters/photo/12.png")->status, 404);
+}

@@ -1,0 +1,183 @@
+#include "view/voter_list/voter_list_child.h"
+
+#include "database/center_database_factory.h"
+#include "database/voter_database.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
+#include "service/feedback.h"
+#include "service/local_save.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
+#include "widget/theme_app_bar.h"
+
+#include <QListWidget>
+#include <QToolButton>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using json = nlohmann::json;
+using L = VoterListLoader;
+
+json voter(qint64 id, const std::string &serial, const std::string &nameBn)
+{
+    return json{{"id", id},           {"serialNo", serial}, {"voterNo", "72" + std::to_string(id)},
+                {"nameBn", nameBn},   {"fatherBn", "আব্দুল করিম"}, {"dob", "12/03/1985"},
+                {"constituencyId", 157}};
+}
+
+class VoterListChildScreen : public ::testing::Test
+{
+protected:
+    VoterListChildScreen()
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+        Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(9, 0)));
+    }
+    ~VoterListChildScreen() override { AppRoot::reset(); }
+
+    // Opens the screen for centre 5013 with a download that answers `reply` (none: fails).
+    void open(std::optional<json> reply)
+    {
+        screen = new VoterListChild(Center{5013, QStringLiteral("বহেরাতলী সরকারি প্রাথমিক বিদ্যালয়")},
+                                    factory.openDatabaseForCenter(QStringLiteral("5013")));
+        setReply(std::move(reply));
+        screen->loader().setOnlineCheck([] { return true; });
+        screen->loader().setUserIdSource([] { return json(7); });
+        ui.stack()->push(screen);
+    }
+    void setReply(std::optional<json> reply)
+    {
+        screen->loader().setDownloader([this, reply](QObject *, QObject *receiver, const json &, ApiDataCallback done,
+                                                     ProgressCallback progress) {
+            ++downloads;
+            QTimer::singleShot(0, receiver, [reply, done, progress] {
+                progress(0.4);
+                progress(1.0);
+                if (reply)
+                    done({*reply, std::nullopt});
+                else
+                    done({json(), ApiError::raised(QStringLiteral("Failed to load data: Exception: API failed with status: 500"))});
+            });
+        });
+    }
+    bool settleLoad()
+    {
+        AfterFrame::flush();
+        const bool ok = waitUntil([this] { return !screen->loader().isRunning(); });
+        WidgetEnv::settle();
+        return ok;
+    }
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < screen->voterList()->count(); ++i)
+            out << screen->voterList()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+        return out;
+    }
+    // Presses the app bar's refresh button as a user finds it now (the bar reads the
+    // hourly rule when it is built, as at every build of the screen).
+    void tapRefresh()
+    {
+        auto *bar = screen->findChild<AppBar *>(QStringLiteral("appBar"));
+        ASSERT_NE(bar, nullptr);
+        bar->hide();
+        bar->show();
+        QToolButton *button = nullptr;
+        for (QToolButton *b : bar->iconButtons())
+            if (b->objectName() == QStringLiteral("appBarAction_refresh"))
+                button = b;
+        ASSERT_NE(button, nullptr);
+        button->click();
+    }
+
+    TestEnv env;
+    WidgetEnv ui;
+    CenterDatabaseFactory factory;
+    RecordingFeedback feedback;
+    VoterListChild *screen = nullptr;
+    int downloads = 0;
+};
+
+} // namespace
+
+TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
+{
+    open(json::array({voter(1, "1", "রহিমা খাতুন"), voter(2, "10", "আব্দুল করিম"), voter(3, "2", "ফাতেমা বেগম")}));
+    EXPECT_EQ(screen->view(), VoterListChild::View::loading);
+    const QStringList before = WidgetEnv::visibleTexts(screen);
+    EXPECT_TRUE(before.contains(QStringLiteral("কেন্দ্র: বহেরাতলী সরকারি প্রাথমিক বিদ্যালয়")));
+    EXPECT_TRUE(before.contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন..."))); // before the first frame
+
+    // The loading view shows each stage's text as it comes.
+    QStringList shown;
+    QObject::connect(&screen->loader(), &L::changed, screen, [&] {
+        if (screen->view() == VoterListChild::View::loading)
+            for (const QString &t : WidgetEnv::visibleTexts(screen))
+                if (!t.startsWith(VoterListChild::titlePrefix) && (shown.isEmpty() || shown.back() != t))
+                    shown << t;
+    });
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(shown, (QStringList{L::checkingText, L::downloadingText, L::decryptingText, L::preparingText,
+                                  L::convertingText, L::processingText,
+                                  QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%")}));
+
+    EXPECT_EQ(screen->view(), VoterListChild::View::list);
+    EXPECT_EQ(downloads, 1);
+    // Stored order: serial numbers as text.
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("১. রহিমা খাতুন"), QStringLiteral("১০. আব্দুল করিম"),
+                                   QStringLiteral("২. ফাতেমা বেগম")}));
+    EXPECT_EQ(screen->voterList()->item(0)->text().section(QLatin1Char('\n'), 1),
+              QStringLiteral("পিতার নাম: আব্দুল করিম    জন্ম তারিখ: ১২/০৩/১৯৮৫"));
+}
+
+TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorView)
+{
+    open(std::nullopt);
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(screen->view(), VoterListChild::View::error);
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text,
+              QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: Exception: Failed to load data: Exception: API failed with status: 500"));
+}
+
+TEST_F(VoterListChildScreen, RefreshActionFollowsTheHourlyRule)
+{
+    open(json::array({voter(1, "1", "রহিমা খাতুন"), voter(2, "2", "ফাতেমা বেগম")}));
+    ASSERT_TRUE(settleLoad());
+    ASSERT_EQ(rows().size(), 2);
+
+    Clock::setNow(Clock::now().addSecs(20 * 60));
+    tapRefresh();
+    EXPECT_FALSE(screen->loader().isRunning());
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].title, QStringLiteral("দুঃখিত"));
+    EXPECT_EQ(feedback.snackBars[0].text.toStdString(), "ডেটা রিফ্রেশ করুন অ্যাভেইলেবল হবে পরে 40 মিনিট");
+
+    // An hour on: the refresh replaces the rows and the list stays on screen meanwhile.
+    Clock::setNow(Clock::now().addSecs(40 * 60));
+    setReply(json::array({voter(2, "2", "ফাতেমা বেগম"), voter(9, "3", "নাসরিন আক্তার")}));
+    tapRefresh();
+    EXPECT_TRUE(screen->loader().isRunning());
+    EXPECT_EQ(screen->view(), VoterListChild::View::list);
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("২. ফাতেমা বেগম"), QStringLiteral("৩. নাসরিন আক্তার")}));
+
+    // A failed refresh leaves the rows listed.
+    Clock::setNow(Clock::now().addSecs(61 * 60));
+    setReply(std::nullopt);
+    tapRefresh();
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(downloads, 3);
+    EXPECT_EQ(screen->view(), VoterListChild::View::list);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_EQ(feedback.snackBars.size(), 2u);
+}

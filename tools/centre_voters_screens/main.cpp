@@ -1,0 +1,126 @@
+// Renders the voter list of one centre offscreen and saves PNG files: the loading view
+// while the large centre downloads and imports, the loaded list (wide and narrow), and
+// the error view of a centre whose download failed. The local service runs in-process.
+// Not part of the application.
+#include "config/settings.h"
+#include "database/center_database_factory.h"
+#include "platform/assets.h"
+#include "platform/paths.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
+#include "service/hive_database.h"
+#include "service/print.h"
+#include "test_service.h"
+#include "view/app_window.h"
+#include "view/voter_list/voter_list_child.h"
+#include "widget/material.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QDir g_out;
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        AfterFrame::flush();
+    }
+}
+
+void save(QWidget *w, const QString &name)
+{
+    const QString path = g_out.filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+VoterListChild *open(qint64 id, const char *name)
+{
+    auto *screen = new VoterListChild(Center{id, QString::fromUtf8(name)},
+                                      CenterDatabaseFactory::instance().openDatabaseForCenter(QString::number(id)));
+    screen->loader().setOnlineCheck([] { return true; });
+    screen->loader().setUserIdSource([] { return nlohmann::json(42); });
+    return screen;
+}
+
+void waitLoaded(VoterListChild *screen)
+{
+    QElapsedTimer t;
+    t.start();
+    pump(20);
+    while (screen->loader().isRunning() && t.elapsed() < 20000)
+        pump(5);
+    pump(150);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
+    QDir().mkpath(g_out.absolutePath());
+    Assets::initialize();
+    Material::installAppStyle();
+    Print::setSink([](Print::Channel, const QString &) {});
+    Paths::setRoot(home.path());
+    HiveDatabase::initialize();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
+
+    TestService service;
+    service.start();
+    QString error;
+    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+
+    {
+        // The large centre; the body is held back a moment so the download stage shows.
+        service.setFailure("/api/voter/center", TestService::Failure::SlowBody, 300);
+        auto *screen = open(6101, "টঙ্গী সরকারি কলেজ");
+        AppWindow window(screen);
+        window.resize(1280, 800);
+        window.show();
+        pump(150);
+        save(&window, QStringLiteral("centre_voters_loading"));
+        // Catch one of the saving stages as well.
+        QObject::connect(&screen->loader(), &VoterListLoader::statusMessageChanged, &window, [&](const QString &t) {
+            if (t.endsWith(QStringLiteral(" 40.00%")))
+                save(&window, QStringLiteral("centre_voters_saving"));
+        });
+        waitLoaded(screen);
+        save(&window, QStringLiteral("centre_voters_loaded_wide"));
+        window.resize(480, 800);
+        pump(150);
+        save(&window, QStringLiteral("centre_voters_loaded_narrow"));
+    }
+    {
+        service.setFailure("/api/voter/center", TestService::Failure::ServerError);
+        auto *screen = open(5013, "বহেরাতলী সরকারি প্রাথমিক বিদ্যালয়");
+        AppWindow window(screen);
+        window.resize(800, 640);
+        window.show();
+        waitLoaded(screen);
+        save(&window, QStringLiteral("centre_voters_error"));
+    }
+    CenterDatabaseFactory::instance().closeAll();
+    HiveDatabase::closeForTests();
+    service.stop();
+    return 0;
+}

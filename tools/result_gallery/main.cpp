@@ -1,0 +1,228 @@
+// Opens the result screens on the local service's sample data and saves what the
+// window shows, tab by tab, wide and narrow. Not part of the application.
+#include "config/settings.h"
+#include "platform/assets.h"
+#include "platform/connectivity.h"
+#include "platform/paths.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_result.h"
+#include "provider/provider_splash.h"
+#include "sample_users.h"
+#include "service/hive_database.h"
+#include "service/print.h"
+#include "service/start_up.h"
+#include "service/local_save.h"
+#include "service/navigation.h"
+#include "service/text_controller.h"
+#include "test_service.h"
+#include "view/app_window.h"
+#include "view/home.h"
+#include "view/my_app.h"
+#include "view/result/all_constituency_result.h"
+#include "view/result/constituency_result.h"
+#include "view/result/election_result.h"
+#include "widget/hyperlink.h"
+#include "widget/list_tiles.h"
+#include "widget/material.h"
+#include "widget/result/result_list_tile.h"
+#include "service/tab_controller.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+QDir g_out;
+
+// Runs the event loop until `done` holds (or a few seconds have passed), then lets
+// animations finish.
+void waitUntil(const std::function<bool()> &done, int settleMs = 700)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 15000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        AfterFrame::flush();
+    }
+    QElapsedTimer s;
+    s.start();
+    while (s.elapsed() < settleMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+bool idle()
+{
+    return !AppRoot::read<ProviderResult>().isLoading();
+}
+
+void save(QWidget *window, const QString &name)
+{
+    QCoreApplication::processEvents();
+    const QString path = g_out.filePath(name + QStringLiteral(".png"));
+    if (!window->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+template <class T>
+T *find(QWidget *root)
+{
+    return root->findChild<T *>();
+}
+
+void tap(QWidget *overlayHost)
+{
+    InkOverlay *overlay = overlayHost->findChild<InkOverlay *>();
+    if (!overlay)
+        return;
+    QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
+}
+
+void run(const QString &prefix, QSize size)
+{
+    auto *screen = new ElectionResult;
+    AppWindow window(screen);
+    window.resize(size);
+    window.show();
+    waitUntil(idle);
+    save(&window, prefix + QStringLiteral("_1_whole_country"));
+
+    screen->tabController()->setIndex(1);
+    waitUntil(idle, 900);
+    save(&window, prefix + QStringLiteral("_2_my_seat"));
+
+    // The details sheet of the seat's first upazila (with the totals tiles) and a centre.
+    auto tiles = screen->findChildren<ResultListTile *>();
+    for (ResultListTile *tile : tiles) {
+        if (!tile->isCenter()) {
+            if (tile->result().fileName == QStringLiteral("উপজেলা")) {
+                tap(tile);
+                break;
+            }
+        }
+    }
+    waitUntil([] { return true; }, 900);
+    save(&window, prefix + QStringLiteral("_3_details_upazila"));
+    routeBack(screen);
+    waitUntil([] { return true; }, 600);
+    for (ResultListTile *tile : screen->findChildren<ResultListTile *>()) {
+        if (tile->isCenter()) {
+            tap(tile);
+            break;
+        }
+    }
+    waitUntil([] { return true; }, 900);
+    save(&window, prefix + QStringLiteral("_4_details_centre"));
+    routeBack(screen);
+    waitUntil([] { return true; }, 600);
+
+    screen->tabController()->setIndex(2);
+    waitUntil(idle);
+    save(&window, prefix + QStringLiteral("_5_all_seats"));
+    auto *all = find<AllConstituencyResult>(screen);
+    all->searchController()->setText(QStringLiteral("dhaka"));
+    AppRoot::read<ProviderResult>().searchConstituency(QStringLiteral("dhaka"));
+    waitUntil([all] { return all->cards().size() == 20; });
+    save(&window, prefix + QStringLiteral("_6_all_seats_dhaka"));
+    all->searchController()->setText(QString());
+    AppRoot::read<ProviderResult>().searchConstituency(QString());
+    waitUntil([all] { return all->cards().size() == 300; });
+
+    // Seat 054 on its own screen.
+    BasicListTile *seat = nullptr;
+    for (BasicListTile *card : all->cards())
+        if (card->avatarLabel()->text() == QStringLiteral("054"))
+            seat = card;
+    if (!seat)
+        return;
+    tap(seat);
+    ConstituencyResult *seatScreen = nullptr;
+    waitUntil([&] {
+        seatScreen = window.findChild<ConstituencyResult *>();
+        return seatScreen && idle();
+    }, 900);
+    if (!seatScreen)
+        return;
+    save(&window, prefix + QStringLiteral("_7_seat_constituency"));
+    seatScreen->tabController()->setIndex(1);
+    waitUntil([] { return true; }, 600);
+    save(&window, prefix + QStringLiteral("_8_seat_upazila"));
+    seatScreen->tabController()->setIndex(2);
+    waitUntil([] { return true; }, 600);
+    save(&window, prefix + QStringLiteral("_9_seat_centre"));
+    routeBack(seatScreen);
+    waitUntil([] { return true; }, 600);
+}
+
+// The home shell of a worker whose seat is 157, on its results entry.
+void shootHome()
+{
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        AppWindow window(new Home);
+        window.resize(size);
+        window.show();
+        waitUntil(idle, 900);
+        save(&window, (size.width() < 540 ? QStringLiteral("narrow") : QStringLiteral("wide")) +
+                          QStringLiteral("_0_home_results"));
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velmora"));
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("result_gallery"));
+    g_out.mkpath(QStringLiteral("."));
+    Assets::initialize();
+    Material::installAppStyle();
+    Print::setSink([](Print::Channel, const QString &) {});
+
+    TestService service;
+    service.start();
+    QString error;
+    const auto settings = Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error);
+    if (!settings) {
+        std::fprintf(stderr, "settings: %s\n", qPrintable(error));
+        return 1;
+    }
+    Settings::setInstance(*settings);
+    HiveDatabase::initialize();
+    FakeConnectivity online({ConnectionKind::wifi});
+    StartUp::registerProviders();
+    MyApp::installStartScreens();
+    AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+
+    // The session of a sample worker, loaded from the local service as start-up does.
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+    bool loaded = false;
+    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    waitUntil([&] { return loaded; }, 100);
+    if (!loaded || AppRoot::read<ProviderAuth>().constituencyId() == 0) {
+        std::fprintf(stderr, "could not load the sample worker's session\n");
+        return 1;
+    }
+
+    shootHome();
+    run(QStringLiteral("wide"), QSize(1280, 800));
+    run(QStringLiteral("narrow"), QSize(480, 800));
+    AppRoot::reset();
+    HiveDatabase::closeForTests();
+    service.stop();
+    return 0;
+}

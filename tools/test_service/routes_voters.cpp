@@ -1,0 +1,210 @@
+// The voter rolls of the sample centres and the voters' photos.
+//
+//   POST /api/voter/center                 body {"userId": U, "centerId": C} (exactly these two
+//                                          integer keys, else 400); sealed JSON list of the
+//                                          centre's voters; 404 for a centre outside the sample
+//                                          lookup tree (sample_lookup.h)
+//   GET  /files/voters/photo/<id>.png      a small drawn portrait of the voter with that id
+//
+// Every centre of the lookup tree has a roll of the size the tree lists for it (36 to
+// 5,000 voters; 6101 "টঙ্গী সরকারি কলেজ" is the large one). Each voter carries the 26 keys
+// of a voter record plus "imageUrl", the photo's path under the service address.
+#include "sample_lookup.h"
+#include "sample_voters.h"
+#include "seal.h"
+#include "test_service.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+struct SeatArea {
+    int seatNo;
+    const char *divisionBn;
+    const char *districtBn;
+    const char *districtCode; // first two digits of the voter numbers
+    std::vector<const char *> villages;
+};
+
+const std::vector<SeatArea> kSeatAreas = {
+    {157, "ময়মনসিংহ", "নেত্রকোণা", "72", {"চরপাড়া", "ভবানীপুর", "শিবগঞ্জ", "বিজয়পুর", "তেঘরিয়া", "আড়াপাড়া"}},
+    {195, "ঢাকা", "গাজীপুর", "33", {"দত্তপাড়া", "আউচপাড়া", "মরকুন", "হিমারদিঘী", "এরশাদনগর", "গাজীপুরা"}},
+    {41, "রাজশাহী", "বগুড়া", "10", {"মালতীনগর", "জলেশ্বরীতলা", "সূত্রাপুর", "নারুলী", "কাটনারপাড়া", "ঠনঠনিয়া"}},
+};
+
+const SeatArea &seatArea(int seatNo)
+{
+    for (const SeatArea &a : kSeatAreas)
+        if (a.seatNo == seatNo)
+            return a;
+    return kSeatAreas.front();
+}
+
+std::vector<std::string> split(const std::string &path)
+{
+    std::vector<std::string> parts;
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t at = path.find(" > ", from);
+        parts.push_back(path.substr(from, at == std::string::npos ? std::string::npos : at - from));
+        if (at == std::string::npos)
+            return parts;
+        from = at + 3;
+    }
+}
+
+std::string padded(long long value, std::size_t width)
+{
+    std::string s = std::to_string(value);
+    return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
+}
+
+// The roll of one centre: the generated voters, placed in the centre's area.
+json roll(const sample::LookupCentre &centre)
+{
+    json voters = sample::centreVoters(int(centre.id), centre.voters);
+    const SeatArea &area = seatArea(centre.seatNo);
+    const std::vector<std::string> path = split(centre.areaPath);
+    const bool ward = path.back().rfind("ওয়ার্ড", 0) == 0;
+    const std::string unionName = path[ward ? path.size() - 2 : path.size() - 1];
+    const std::optional<std::string> city = path.size() > (ward ? 2u : 1u) ? std::optional(path.front()) : std::nullopt;
+    std::mt19937 rng(unsigned(centre.id) * 2654435761u);
+    const int wardNo = ward ? 1 + int(rng() % 60) : 1 + int(rng() % 9);
+    for (std::size_t i = 0; i < voters.size(); ++i) {
+        json &v = voters[i];
+        const std::string village = area.villages[rng() % area.villages.size()];
+        v["voterNo"] = std::string(area.districtCode) + padded(centre.id, 4) + padded((long long)i + 1, 6);
+        v["address"] = village + ", " + unionName + ", " + centre.upazila;
+        v["divisionBn"] = area.divisionBn;
+        v["districtBn"] = area.districtBn;
+        v["constituencyId"] = centre.seatNo;
+        v["constituencyName"] = centre.seatBn;
+        v["cityNameBn"] = city ? json(*city) : json(nullptr);
+        v["upazillaNameBn"] = centre.upazila;
+        v["unionNameBn"] = unionName;
+        v["postNameBn"] = centre.upazila;
+        v["wardNo"] = wardNo;
+        v["center"] = centre.nameBn;
+        v["centerId"] = centre.id;
+        v["areaName"] = village;
+        if (!v["ocrText"].is_null())
+            v["ocrText"] = std::to_string(i + 1) + ". নাম: " + v["nameBn"].get<std::string>() + " ভোটার নং: "
+                         + v["voterNo"].get<std::string>() + " পিতা: " + v["fatherBn"].get<std::string>()
+                         + " মাতা: " + v["motherBn"].get<std::string>();
+        v["imageUrl"] = "/files/voters/photo/" + std::to_string(v["id"].get<long long>()) + ".png";
+    }
+    return voters;
+}
+
+// The sealed reply of a centre, made once per process (the big rolls take a while to pack).
+std::string sealedRoll(const sample::LookupCentre &centre)
+{
+    static std::mutex mutex;
+    static std::map<long long, std::string> cache;
+    std::lock_guard lock(mutex);
+    auto it = cache.find(centre.id);
+    if (it == cache.end())
+        it = cache.emplace(centre.id, seal::sealJson(roll(centre).dump(), TestService::key())).first;
+    return it->second;
+}
+
+// A passport-style head and shoulders, 120 x 150, on a pale ground.
+std::string portraitPng(long long voterId)
+{
+    std::mt19937 rng(unsigned(voterId) * 2246822519u + 7u);
+    // Voters alternate: an even serial is a woman (sample_voters.cpp).
+    const bool female = (voterId % 100000) % 2 == 0;
+    static const QColor skins[] = {QColor(0xC6, 0x8A, 0x5E), QColor(0xB0, 0x76, 0x4C), QColor(0x9A, 0x66, 0x42),
+                                   QColor(0xD2, 0x9E, 0x74)};
+    static const QColor cloths[] = {QColor(0x2E, 0x4A, 0x6B), QColor(0x6B, 0x2E, 0x4A), QColor(0x2F, 0x6B, 0x5A),
+                                    QColor(0xE9, 0xDD, 0xC4), QColor(0x44, 0x44, 0x4C)};
+    const QColor skin = skins[rng() % std::size(skins)];
+    const QColor cloth = cloths[rng() % std::size(cloths)];
+    const QColor hair = rng() % 4 == 0 ? QColor(0x9C, 0x9A, 0x96) : QColor(0x1B, 0x16, 0x14);
+
+    QImage img(120, 150, QImage::Format_RGB32);
+    img.fill(QColor(0xE8, 0xEE, 0xF4));
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    QPainterPath body;
+    body.moveTo(6, 150);
+    body.cubicTo(8, 118, 34, 106, 50, 104);
+    body.lineTo(70, 104);
+    body.cubicTo(86, 106, 112, 118, 114, 150);
+    body.closeSubpath();
+    p.setBrush(female ? cloth : skin.darker(118));
+    if (!female)
+        p.drawRect(QRectF(50, 86, 20, 22));
+    p.setBrush(cloth);
+    p.drawPath(body);
+    if (female) {
+        p.setBrush(cloth);
+        p.drawEllipse(QPointF(60, 66), 34, 40);
+        p.drawRect(QRectF(32, 74, 56, 40));
+    } else {
+        p.setBrush(hair);
+        p.drawEllipse(QPointF(60, 56), 27, 31);
+    }
+    p.setBrush(skin);
+    p.drawEllipse(QPointF(60, female ? 70 : 66), 22, 28);
+    p.setBrush(QColor(0x24, 0x1A, 0x16));
+    const qreal eyeY = female ? 66 : 62;
+    p.drawEllipse(QPointF(52, eyeY), 2.4, 1.8);
+    p.drawEllipse(QPointF(68, eyeY), 2.4, 1.8);
+    p.setPen(QPen(QColor(0x8A, 0x44, 0x3C), 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(54, eyeY + 14, 12, 6), 200 * 16, 140 * 16);
+    p.end();
+
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return png.toStdString();
+}
+
+void badRequest(httplib::Response &res)
+{
+    TestService::replyJson(res, R"({"message":"Bad Request"})", 400);
+}
+
+const RouteRegistrar voterRoutes("voters", [](TestService &, httplib::Server &server) {
+    server.Post("/api/voter/center", [](const httplib::Request &req, httplib::Response &res) {
+        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        if (!body.is_object() || body.size() != 2 || !body.contains("userId") || !body.contains("centerId")
+            || !body["userId"].is_number_integer() || !body["centerId"].is_number_integer()) {
+            badRequest(res);
+            return;
+        }
+        const sample::LookupCentre *centre = sample::lookupCentre(body["centerId"].get<long long>());
+        if (!centre) {
+            TestService::replyJson(res, R"({"message":"Not Found"})", 404);
+            return;
+        }
+        res.status = 200;
+        res.set_content(sealedRoll(*centre), "application/octet-stream");
+    });
+    server.Get(R"(/files/voters/photo/(\d+)\.png)", [](const httplib::Request &req, httplib::Response &res) {
+        const long long id = std::atoll(req.matches[1].str().c_str());
+        if (!sample::lookupCentre(id / 100000)) {
+            res.status = 404;
+            res.set_content("404: Not Found", "text/plain");
+            return;
+        }
+        res.status = 200;
+        res.set_content(portraitPng(id), "image/png");
+    });
+});
+
+} // namespace
