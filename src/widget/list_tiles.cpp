@@ -58,6 +58,12 @@ void IconLabel::setColor(const QColor &color)
     update();
 }
 
+void IconLabel::setName(const QString &name)
+{
+    m_name = name;
+    update();
+}
+
 void IconLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

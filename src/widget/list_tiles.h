@@ -56,6 +56,7 @@ class IconLabel : public QWidget
 public:
     IconLabel(const QString &name, int size, const QColor &color, QWidget *parent = nullptr);
     void setColor(const QColor &color);
+    void setName(const QString &name);
     QString name() const { return m_name; }
     QSize sizeHint() const override { return QSize(m_size, m_size); }
 

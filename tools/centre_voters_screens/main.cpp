@@ -1,6 +1,7 @@
 // Renders the voter list of one centre offscreen and saves PNG files: the loading view
 // while the large centre downloads and imports, the loaded list (wide and narrow), and
-// the error view of a centre whose download failed. The local service runs in-process.
+// the list mid-search (plain and wide, ranked and narrow, advanced), and the error view
+// of a centre whose download failed. The local service runs in-process.
 // Not part of the application.
 #include "config/settings.h"
 #include "database/center_database_factory.h"
@@ -15,11 +16,15 @@
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/voter_list/voter_list_child.h"
+#include "view/voter_list/voter_list_view.h"
+#include "view/voter_list/voter_search_panel.h"
+#include "widget/theme_text_field.h"
 #include "widget/material.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -33,8 +38,25 @@ void pump(int ms)
     t.start();
     while (t.elapsed() < ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AfterFrame::flush();
     }
+}
+
+// Types `text` into the search field a letter at a time and waits for the search.
+void type(VoterListChild *screen, const QString &text)
+{
+    screen->listView()->panel()->searchField()->editor()->setFocus();
+    for (qsizetype n = 1; n <= text.size(); ++n) {
+        screen->search().searchField()->setText(text.left(n));
+        pump(40);
+    }
+    pump(500);
+    QElapsedTimer t;
+    t.start();
+    while (screen->search().isSearching() && t.elapsed() < 5000)
+        pump(20);
+    pump(100);
 }
 
 void save(QWidget *w, const QString &name)
@@ -109,6 +131,35 @@ int main(int argc, char **argv)
         window.resize(480, 800);
         pump(150);
         save(&window, QStringLiteral("centre_voters_loaded_narrow"));
+
+        // Mid-search: a plain query on its second page, wide.
+        window.resize(1280, 800);
+        type(screen, QStringLiteral("rahim"));
+        screen->search().goToNextPage();
+        pump(1000);
+        screen->listView()->verticalScrollBar()->setValue(0);
+        pump(100);
+        save(&window, QStringLiteral("centre_voters_search_wide"));
+        screen->listView()->verticalScrollBar()->setValue(screen->listView()->verticalScrollBar()->maximum());
+        pump(100);
+        save(&window, QStringLiteral("centre_voters_search_wide_pager"));
+
+        // The ranked search with a typo, narrow.
+        window.resize(400, 800);
+        screen->search().setUseFuzzySearch(true);
+        screen->search().searchField()->clear();
+        type(screen, QStringLiteral("rahima katun"));
+        screen->listView()->verticalScrollBar()->setValue(0);
+        save(&window, QStringLiteral("centre_voters_search_narrow"));
+
+        // The advanced search.
+        window.resize(1280, 800);
+        screen->search().toggleAdvancedSearch();
+        screen->search().advancedField(VoterListSearch::serialNo)->setText(QStringLiteral("১২"));
+        screen->search().advancedField(VoterListSearch::nameBn)->setText(QStringLiteral("রহিমা"));
+        screen->search().filterVotersAdvanced();
+        pump(150);
+        save(&window, QStringLiteral("centre_voters_search_advanced"));
     }
     {
         service.setFailure("/api/voter/center", TestService::Failure::ServerError);

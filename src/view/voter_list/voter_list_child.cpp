@@ -2,16 +2,15 @@
 
 #include "database/voter_database.h"
 #include "provider/after_frame.h"
-#include "service/global_function.h"
 #include "service/navigation.h"
 #include "service/print.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
+#include "view/voter_list/voter_list_view.h"
 #include "widget/theme_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -66,33 +65,15 @@ void guarded(const char *what, F &&f)
     }
 }
 
-QString shown(const std::optional<QString> &first, const std::optional<QString> &second = std::nullopt)
-{
-    if (first && !first->isEmpty())
-        return *first;
-    if (second && !second->isEmpty())
-        return *second;
-    return QStringLiteral("--");
-}
-
-// Two lines: serial number and name; father's name and date of birth.
-QString rowText(const VoterModel &v)
-{
-    QString head = shown(v.nameBn, v.name);
-    if (v.serialNo && !v.serialNo->isEmpty())
-        head = englishToBanglaDigit(*v.serialNo) + QStringLiteral(". ") + head;
-    return head + QLatin1Char('\n') + QStringLiteral("পিতার নাম") + QStringLiteral(": ") + shown(v.fatherBn, v.father)
-         + QStringLiteral("    ") + QStringLiteral("জন্ম তারিখ") + QStringLiteral(": ")
-         + englishToBanglaDigit(shown(v.dob));
-}
-
 } // namespace
 
 VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDatabase> voterDatabase, QWidget *parent)
     : QWidget(parent),
       m_center(center),
       m_voterDatabase(std::move(voterDatabase)),
-      m_loader(new VoterListLoader(center.id, m_voterDatabase, this))
+      m_loader(new VoterListLoader(center.id, m_voterDatabase, this)),
+      m_search(new VoterListSearch(VoterListSearch::databaseSource(m_voterDatabase, QString::number(center.id)),
+                                   this))
 {
     setObjectName(QStringLiteral("voterListChild"));
     setAutoFillBackground(true);
@@ -114,8 +95,9 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     column->addWidget(m_body, 1);
 
     connect(m_loader, &VoterListLoader::changed, this, [this] { guarded("Voter load", [this] { rebuild(); }); });
-    connect(m_loader, &VoterListLoader::votersCleared, this, [this] { m_allVoters.clear(); });
-    connect(m_loader, &VoterListLoader::listReady, this, [this] { guarded("Voter list", [this] { showVoters(); }); });
+    connect(m_loader, &VoterListLoader::votersCleared, this, [this] { m_search->clearAllVoters(); });
+    connect(m_loader, &VoterListLoader::listReady, this,
+            [this] { guarded("Voter list", [this] { m_search->filterVoters(); }); });
     connect(m_loader, &VoterListLoader::loadFinished, this, [this] { guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
 
@@ -131,6 +113,7 @@ void VoterListChild::rebuildAppBar()
     ThemeAppBarArgs args;
     args.centerIdToCheckRefresh = m_center.id;
     args.onRefreshData = [this] { refresh(); };
+    args.onClearFilter = [this] { guarded("Clear filter", [this] { resetSelections(); }); };
     AppBar *bar = ThemeAppBar::transparent(this, titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
                                            std::move(args));
     bar->setObjectName(QStringLiteral("appBar"));
@@ -189,26 +172,9 @@ QWidget *VoterListChild::buildListView()
 
 QWidget *VoterListChild::buildListPart()
 {
-    const ColorScheme &s = Material::scheme();
-    auto *part = new QStackedWidget;
-    part->setObjectName(QStringLiteral("voterListPart"));
-    m_list = new QListWidget;
-    m_list->setObjectName(QStringLiteral("voterRows"));
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setUniformItemSizes(true);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setFont(Material::font(14));
-    m_list->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"
-                                         "QListWidget::item { padding: 10px 16px; color: %1;"
-                                         " border-bottom: 1px solid %2; }")
-                              .arg(s.onSurface.name(), s.outlineVariant.name()));
-    Material::styleScrollBars(m_list);
-    m_emptyList = NoData::empty(this);
-    part->addWidget(m_list);
-    part->addWidget(m_emptyList);
-    return part;
+    m_list = new VoterListView(m_search);
+    m_list->setOnVoterTap([this](const VoterModel &voter) { Q_EMIT voterTapped(voter); });
+    return m_list;
 }
 
 VoterListChild::View VoterListChild::view() const
@@ -230,24 +196,6 @@ void VoterListChild::rebuild()
     m_refreshProgress->setVisible(l.isRunning() && !l.isLoading());
     if (m_statusText)
         m_statusText->setText(l.statusMessage().value_or(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
-}
-
-void VoterListChild::showVoters()
-{
-    if (m_allVoters.empty()) {
-        std::vector<VoterModel> voters;
-        for (const Voter &row : m_voterDatabase->searchVotersByCenter(QString::number(m_center.id)))
-            voters.push_back(VoterDatabase::voterToModel(row));
-        m_allVoters = std::move(voters);
-    }
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    for (const VoterModel &v : m_allVoters)
-        m_list->addItem(rowText(v));
-    m_list->setUpdatesEnabled(true);
-    m_list->scrollToTop();
-    auto *part = static_cast<QStackedWidget *>(m_list->parentWidget());
-    part->setCurrentWidget(m_allVoters.empty() ? m_emptyList : static_cast<QWidget *>(m_list));
 }
 
 void VoterListChild::refresh()

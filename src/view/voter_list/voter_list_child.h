@@ -6,9 +6,11 @@
 // list of the centre's voters, under the shared app bar whose refresh action applies the
 // hourly rule (CenterRefresh) and then forces a reload.
 //
-// The list part is kept apart (buildListPart / showVoters): it reads the centre's rows
-// when the loader says they are ready and lists them in their stored order.
+// The list part is a VoterListView over the screen's VoterListSearch: the plain, ranked
+// and advanced searches and the pages of 100. Each finished load runs the search again
+// (a forced reload first drops the rows kept in memory).
 #include "model/lookup.h"
+#include "model/voter_list_search.h"
 #include "model/voter_model.h"
 #include "service/voter_list_loader.h"
 
@@ -18,9 +20,9 @@
 
 class AppBar;
 class QLabel;
-class QListWidget;
 class QStackedWidget;
 class VoterDatabase;
+class VoterListView;
 
 namespace voter_list_child_ui {
 class ProgressLine;
@@ -48,9 +50,16 @@ public:
     // What the screen shows now.
     enum class View { loading, error, list };
     View view() const;
-    // The rows listed, in stored order (serial number as text).
-    const std::vector<VoterModel> &allVoters() const { return m_allVoters; }
-    QListWidget *voterList() const { return m_list; }
+    // The searches, the page and the search fields.
+    VoterListSearch &search() { return *m_search; }
+    VoterListView *listView() const { return m_list; }
+
+    // The app bar's clear-filter action.
+    void resetSelections() { m_search->resetSelections(); }
+
+Q_SIGNALS:
+    // A row was tapped: the voter's details open from here.
+    void voterTapped(const VoterModel &voter);
 
 protected:
     void resizeEvent(QResizeEvent *) override;
@@ -61,13 +70,11 @@ private:
     QWidget *buildListView();
     QWidget *buildListPart();
     void rebuild();
-    // Reads the centre's rows when none are held, then shows them.
-    void showVoters();
 
     Center m_center;
     std::shared_ptr<VoterDatabase> m_voterDatabase;
     VoterListLoader *m_loader;
-    std::vector<VoterModel> m_allVoters;
+    VoterListSearch *m_search;
 
     AppBar *m_appBar = nullptr;
     QStackedWidget *m_body = nullptr;
@@ -78,6 +85,5 @@ private:
     voter_list_child_ui::ProgressLine *m_refreshProgress = nullptr;
     QWidget *m_loadingGap = nullptr;
     QLabel *m_statusText = nullptr;
-    QListWidget *m_list = nullptr;
-    QWidget *m_emptyList = nullptr;
+    VoterListView *m_list = nullptr;
 };

@@ -13,7 +13,11 @@
 #include "support/widget_env.h"
 #include "widget/theme_app_bar.h"
 
-#include <QListWidget>
+#include "view/voter_list/voter_list_tile.h"
+#include "view/voter_list/voter_list_view.h"
+#include "widget/material.h"
+
+#include <QLabel>
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -74,11 +78,12 @@ protected:
         WidgetEnv::settle();
         return ok;
     }
+    // Each row as "serial. name".
     QStringList rows() const
     {
         QStringList out;
-        for (int i = 0; i < screen->voterList()->count(); ++i)
-            out << screen->voterList()->item(i)->text().section(QLatin1Char('\n'), 0, 0);
+        for (VoterListTile *tile : screen->listView()->tiles())
+            out << tile->leadingLabel()->text() + QStringLiteral(". ") + tile->titleLabel()->text();
         return out;
     }
     // Presses the app bar's refresh button as a user finds it now (the bar reads the
@@ -133,8 +138,11 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
     // Stored order: serial numbers as text.
     EXPECT_EQ(rows(), (QStringList{QStringLiteral("১. রহিমা খাতুন"), QStringLiteral("১০. আব্দুল করিম"),
                                    QStringLiteral("২. ফাতেমা বেগম")}));
-    EXPECT_EQ(screen->voterList()->item(0)->text().section(QLatin1Char('\n'), 1),
-              QStringLiteral("পিতার নাম: আব্দুল করিম    জন্ম তারিখ: ১২/০৩/১৯৮৫"));
+    VoterListTile *first = screen->listView()->tiles().first();
+    EXPECT_EQ(first->findChild<ElidedLabel *>(QStringLiteral("voterFather"))->text(),
+              QStringLiteral("পিতার নাম: আব্দুল করিম"));
+    EXPECT_EQ(first->findChild<ElidedLabel *>(QStringLiteral("voterDob"))->text(),
+              QStringLiteral("জন্ম তারিখ: ১২/০৩/১৯৮৫"));
 }
 
 TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorView)
@@ -180,4 +188,36 @@ TEST_F(VoterListChildScreen, RefreshActionFollowsTheHourlyRule)
     EXPECT_EQ(screen->view(), VoterListChild::View::list);
     EXPECT_EQ(rows().size(), 2);
     EXPECT_EQ(feedback.snackBars.size(), 2u);
+}
+
+TEST_F(VoterListChildScreen, SearchesTheLoadedRowsAndTheClearFilterActionListsAllAgain)
+{
+    json reply = json::array();
+    for (int i = 1; i <= 250; ++i)
+        reply.push_back(voter(i, std::to_string(i), i % 2 ? "রহিমা খাতুন" : "ফাতেমা বেগম"));
+    open(reply);
+    ASSERT_TRUE(settleLoad());
+    VoterListSearch &search = screen->search();
+    EXPECT_EQ(search.filteredCount(), 250);
+    EXPECT_EQ(screen->listView()->tiles().size(), 100);
+
+    search.toggleAdvancedSearch();
+    search.advancedField(VoterListSearch::nameBn)->setText(QStringLiteral("রহিমা"));
+    search.filterVotersAdvanced();
+    WidgetEnv::settle();
+    EXPECT_EQ(search.filteredCount(), 125);
+
+    auto *bar = screen->findChild<AppBar *>(QStringLiteral("appBar"));
+    ASSERT_NE(bar, nullptr);
+    QToolButton *reset = nullptr;
+    for (QToolButton *b : bar->iconButtons())
+        if (b->objectName() == QStringLiteral("appBarAction_reset"))
+            reset = b;
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    WidgetEnv::settle();
+    EXPECT_TRUE(search.advancedField(VoterListSearch::nameBn)->text().isEmpty());
+    EXPECT_EQ(search.filteredCount(), 250);
+    EXPECT_EQ(search.currentPage(), 0);
+    EXPECT_EQ(rows().first(), QStringLiteral("১. রহিমা খাতুন"));
 }
