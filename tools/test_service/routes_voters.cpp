@@ -174,6 +174,29 @@ std::string portraitPng(long long voterId)
     return png.toStdString();
 }
 
+} // namespace
+
+namespace sample {
+
+std::optional<nlohmann::ordered_json> rollVoter(long long voterId)
+{
+    const LookupCentre *centre = lookupCentre(voterId / 100000);
+    const long long index = voterId % 100000 - 1;
+    if (!centre || index < 0 || index >= centre->voters)
+        return std::nullopt;
+    static std::mutex mutex;
+    static std::map<long long, json> rolls;
+    std::lock_guard lock(mutex);
+    auto it = rolls.find(centre->id);
+    if (it == rolls.end())
+        it = rolls.emplace(centre->id, roll(*centre)).first;
+    return it->second.at(std::size_t(index));
+}
+
+} // namespace sample
+
+namespace {
+
 void badRequest(httplib::Response &res)
 {
     TestService::replyJson(res, R"({"message":"Bad Request"})", 400);
