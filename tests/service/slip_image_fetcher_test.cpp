@@ -1,6 +1,7 @@
 #include "service/slip_image_fetcher.h"
 
 #include "api/api_config.h"
+#include "service/local_save.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -68,6 +69,7 @@ TEST_F(SlipImages, EveryPictureInOrderWithAtMostEightAtOnce)
 {
     // Slow answers keep requests open, so the limit is what holds them back.
     env.service->setFailure("/files/voters/photo/", TestService::Failure::SlowHeaders, 40);
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("token-7"));
     int calls = 0;
     const SlipImagesResult r = fetch(photoPaths(1, 30), &calls);
     ASSERT_TRUE(r.ok()) << r.error->toStdString();
@@ -86,7 +88,7 @@ TEST_F(SlipImages, EveryPictureInOrderWithAtMostEightAtOnce)
     // Each request carries the access token, like every request to the service.
     const auto requests = env.service->requestsTo(photoPaths(1, 1)[0]->toStdString());
     ASSERT_FALSE(requests.empty());
-    EXPECT_EQ(requests.front().header("Authorization").rfind("Bearer ", 0), 0u);
+    EXPECT_EQ(requests.front().header("Authorization"), "Bearer token-7");
 }
 
 TEST_F(SlipImages, FirstFailureEndsTheRun)

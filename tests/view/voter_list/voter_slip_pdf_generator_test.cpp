@@ -46,8 +46,8 @@ protected:
         screen->state().setUserIdSource([] { return json(7); });
         screen->state().setSaveDialog([](const QString &) { return std::nullopt; });
         ui.stack()->push(screen);
-        EXPECT_TRUE(screen->isShowingLoading());
         AfterFrame::flush();
+        EXPECT_TRUE(screen->isShowingLoading()); // the download has started
         ASSERT_TRUE(waitUntil([this] { return !screen->state().isLoading(); }, 15000));
         WidgetEnv::settle();
     }
