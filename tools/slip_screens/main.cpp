@@ -6,6 +6,9 @@
 #include "platform/assets.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "service/voter_slip_pdf_generator_state.h"
@@ -136,6 +139,8 @@ int main(int argc, char **argv)
     Print::setSink([](Print::Channel, const QString &) {});
     Paths::setRoot(home.path());
     HiveDatabase::initialize();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
 
     TestService service;
     service.start();
