@@ -112,12 +112,18 @@ void drawSlipBanner(AssetContext &ctx)
     p.setPen(QPen(Qt::black, 3));
     p.drawRect(QRectF(3, 3, 774, 164));
 
+    // The bold face shares the regular one's family name: ask for the weight.
     QFont bold(ctx.bengaliBoldFamily);
+    bold.setWeight(QFont::Bold);
     p.setPen(Qt::black);
-    bold.setPixelSize(30);
+    bold.setPixelSize(34);
     p.setFont(bold);
-    p.drawText(QRectF(16, 22, 250, 126), Qt::AlignCenter | Qt::TextWordWrap,
+    p.drawText(QRectF(14, 18, 272, 134), Qt::AlignCenter | Qt::TextWordWrap,
                QStringLiteral("ন্যায় ও ঐক্যের\nবাংলাদেশ গড়ি"));
+    // Thin rules set the mark apart from the two texts.
+    p.setPen(QPen(Qt::black, 2));
+    p.drawLine(QPointF(294, 30), QPointF(294, 140));
+    p.drawLine(QPointF(486, 30), QPointF(486, 140));
 
     // Alliance mark: a ring of eleven stars around a boat.
     const QPointF c(390, 85);
@@ -154,10 +160,10 @@ void drawSlipBanner(AssetContext &ctx)
     p.drawPath(sail);
     p.drawRect(QRectF(c.x() - 2, c.y() - 36, 4, 44));
 
-    bold.setPixelSize(28);
+    bold.setPixelSize(34);
     p.setPen(Qt::black);
     p.setFont(bold);
-    p.drawText(QRectF(514, 22, 250, 126), Qt::AlignCenter | Qt::TextWordWrap,
+    p.drawText(QRectF(494, 18, 272, 134), Qt::AlignCenter | Qt::TextWordWrap,
                QStringLiteral("গণভোটে\n'হ্যা' দিন"));
     p.end();
     ctx.save(img, QStringLiteral("assets/images/voter_slip_banner.jpg"), 90);

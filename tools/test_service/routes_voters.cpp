@@ -174,6 +174,23 @@ std::string portraitPng(long long voterId)
     return png.toStdString();
 }
 
+// Drawn once per voter, like a file a real server keeps on disk (a bounded number is kept).
+std::string cachedPortrait(long long voterId)
+{
+    static std::mutex mutex;
+    static std::map<long long, std::string> cache;
+    {
+        std::lock_guard lock(mutex);
+        if (auto it = cache.find(voterId); it != cache.end())
+            return it->second;
+    }
+    std::string png = portraitPng(voterId);
+    std::lock_guard lock(mutex);
+    if (cache.size() < 20000)
+        cache.emplace(voterId, png);
+    return png;
+}
+
 } // namespace
 
 namespace sample {
@@ -226,7 +243,7 @@ const RouteRegistrar voterRoutes("voters", [](TestService &, httplib::Server &se
             return;
         }
         res.status = 200;
-        res.set_content(portraitPng(id), "image/png");
+        res.set_content(cachedPortrait(id), "image/png");
     });
 });
 

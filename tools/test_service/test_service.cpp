@@ -34,6 +34,9 @@ TestService::TestService(Options options) : options_(options)
 {
     // Clients keep idle connections open; a short keep-alive lets stop() return quickly.
     server_.set_keep_alive_timeout(1);
+    // Small replies go out at once: without it a header and a body written apart wait for
+    // the client's delayed ACK (about 40 ms a request on loopback).
+    server_.set_tcp_nodelay(true);
     server_.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
         {
             std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "view/voter_list/voter_list_view.h"
+#include "view/voter_list/voter_slip_pdf_generator.h"
 #include "widget/theme_app_bar.h"
 
 #include <QHBoxLayout>
@@ -114,6 +115,9 @@ void VoterListChild::rebuildAppBar()
     args.centerIdToCheckRefresh = m_center.id;
     args.onRefreshData = [this] { refresh(); };
     args.onClearFilter = [this] { guarded("Clear filter", [this] { resetSelections(); }); };
+    args.onGeneratePdf = [this] {
+        guarded("Voter slips", [this] { route(this, new VoterSlipPdfGenerator(m_center.id)); });
+    };
     AppBar *bar = ThemeAppBar::transparent(this, titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
                                            std::move(args));
     bar->setObjectName(QStringLiteral("appBar"));
