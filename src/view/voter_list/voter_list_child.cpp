@@ -6,6 +6,7 @@
 #include "service/print.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
+#include "view/voter_details/voter_details.h"
 #include "view/voter_list/voter_list_view.h"
 #include "widget/theme_app_bar.h"
 
@@ -100,6 +101,9 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
             [this] { guarded("Voter list", [this] { m_search->filterVoters(); }); });
     connect(m_loader, &VoterListLoader::loadFinished, this, [this] { guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
+
+    connect(this, &VoterListChild::voterTapped, this,
+            [this](const VoterModel &voter) { guarded("Voter details", [this, &voter] { openVoterDetails(voter); }); });
 
     AfterFrame::post([this] { guarded("Voter load", [this] { m_loader->loadVoterDataOfCenter(); }); }, this);
 }
@@ -196,6 +200,15 @@ void VoterListChild::rebuild()
     m_refreshProgress->setVisible(l.isRunning() && !l.isLoading());
     if (m_statusText)
         m_statusText->setText(l.statusMessage().value_or(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+}
+
+void VoterListChild::openVoterDetails(const VoterModel &voter)
+{
+    route(this, new VoterDetails(voter, m_voterDatabase), [this](const RouteResult &result) {
+        // A details screen that closes with true has changed the row: list the page again.
+        if (result && result->toBool() && isDisplayed(this))
+            guarded("Voter list", [this] { m_search->filterVoters(false); });
+    });
 }
 
 void VoterListChild::refresh()
