@@ -79,10 +79,10 @@ TEST(AttributeLists, RowsAsTheSurveyKnowsThem)
         {ethnicityList()[20], "Other", "অন্যান্য", nullptr},
         {incomeRangeList()[4], "৳1,00,000 - ৳2,00,000/month", "১,০০,০০০ - ২,০০,০০০ টাকা/মাস", nullptr},
         {locationStatusList()[3], "Not Found", "খুঁজে পাওয়া যায়নি", "assets/location/not_found.png"},
-        {residenceTypeList()[2], "Tenant", "ভাড়াটিয়া", "assets/residence/tenant.png"},
+        {residenceTypeList()[2], "Tenant", "ভাড়াটিয়া", "assets/residence/tenant.png"},
         {serviceStatuList()[4], "Teacher", "শিক্কক", "assets/service/student.png"},
         {serviceStatuList()[9], "Others", "অন্যান্য", "assets/service/industrialist.png"},
-        {fitnessOptionsList()[2], "Elderly", "বয়োবৃদ্ধ", "assets/fitness/elderly.png"},
+        {fitnessOptionsList()[2], "Elderly", "বয়োবৃদ্ধ", "assets/fitness/elderly.png"},
         {bloodGroupList()[5], "AB-", "এবি-", "assets/blood/ab_neg.png"},
     };
     for (const auto &c : cases) {

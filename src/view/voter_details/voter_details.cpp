@@ -305,13 +305,13 @@ void VoterDetails::rebuildNumberRow()
                                         .disabled = visitor,
                                         .maxLines = 1,
                                         .padding = QMargins(0, 0, 0, 12)});
-    auto *serialNo = new ThemeTextField({.label = QStringLiteral("সিরিয়াল নং"),
+    auto *serialNo = new ThemeTextField({.label = QStringLiteral("সিরিয়াল নং"),
                                          .controller = &m_state->serialNo(),
                                          .disabled = visitor,
                                          .maxLines = 1,
                                          .padding = QMargins(0, 0, 0, 12)});
     voterNo->setProperty("fieldLabel", QStringLiteral("ভোটার নং"));
-    serialNo->setProperty("fieldLabel", QStringLiteral("সিরিয়াল নং"));
+    serialNo->setProperty("fieldLabel", QStringLiteral("সিরিয়াল নং"));
     static_cast<QHBoxLayout *>(row)->addWidget(voterNo, 1);
     static_cast<QHBoxLayout *>(row)->addWidget(serialNo, 1);
     m_fields.append(voterNo);
@@ -381,7 +381,12 @@ ThemeTextField *VoterDetails::field(const QString &label) const
 
 QList<QScrollArea *> VoterDetails::scrollAreas() const
 {
-    return m_content ? m_content->findChildren<QScrollArea *>() : QList<QScrollArea *>();
+    QList<QScrollArea *> out;
+    if (m_content)
+        for (const char *name : {"detailsScroll", "personalScroll", "additionalScroll"})
+            if (auto *area = m_content->findChild<QScrollArea *>(QLatin1String(name)))
+                out.append(area);
+    return out;
 }
 
 void VoterDetails::selectDateOfBirth()

@@ -22,6 +22,7 @@
 #include "view/voter_list/voter_list_child.h"
 #include "widget/action_button.h"
 #include "widget/modal_bottom_sheet.h"
+#include "widget/hyperlink.h"
 #include "widget/party_choice_button.h"
 #include "widget/theme_app_bar.h"
 #include "widget/theme_date_picker.h"
@@ -104,6 +105,16 @@ protected:
         delay.advance(400);
     }
 
+    // Replaces the field's text as typing does (Bangla arrives as key events with text).
+    static void type(QLineEdit *line, const QString &text)
+    {
+        ASSERT_NE(line, nullptr);
+        line->setFocus();
+        line->selectAll();
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+        QApplication::sendEvent(line, &press);
+    }
+
     QLineEdit *editor(const QString &label)
     {
         ThemeTextField *f = screen->field(label);
@@ -136,7 +147,7 @@ TEST_F(VoterDetailsScreen, ShowsTheRecordAndLogsTheEvent)
     EXPECT_EQ(bar->title(), nameBn);
     EXPECT_EQ(editor(QStringLiteral("নাম (বাংলা)"))->text(), nameBn);
     EXPECT_EQ(editor(QStringLiteral("ভোট কেন্দ্র"))->text().toStdString(), (*record)["voteCenterName"].get<std::string>());
-    EXPECT_EQ(editor(QStringLiteral("সিরিয়াল নং"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(editor(QStringLiteral("সিরিয়াল নং"))->text(), QStringLiteral("2"));
     const QStringList texts = WidgetEnv::visibleTexts(screen);
     EXPECT_TRUE(texts.contains(VoterDetails::personalTitle));
     EXPECT_TRUE(texts.contains(VoterDetails::additionalTitle));
@@ -166,7 +177,7 @@ TEST_F(VoterDetailsScreen, VisitorCannotChangeVoterOrSerialNumber)
         auth().setRole(c.role);
         open(kFull);
         EXPECT_EQ(editor(QStringLiteral("ভোটার নং"))->isEnabled(), c.numbersEnabled);
-        EXPECT_EQ(editor(QStringLiteral("সিরিয়াল নং"))->isEnabled(), c.numbersEnabled);
+        EXPECT_EQ(editor(QStringLiteral("সিরিয়াল নং"))->isEnabled(), c.numbersEnabled);
         EXPECT_FALSE(editor(QStringLiteral("ভোট কেন্দ্র"))->isEnabled());
         EXPECT_TRUE(editor(QStringLiteral("নাম (বাংলা)"))->isEnabled());
         EXPECT_TRUE(editor(QStringLiteral("পিতার নাম (বাংলা)"))->isEnabled());
@@ -188,11 +199,11 @@ TEST_F(VoterDetailsScreen, SavedChangesReachTheServiceAndTheCentreFile)
     auth().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
     open(kMuslim);
     QLineEdit *name = editor(QStringLiteral("নাম (বাংলা)"));
-    name->selectAll();
-    QTest::keyClicks(name, QStringLiteral("নাসরিন আক্তার"));
+    type(name, QStringLiteral("নাসরিন আক্তার"));
     // The party chooser: tap the BNP tile.
     PartyTile *bnp = screen->partyChooser()->tiles().at(1);
-    QTest::mouseClick(bnp, Qt::LeftButton, {}, bnp->rect().center());
+    QWidget *ink = bnp->overlay();
+    QTest::mouseClick(ink, Qt::LeftButton, {}, ink->rect().center());
     EXPECT_EQ(screen->partyChooser()->selectedParty(), &politicalPartiesList()[1]);
 
     save();
@@ -250,7 +261,7 @@ TEST_F(VoterDetailsScreen, RefusedOrFailedSavesLeaveTheRowAlone)
         SCOPED_TRACE(c.name);
         open(kFull);
         c.arrange(service());
-        editor(QStringLiteral("নাম (বাংলা)"))->setText(QStringLiteral("অন্য নাম"));
+        type(editor(QStringLiteral("নাম (বাংলা)")), QStringLiteral("অন্য নাম"));
         feedback.alerts.clear();
         save();
         ASSERT_EQ(feedback.alerts.size(), 1u);
