@@ -1,9 +1,19 @@
 // Renders the voter details screen offscreen and saves PNG files: a fully recorded voter
 // wide and narrow (top and scrolled to the party chooser), the party chooser with a new
 // choice, the date-of-birth wheel, a nearly empty record, and the loading view. The local
-// service runs in-process. Not part of the application.
+// service runs in-process; and a sheet of the survey answers' icons. Not part of the
+// application.
 #include "config/settings.h"
+#include "data/blood_group.h"
+#include "data/ethnicity.h"
+#include "data/fitness_status.h"
+#include "data/income_range.h"
+#include "data/influence_type.h"
+#include "data/local_status.h"
 #include "data/political_parties.h"
+#include "data/religion.h"
+#include "data/residence_type.h"
+#include "data/service_status.h"
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
 #include "platform/assets.h"
@@ -25,6 +35,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -93,6 +104,44 @@ void scrollTo(QScrollArea *area, QWidget *target)
         return;
     area->ensureWidgetVisible(target, 0, 16);
     pump(100);
+}
+
+// The answer lists with their icons: one row per list, each answer's icon over its
+// Bangla label.
+void saveAnswerSheet()
+{
+    const std::pair<const char *, const nlohmann::ordered_json *> lists[] = {
+        {"bloodGroupList", &bloodGroupList()},         {"religionsList", &religionsList()},
+        {"locationStatusList", &locationStatusList()}, {"influenceTypeList", &influenceTypeList()},
+        {"residenceTypeList", &residenceTypeList()},   {"serviceStatuList", &serviceStatuList()},
+        {"fitnessOptionsList", &fitnessOptionsList()},
+    };
+    const int cell = 120, rowHeight = 150, left = 170;
+    QImage sheet(left + 10 * cell, int(std::size(lists)) * rowHeight + 20, QImage::Format_ARGB32);
+    sheet.fill(Material::scheme().surface);
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    int y = 10;
+    for (const auto &[name, list] : lists) {
+        p.setPen(Material::scheme().onSurface);
+        p.setFont(Material::font(13, 600));
+        p.drawText(QRect(10, y, left - 20, 96), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(name));
+        int x = left;
+        for (const auto &row : *list) {
+            const QImage icon = Assets::image(QString::fromStdString(row["icon"].get<std::string>()));
+            p.drawImage(QRect(x + (cell - 72) / 2, y + 8, 72, 72), icon);
+            p.setFont(Material::font(12));
+            p.drawText(QRect(x, y + 84, cell, 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                       QString::fromStdString(row["title_bn"].get<std::string>()));
+            x += cell;
+        }
+        y += rowHeight;
+    }
+    p.end();
+    const QString path = g_out.filePath(QStringLiteral("voter_answer_icons.png"));
+    if (sheet.save(path))
+        std::printf("%s\n", qPrintable(path));
 }
 
 } // namespace
@@ -172,6 +221,7 @@ int main(int argc, char **argv)
         waitLoaded(screen);
         save(&window, QStringLiteral("voter_details_sparse"));
     }
+    saveAnswerSheet();
     service.stop();
     return 0;
 }
