@@ -16,6 +16,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace voter_list_child_ui {
 
@@ -204,10 +205,30 @@ void VoterListChild::rebuild()
 
 void VoterListChild::openVoterDetails(const VoterModel &voter)
 {
-    route(this, new VoterDetails(voter, m_voterDatabase), [this](const RouteResult &result) {
-        // A details screen that closes with true has changed the row: list the page again.
-        if (result && result->toBool() && isDisplayed(this))
+    auto *details = new VoterDetails(voter, m_voterDatabase);
+    // The details screen closes without a result; once it has rewritten the voter's row,
+    // the page is listed again when it closes, so the row shows what was saved.
+    auto rowChanged = std::make_shared<bool>(false);
+    connect(&details->state(), &VoterDetailsState::saveFinished, this,
+            [rowChanged](VoterDetailsState::SaveOutcome outcome, bool localUpdated) {
+                if (outcome == VoterDetailsState::SaveOutcome::saved && localUpdated)
+                    *rowChanged = true;
+            });
+    route(this, details, [this, rowChanged](const RouteResult &result) {
+        if (!isDisplayed(this))
+            return;
+        if (*rowChanged) {
+            // The rows kept in memory are stale: read them again, in the search shown.
+            guarded("Voter list", [this] {
+                m_search->clearAllVoters();
+                if (m_search->showAdvancedSearch())
+                    m_search->filterVotersAdvanced(false);
+                else
+                    m_search->filterVoters(false);
+            });
+        } else if (result && result->toBool()) {
             guarded("Voter list", [this] { m_search->filterVoters(false); });
+        }
     });
 }
 

@@ -163,6 +163,25 @@ TEST_F(VoterDetailsScreen, ShowsTheRecordAndLogsTheEvent)
     ASSERT_EQ(service().requestsTo("/api/voter/enc/" + std::to_string(kFull)).size(), 1u);
 }
 
+TEST_F(VoterDetailsScreen, FailedLoadKeepsTheLoadingViewAndLogsNothing)
+{
+    service().setFailure("/api/voter/enc/", TestService::Failure::NotFound);
+    screen = new VoterDetails(storedRow(kFull), database);
+    ui.stack()->push(screen);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([this] { return !feedback.alerts.empty(); }));
+    WidgetEnv::settle();
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("কোন ডাটা পাওয়া যায়নি"));
+    EXPECT_TRUE(screen->state().isLoading());
+    EXPECT_FALSE(screen->state().voterDetail());
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+    EXPECT_TRUE(events->events.empty());
+    // Saving without a record sends nothing.
+    screen->savePerson();
+    WidgetEnv::settle();
+    EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
+}
+
 TEST_F(VoterDetailsScreen, VisitorCannotChangeVoterOrSerialNumber)
 {
     const struct {
@@ -336,14 +355,37 @@ TEST_F(VoterDetailsScreen, WideAndNarrowLayouts)
     EXPECT_FALSE(editor(QStringLiteral("নাম (বাংলা)"))->text().isEmpty());
 }
 
-TEST_F(VoterDetailsScreen, VoterListOpensTheDetailsOfATappedRow)
+TEST_F(VoterDetailsScreen, VoterListOpensTheDetailsAndShowsTheSavedRowOnReturn)
 {
+    auth().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
     auto *list = new VoterListChild(Center{5011, QStringLiteral("কেন্দ্র")}, database);
+    list->loader().setOnlineCheck([] { return false; });
     ui.stack()->push(list);
-    list->openVoterDetails(storedRow(kFull));
-    auto *details = qobject_cast<VoterDetails *>(ui.stack()->top());
-    ASSERT_NE(details, nullptr);
-    EXPECT_EQ(details->state().voter().id, kFull);
-    EXPECT_EQ(details->state().voterDatabase(), database);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([list] { return !list->loader().isRunning(); }));
     WidgetEnv::settle();
+    const auto voteForOnPage = [list]() -> std::optional<QString> {
+        for (const VoterModel &v : list->search().pageVoters())
+            if (v.id == kMuslim)
+                return v.voteFor;
+        return QStringLiteral("missing");
+    };
+    EXPECT_EQ(voteForOnPage(), std::nullopt);
+
+    list->openVoterDetails(storedRow(kMuslim));
+    screen = qobject_cast<VoterDetails *>(ui.stack()->top());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->state().voter().id, kMuslim);
+    EXPECT_EQ(screen->state().voterDatabase(), database);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([this] { return !screen->state().isLoading(); }));
+    WidgetEnv::settle();
+    screen->state().selectParty(politicalPartiesList()[1]);
+    save();
+
+    // Back on the list: the page shows the row as saved.
+    ui.stack()->pop();
+    WidgetEnv::settle();
+    EXPECT_EQ(ui.stack()->top(), list);
+    EXPECT_EQ(voteForOnPage(), QStringLiteral("BNP"));
 }
