@@ -19,9 +19,12 @@ namespace {
 const QString kTimeoutText = QStringLiteral("Request timeout - server took too long to respond");
 
 struct Call {
-    Call(QObject *context, QObject *receiver, Http::Callback done) : requester(context, receiver), done(std::move(done)) {}
+    Call(QObject *context, QObject *receiver, Http::ResponseCallback done)
+        : requester(context, receiver), done(std::move(done))
+    {
+    }
     ApiNetwork::Requester requester;
-    Http::Callback done;
+    Http::ResponseCallback done;
     bool timedOut = false;
     bool finished = false;
     bool delivered = false;
@@ -96,7 +99,7 @@ void onException(QObject *context, const QString &error, bool socketFailure)
         SnackBarMessage::error(context, QStringLiteral("কোথাও একটা ভুল হচ্ছে"), false, QStringLiteral("Exception"));
 }
 
-void deliver(Call &call, Http::Reply reply)
+void deliver(Call &call, Http::Reply reply, int status = 0)
 {
     if (call.delivered)
         return;
@@ -104,7 +107,7 @@ void deliver(Call &call, Http::Reply reply)
     if (!call.requester.receiverAlive() || !call.done)
         return;
     try {
-        call.done(std::move(reply));
+        call.done(Http::Response{status, std::move(reply)});
     } catch (const std::exception &e) {
         qWarning("Http: a reply handler threw: %s", e.what());
     } catch (...) {
@@ -153,12 +156,12 @@ void finish(Call &call, QNetworkReply *reply)
         if (declaresUtf8(reply))
             transportFailure(call, QStringLiteral("FormatException: invalid UTF-8 at byte %1 of the reply").arg(*bad), false);
         else
-            deliver(call, std::nullopt);
+            deliver(call, std::nullopt, status);
         return;
     }
     nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
     if (value.is_discarded() || value.is_null()) {
-        deliver(call, std::nullopt);
+        deliver(call, std::nullopt, status);
         return;
     }
     gotResult(value, status);
@@ -168,11 +171,12 @@ void finish(Call &call, QNetworkReply *reply)
     } else if (call.requester.contextMounted()) {
         ifFails(call.requester.context(), value, status);
     }
-    deliver(call, std::move(value));
+    deliver(call, std::move(value), status);
 }
 
 // A POST when `body` is given, else a GET.
-void send(QObject *context, const QString &address, const QByteArray *body, QObject *receiver, Http::Callback done)
+void send(QObject *context, const QString &address, const QByteArray *body, QObject *receiver,
+          Http::ResponseCallback done)
 {
     auto call = std::make_shared<Call>(context, receiver, std::move(done));
     const std::optional<QUrl> url = ApiNetwork::parseAddress(address);
@@ -217,14 +221,31 @@ void send(QObject *context, const QString &address, const QByteArray *body, QObj
 
 } // namespace
 
+namespace {
+
+Http::ResponseCallback valueOnly(Http::Callback done)
+{
+    if (!done)
+        return {};
+    return [done = std::move(done)](Http::Response response) { done(std::move(response.value)); };
+}
+
+} // namespace
+
 void Http::get(QObject *context, const QString &path, QObject *receiver, Callback done, HttpGetOptions options)
 {
     const QString address = options.isFullUrl ? path : ApiConfig::apiBaseUrl() + path;
     beforeCall("GET", address, nullptr);
-    send(context, address, nullptr, receiver, std::move(done));
+    send(context, address, nullptr, receiver, valueOnly(std::move(done)));
 }
 
 void Http::post(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver, Callback done)
+{
+    postWithStatus(context, path, body, receiver, valueOnly(std::move(done)));
+}
+
+void Http::postWithStatus(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
+                          ResponseCallback done)
 {
     const QString address = ApiConfig::apiBaseUrl() + path;
     // dump() throws on text that is not UTF-8: that reaches the caller here.

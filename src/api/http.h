@@ -35,6 +35,13 @@ public:
     // The decoded JSON of the reply; nothing when no usable reply came.
     using Reply = std::optional<nlohmann::json>;
     using Callback = std::function<void(Reply)>;
+    // The reply with the HTTP status it came with; status 0 when no response came at all
+    // (transport failure, time limit, bad address).
+    struct Response {
+        int status = 0;
+        Reply value;
+    };
+    using ResponseCallback = std::function<void(Response)>;
 
     // GET of the service base URL + `path` (or of `path` itself with isFullUrl), with
     // "Content-Type: application/json".
@@ -55,4 +62,8 @@ public:
     // A body holding text that is not valid UTF-8 is a programming error and throws here.
     static void post(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
                      Callback done);
+    // The same POST, for callers whose outcome depends on the status as well (a save
+    // counts only with 200 or 201); messages are raised exactly as for post.
+    static void postWithStatus(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
+                               ResponseCallback done);
 };

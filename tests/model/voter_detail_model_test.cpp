@@ -1,5 +1,6 @@
 #include "model/json_read.h"
 #include "model/voter_detail_model.h"
+#include "model/voter_model.h"
 
 #include <gtest/gtest.h>
 
@@ -120,4 +121,13 @@ TEST(VoterDetailModel, WrongKindsFailTheWholeRecord)
     };
     for (const char *text : cases)
         EXPECT_THROW(read(text), JsonError) << text;
+}
+
+TEST(VoterDetailModel, NumbersAsTextsFailHereWhileTheCentreRowTakesThem)
+{
+    const json record = json::parse(R"({"id": 5, "voterNo": 1234, "serialNo": 12})");
+    EXPECT_THROW(VoterDetailModel::fromJson(record), JsonError);
+    const VoterModel row = VoterModel::fromJson(record);
+    EXPECT_EQ(row.voterNo, QStringLiteral("1234"));
+    EXPECT_EQ(row.serialNo, QStringLiteral("12"));
 }

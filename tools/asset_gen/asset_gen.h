@@ -13,6 +13,7 @@ struct AssetContext {
     QDir out;
     QString bengaliFamily;
     QString bengaliBoldFamily;
+    QString iconFamily; // Material Icons (ligature names)
     // Saves an image under its alias and records it for the resource file.
     void save(const QImage &image, const QString &alias, int quality = 92);
     // Saves bytes already encoded (formats Qt cannot write, such as GIF).

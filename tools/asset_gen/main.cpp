@@ -61,6 +61,12 @@ int main(int argc, char **argv)
     }
     ctx.bengaliFamily = QFontDatabase::applicationFontFamilies(regular).value(0);
     ctx.bengaliBoldFamily = QFontDatabase::applicationFontFamilies(bold).value(0);
+    const int icons = QFontDatabase::addApplicationFont(fonts.filePath("MaterialIcons-Regular.ttf"));
+    if (icons < 0) {
+        std::fprintf(stderr, "asset_gen: MaterialIcons-Regular.ttf missing in %s\n", argv[2]);
+        return 1;
+    }
+    ctx.iconFamily = QFontDatabase::applicationFontFamilies(icons).value(0);
 
     for (auto &[name, generator] : assetGenerators())
         generator(ctx);

@@ -19,6 +19,50 @@ std::map<const TestService *, std::map<long long, json>> &stores()
     return s;
 }
 
+std::map<const TestService *, SaveReply> &saveReplies()
+{
+    static std::map<const TestService *, SaveReply> s;
+    return s;
+}
+
+bool isText(const nlohmann::json &v)
+{
+    return v.is_string();
+}
+
+bool isTextOrNull(const nlohmann::json &v)
+{
+    return v.is_string() || v.is_null();
+}
+
+// An object with exactly `keys`, each a text or null.
+std::optional<std::string> flatRecordProblem(const nlohmann::json &v, std::initializer_list<const char *> keys,
+                                             const std::string &where)
+{
+    if (!v.is_object())
+        return where + " must be an object";
+    if (v.size() != keys.size())
+        return where + " must have " + std::to_string(keys.size()) + " keys";
+    for (const char *key : keys) {
+        if (!v.contains(key))
+            return where + "." + key + " is missing";
+        if (!isTextOrNull(v[key]))
+            return where + "." + key + " must be a string or null";
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> listProblem(const nlohmann::json &v, std::initializer_list<const char *> keys,
+                                       const std::string &where)
+{
+    if (!v.is_array())
+        return where + " must be an array";
+    for (std::size_t i = 0; i < v.size(); ++i)
+        if (auto problem = flatRecordProblem(v[i], keys, where + "[" + std::to_string(i) + "]"))
+            return problem;
+    return std::nullopt;
+}
+
 json additionalInfo(long long voterId, const json &roll, int kind)
 {
     json info;
@@ -124,6 +168,87 @@ void resetVoterDetails(TestService &service)
 {
     std::lock_guard lock(storeMutex);
     stores().erase(&service);
+    saveReplies().erase(&service);
+}
+
+void setVoterSaveReply(TestService &service, std::optional<SaveReply> reply)
+{
+    std::lock_guard lock(storeMutex);
+    if (reply)
+        saveReplies()[&service] = *reply;
+    else
+        saveReplies().erase(&service);
+}
+
+std::optional<SaveReply> voterSaveReply(TestService &service)
+{
+    std::lock_guard lock(storeMutex);
+    const auto it = saveReplies().find(&service);
+    if (it == saveReplies().end())
+        return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> saveBodyProblem(const nlohmann::json &body, long long voterId)
+{
+    // The texts of the form's fields are never null; the record's own fields may be.
+    static const char *const texts[] = {"serialNo", "voterNo", "nameBn", "name", "fatherBn", "father",
+                                        "motherBn", "mother", "dob", "boothNo"};
+    static const char *const fields[] = {"occupation", "address", "divisionBn", "districtBn", "constituencyId",
+                                         "constituencyName", "cityNameBn", "upazillaNameBn", "unionNameBn",
+                                         "postNameBn", "wardNo", "center", "areaName", "imageUrl"};
+    static const char *const answers[] = {"voteFor", "religion", "residenceStatus", "currentLocation",
+                                          "politicalSupport", "socialInfluence", "physicalCondition",
+                                          "serviceStatus", "incomeRange", "ethnicity", "bloodGroup", "comments"};
+    if (!body.is_object())
+        return "the body must be an object";
+    if (body.size() != 31)
+        return "the body must have 31 keys, not " + std::to_string(body.size());
+    if (!body.contains("id") || !body["id"].is_number_integer() || body["id"].get<long long>() != voterId)
+        return "id must be the integer " + std::to_string(voterId);
+    for (const char *key : texts)
+        if (!body.contains(key) || !isText(body[key]))
+            return std::string(key) + " must be a string";
+    for (const char *key : fields)
+        if (!body.contains(key) || !isTextOrNull(body[key]))
+            return std::string(key) + " must be a string or null";
+    for (const char *key : {"userVoterRelation", "additionalInfo", "phones", "addresses", "socialMedias", "userInfo"})
+        if (!body.contains(key))
+            return std::string(key) + " is missing";
+    if (auto p = flatRecordProblem(body["userVoterRelation"], {"relation"}, "userVoterRelation"))
+        return p;
+    if (!body["userInfo"].is_null())
+        if (auto p = flatRecordProblem(body["userInfo"], {"userName"}, "userInfo"))
+            return p;
+    if (auto p = listProblem(body["phones"], {"type", "number"}, "phones"))
+        return p;
+    if (auto p = listProblem(body["addresses"], {"type", "district", "upazilla", "thana", "union", "ward", "village",
+                                                  "area", "road", "house"},
+                             "addresses"))
+        return p;
+    if (auto p = listProblem(body["socialMedias"], {"domain", "username", "link"}, "socialMedias"))
+        return p;
+    const nlohmann::json &info = body["additionalInfo"];
+    if (!info.is_object() || info.size() != 15)
+        return "additionalInfo must be an object with 15 keys";
+    for (const char *key : answers)
+        if (!info.contains(key) || !isTextOrNull(info[key]))
+            return std::string("additionalInfo.") + key + " must be a string or null";
+    if (!info.contains("userId") || !info["userId"].is_number_integer())
+        return "additionalInfo.userId must be an integer";
+    if (!info.contains("voterId") || !info["voterId"].is_number_integer() || info["voterId"].get<long long>() != voterId)
+        return "additionalInfo.voterId must be the integer " + std::to_string(voterId);
+    if (!info.contains("areaCode") || !isTextOrNull(info["areaCode"]))
+        return "additionalInfo.areaCode must be a string or null";
+    return std::nullopt;
+}
+
+json savedRecord(const json &before, const nlohmann::json &body)
+{
+    json after = before;
+    for (auto it = body.begin(); it != body.end(); ++it)
+        after[it.key()] = json::parse(it.value().dump());
+    return after;
 }
 
 } // namespace sample

@@ -6,6 +6,7 @@
 #include "service/print.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
+#include "view/voter_details/voter_details.h"
 #include "view/voter_list/voter_list_view.h"
 #include "view/voter_list/voter_slip_pdf_generator.h"
 #include "widget/theme_app_bar.h"
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 
 namespace voter_list_child_ui {
 
@@ -101,6 +103,9 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
             [this] { guarded("Voter list", [this] { m_search->filterVoters(); }); });
     connect(m_loader, &VoterListLoader::loadFinished, this, [this] { guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
+
+    connect(this, &VoterListChild::voterTapped, this,
+            [this](const VoterModel &voter) { guarded("Voter details", [this, &voter] { openVoterDetails(voter); }); });
 
     AfterFrame::post([this] { guarded("Voter load", [this] { m_loader->loadVoterDataOfCenter(); }); }, this);
 }
@@ -200,6 +205,35 @@ void VoterListChild::rebuild()
     m_refreshProgress->setVisible(l.isRunning() && !l.isLoading());
     if (m_statusText)
         m_statusText->setText(l.statusMessage().value_or(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+}
+
+void VoterListChild::openVoterDetails(const VoterModel &voter)
+{
+    auto *details = new VoterDetails(voter, m_voterDatabase);
+    // The details screen closes without a result; once it has rewritten the voter's row,
+    // the page is listed again when it closes, so the row shows what was saved.
+    auto rowChanged = std::make_shared<bool>(false);
+    connect(&details->state(), &VoterDetailsState::saveFinished, this,
+            [rowChanged](VoterDetailsState::SaveOutcome outcome, bool localUpdated) {
+                if (outcome == VoterDetailsState::SaveOutcome::saved && localUpdated)
+                    *rowChanged = true;
+            });
+    route(this, details, [this, rowChanged](const RouteResult &result) {
+        if (!isDisplayed(this))
+            return;
+        if (*rowChanged) {
+            // The rows kept in memory are stale: read them again, in the search shown.
+            guarded("Voter list", [this] {
+                m_search->clearAllVoters();
+                if (m_search->showAdvancedSearch())
+                    m_search->filterVotersAdvanced(false);
+                else
+                    m_search->filterVoters(false);
+            });
+        } else if (result && result->toBool()) {
+            guarded("Voter list", [this] { m_search->filterVoters(false); });
+        }
+    });
 }
 
 void VoterListChild::refresh()

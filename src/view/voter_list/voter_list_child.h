@@ -54,11 +54,14 @@ public:
     VoterListSearch &search() { return *m_search; }
     VoterListView *listView() const { return m_list; }
 
+    // Opens the voter's details above this screen (what a tapped row does).
+    void openVoterDetails(const VoterModel &voter);
+
     // The app bar's clear-filter action.
     void resetSelections() { m_search->resetSelections(); }
 
 Q_SIGNALS:
-    // A row was tapped: the voter's details open from here.
+    // A row was tapped; the screen opens the voter's details.
     void voterTapped(const VoterModel &voter);
 
 protected:

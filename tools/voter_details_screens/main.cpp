@@ -1,0 +1,227 @@
+// Renders the voter details screen offscreen and saves PNG files: a fully recorded voter
+// wide and narrow (top and scrolled to the party chooser), the party chooser with a new
+// choice, the date-of-birth wheel, a nearly empty record, and the loading view. The local
+// service runs in-process; and a sheet of the survey answers' icons. Not part of the
+// application.
+#include "config/settings.h"
+#include "data/blood_group.h"
+#include "data/ethnicity.h"
+#include "data/fitness_status.h"
+#include "data/income_range.h"
+#include "data/influence_type.h"
+#include "data/local_status.h"
+#include "data/political_parties.h"
+#include "data/religion.h"
+#include "data/residence_type.h"
+#include "data/service_status.h"
+#include "database/center_database_factory.h"
+#include "database/voter_database.h"
+#include "platform/assets.h"
+#include "platform/paths.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
+#include "sample_voters.h"
+#include "service/hive_database.h"
+#include "service/print.h"
+#include "service/voter_list_loader.h"
+#include "test_service.h"
+#include "view/app_window.h"
+#include "view/voter_details/voter_details.h"
+#include "widget/material.h"
+#include "widget/party_choice_button.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+
+QDir g_out;
+
+void pump(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AfterFrame::flush();
+    }
+}
+
+void save(QWidget *w, const QString &name)
+{
+    const QString path = g_out.filePath(name + QStringLiteral(".png"));
+    if (!w->grab().save(path))
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    else
+        std::printf("%s\n", qPrintable(path));
+}
+
+std::shared_ptr<VoterDatabase> centre()
+{
+    static std::shared_ptr<VoterDatabase> db = [] {
+        auto d = CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("5011"));
+        std::vector<VoterModel> rows;
+        for (qint64 serial = 1; serial <= 5; ++serial)
+            rows.push_back(VoterListLoader::recordOf(
+                nlohmann::json::parse(sample::rollVoter(501100000 + serial)->dump()), 5011));
+        d->insertVotersBatch(rows);
+        return d;
+    }();
+    return db;
+}
+
+VoterModel row(qint64 id)
+{
+    for (const Voter &v : centre()->searchVotersByCenter(QStringLiteral("5011")))
+        if (v.id == id)
+            return VoterDatabase::voterToModel(v);
+    return {};
+}
+
+void waitLoaded(VoterDetails *screen)
+{
+    QElapsedTimer t;
+    t.start();
+    pump(30);
+    while (screen->state().isLoading() && t.elapsed() < 10000)
+        pump(10);
+    // Photos and the button border's first run.
+    pump(4000);
+}
+
+void scrollTo(QScrollArea *area, QWidget *target)
+{
+    if (!area || !target)
+        return;
+    area->ensureWidgetVisible(target, 0, 16);
+    pump(100);
+}
+
+// The answer lists with their icons: one row per list, each answer's icon over its
+// Bangla label.
+void saveAnswerSheet()
+{
+    const std::pair<const char *, const nlohmann::ordered_json *> lists[] = {
+        {"bloodGroupList", &bloodGroupList()},         {"religionsList", &religionsList()},
+        {"locationStatusList", &locationStatusList()}, {"influenceTypeList", &influenceTypeList()},
+        {"residenceTypeList", &residenceTypeList()},   {"serviceStatuList", &serviceStatuList()},
+        {"fitnessOptionsList", &fitnessOptionsList()},
+    };
+    const int cell = 120, rowHeight = 150, left = 170;
+    QImage sheet(left + 10 * cell, int(std::size(lists)) * rowHeight + 20, QImage::Format_ARGB32);
+    sheet.fill(Material::scheme().surface);
+    QPainter p(&sheet);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    int y = 10;
+    for (const auto &[name, list] : lists) {
+        p.setPen(Material::scheme().onSurface);
+        p.setFont(Material::font(13, 600));
+        p.drawText(QRect(10, y, left - 20, 96), Qt::AlignVCenter | Qt::AlignLeft, QString::fromLatin1(name));
+        int x = left;
+        for (const auto &row : *list) {
+            const QImage icon = Assets::image(QString::fromStdString(row["icon"].get<std::string>()));
+            p.drawImage(QRect(x + (cell - 72) / 2, y + 8, 72, 72), icon);
+            p.setFont(Material::font(12));
+            p.drawText(QRect(x, y + 84, cell, 48), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                       QString::fromStdString(row["title_bn"].get<std::string>()));
+            x += cell;
+        }
+        y += rowHeight;
+    }
+    p.end();
+    const QString path = g_out.filePath(QStringLiteral("voter_answer_icons.png"));
+    if (sheet.save(path))
+        std::printf("%s\n", qPrintable(path));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
+    QApplication app(argc, argv);
+    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
+    QDir().mkpath(g_out.absolutePath());
+    Assets::initialize();
+    Material::installAppStyle();
+    Print::setSink([](Print::Channel, const QString &) {});
+    Paths::setRoot(home.path());
+    HiveDatabase::initialize();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
+    AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+
+    TestService service;
+    service.start();
+    QString error;
+    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+
+    {
+        // The loading view while the record is held back.
+        service.setFailure("/api/voter/enc/", TestService::Failure::SlowHeaders, 800);
+        auto *screen = new VoterDetails(row(501100002), centre());
+        AppWindow window(screen);
+        window.resize(1280, 820);
+        window.show();
+        pump(200);
+        save(&window, QStringLiteral("voter_details_loading"));
+        service.clearFailures();
+        waitLoaded(screen);
+        save(&window, QStringLiteral("voter_details_wide"));
+
+        // The party chooser with a new choice, scrolled along to it.
+        PartyChoiceButton *chooser = screen->partyChooser();
+        if (chooser && chooser->tiles().size() > 6) {
+            chooser->tiles().at(6)->setSelected(true, false);
+            screen->state().selectParty(politicalPartiesList()[6]);
+            chooser->scroller()->ensureWidgetVisible(chooser->tiles().at(6));
+        }
+        pump(600);
+        save(&window, QStringLiteral("voter_details_wide_party"));
+
+        window.resize(420, 860);
+        pump(400);
+        save(&window, QStringLiteral("voter_details_narrow"));
+        const QList<QScrollArea *> areas = screen->scrollAreas();
+        scrollTo(areas.value(0), screen->partyChooser());
+        save(&window, QStringLiteral("voter_details_narrow_party"));
+        if (!areas.isEmpty()) {
+            areas[0]->verticalScrollBar()->setValue(areas[0]->verticalScrollBar()->maximum());
+            pump(100);
+        }
+        save(&window, QStringLiteral("voter_details_narrow_bottom"));
+
+        // The date-of-birth wheel.
+        window.resize(1280, 820);
+        pump(300);
+        screen->selectDateOfBirth();
+        pump(800);
+        save(&window, QStringLiteral("voter_details_date_of_birth"));
+    }
+    {
+        // A nearly empty record (no survey, no lists), narrow.
+        auto *screen = new VoterDetails(row(501100001), centre());
+        AppWindow window(screen);
+        window.resize(900, 820);
+        window.show();
+        waitLoaded(screen);
+        save(&window, QStringLiteral("voter_details_sparse"));
+    }
+    saveAnswerSheet();
+    service.stop();
+    return 0;
+}
