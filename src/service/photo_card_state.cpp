@@ -173,7 +173,7 @@ void PhotoCardState::loadCandidateInfo(quint64 generation)
                                           m_partyMarka = getPartyMarka(party);
                                           if (m_candidateName && !m_candidateName->isEmpty()) {
                                               m_candidatePhotoUrl =
-                                                  candidatePhotoUrl(candidate->constituencyBn.value_or(QString()))
+                                                  ::candidatePhotoUrl(candidate->constituencyBn.value_or(QString()))
                                                       .toString(QUrl::FullyEncoded);
                                               fetchCandidatePhoto(generation);
                                           }
