@@ -143,7 +143,7 @@ void drawCaravan(QPainter &p, QPointF c, qreal s, const QColor &color)
     // Wagon bed and shaft.
     p.setBrush(color.darker(150));
     p.drawRoundedRect(QRectF(-72, 6, 144, 22), 6, 6);
-    p.drawRoundedRect(QRectF(64, 14, 34, 7), 3, 3);
+    p.drawRoundedRect(QRectF(64, 14, 24, 7), 3, 3);
     // Two spoked wheels.
     for (const qreal x : {-40.0, 40.0}) {
         const QPointF w(x, 42);
@@ -187,24 +187,37 @@ struct FaceSpec {
     qreal photoLeft, photoBottom, photoSide;
     qreal nameLeft, nameBottom, nameSize, seatBottom, seatSize;
     qreal referendumBottom;
+    QRectF partyBox; // where another party's box covers the lead party's block
 };
 
 void drawGround(QPainter &p, const FaceSpec &f)
 {
+    // Down to the party box the ground lightens towards the top; from there on it is
+    // the box's own colour, so another party's box sits in it without a seam.
+    const qreal flatFrom = (f.partyBox.top() - 24) / f.height;
     QLinearGradient ground(0, 0, 0, f.height);
     ground.setColorAt(0, kGreenTop);
-    ground.setColorAt(0.55, QColor(0x08, 0x3D, 0x27));
+    ground.setColorAt(flatFrom * 0.55, QColor(0x08, 0x3D, 0x27));
+    ground.setColorAt(flatFrom, kGreenBottom);
     ground.setColorAt(1, kGreenBottom);
     p.fillRect(QRectF(0, 0, kWidth, f.height), ground);
 
-    // A faint rising sun behind the header and fine diagonal guilloche lines.
+    // A faint rising sun behind the header and fine diagonal guilloche lines (not
+    // where the party box goes).
     QRadialGradient sun(QPointF(kWidth - 150, 40), 420);
     sun.setColorAt(0, QColor(200, 16, 46, 90));
     sun.setColorAt(1, QColor(200, 16, 46, 0));
     p.fillRect(QRectF(0, 0, kWidth, f.height), sun);
+    p.save();
+    QPainterPath outside;
+    outside.addRect(QRectF(0, 0, kWidth, f.height));
+    QPainterPath box;
+    box.addRect(f.partyBox);
+    p.setClipPath(outside.subtracted(box), Qt::IntersectClip);
     p.setPen(QPen(QColor(255, 255, 255, 9), 2));
     for (qreal x = -f.height; x < kWidth; x += 26)
         p.drawLine(QPointF(x, f.height), QPointF(x + f.height, 0));
+    p.restore();
 
     // Header band with a gold rule under it.
     QLinearGradient band(0, 0, kWidth, 0);
@@ -245,7 +258,7 @@ void drawNumberRow(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
         p.setPen(Qt::NoPen);
         p.setBrush(g);
         p.drawRoundedRect(r, 20, 20);
-        drawCentredText(p, r, label, boldFont(ctx, 32), kInk);
+        drawCentredText(p, r, label, boldFont(ctx, 30), kInk);
     };
     auto field = [&](qreal left, qreal right) {
         const QRectF r(left, top, right - left, h);
@@ -253,10 +266,12 @@ void drawNumberRow(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
         p.setBrush(QColor(255, 255, 255, 26));
         p.drawRoundedRect(r, 20, 20);
     };
-    field(f.voterNoLeft - 28, f.serialLeft - 250);
+    // Room for a 12-digit voter number; the serial chip follows it.
+    const qreal voterEnd = f.voterNoLeft + textWidth(ctx, f.numberSize, QStringLiteral("৭২৫০১১০০০০০১")) + 18;
+    field(f.voterNoLeft - 28, voterEnd);
     chip(50, f.voterNoLeft - 18, QStringLiteral("ভোটার নং"));
     field(f.serialLeft - 28, kWidth - 50);
-    chip(f.serialLeft - 238, f.serialLeft - 18, QStringLiteral("ক্রমিক নং"));
+    chip(voterEnd + 10, f.serialLeft - 14, QStringLiteral("ক্রমিক নং"));
 }
 
 void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
@@ -282,7 +297,7 @@ void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FaceSpec &f
     // Name ribbon behind the candidate's name and seat.
     const qreal nameTop = f.height - f.nameBottom - lineHeight(ctx, f.nameSize);
     const qreal seatBottomEdge = f.height - f.seatBottom;
-    const QRectF ribbon(f.nameLeft - 28, nameTop - 8, 560, seatBottomEdge - nameTop + 18);
+    const QRectF ribbon(f.nameLeft - 28, nameTop - 8, f.partyBox.left() - 24 - (f.nameLeft - 28), seatBottomEdge - nameTop + 18);
     QPainterPath path;
     path.moveTo(ribbon.topLeft());
     path.lineTo(ribbon.topRight());
@@ -303,11 +318,15 @@ void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FaceSpec &f
 void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
 {
     const QString referendum = QStringLiteral("গণভোটে 'হ্যা' দিন");
-    const qreal centre = kWidth - 180 - textWidth(ctx, 30, referendum) / 2;
+    const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
+    // Centred over the referendum line, but never out of the box that covers it for
+    // another party.
+    const qreal centre = std::min(kWidth - 180 - textWidth(ctx, 30, referendum) / 2,
+                                  f.partyBox.right() - 8 - textWidth(ctx, 42, call) / 2);
     const qreal referendumTop = f.height - f.referendumBottom - lineHeight(ctx, 30);
     const qreal markBottom = referendumTop - 2;
     const qreal markTop = markBottom - 100;
-    const qreal callHeight = lineHeight(ctx, 44);
+    const qreal callHeight = lineHeight(ctx, 42);
     const qreal callTop = markTop - callHeight;
     const qreal squareBottom = callTop - 8;
     const QRectF square(centre - 150, squareBottom - 300, 300, 300);
@@ -316,21 +335,20 @@ void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
     QRadialGradient glow(square.center(), 230);
     glow.setColorAt(0, QColor(kGold.red(), kGold.green(), kGold.blue(), 70));
     glow.setColorAt(1, QColor(kGold.red(), kGold.green(), kGold.blue(), 0));
+    p.save();
+    p.setClipRect(f.partyBox);
     p.setPen(Qt::NoPen);
     p.setBrush(glow);
     p.drawEllipse(square.center(), 230, 230);
+    p.restore();
 
     p.setBrush(Qt::white);
     p.setPen(QPen(kGold, 6));
     p.drawRoundedRect(square, 144, 144);
-    drawCaravan(p, square.center() + QPointF(0, 4), 190, kTeal);
+    drawCaravan(p, square.center() + QPointF(-6, 4), 165, kTeal);
 
-    drawCentredText(p, QRectF(centre - 300, callTop, 600, callHeight), QStringLiteral("কোরাভান মার্কায় ভোট দিন"),
-                    boldFont(ctx, 44), Qt::white);
+    drawCentredText(p, QRectF(centre - 300, callTop, 600, callHeight), call, boldFont(ctx, 42), Qt::white);
     drawAllianceMark(p, QPointF(centre, markTop + 50), 50);
-    // A gold underline for the referendum line.
-    const qreal w = textWidth(ctx, 30, referendum);
-    p.fillRect(QRectF(centre - w / 2 - 10, referendumTop + lineHeight(ctx, 30) - 2, w + 20, 4), kGold);
 }
 
 void drawNamesPanel(QPainter &p)
@@ -366,12 +384,14 @@ void drawVoterSlipArea(QPainter &p, const AssetContext &ctx)
 
 FaceSpec frontSpec()
 {
-    return {1200, 150, QStringLiteral("আমার ভোটার তথ্য"), 250, 60, 290, 945, 50, 300, 350, 75, 112, 30, 77, 18, 54};
+    return {1200, 150, QStringLiteral("আমার ভোটার তথ্য"), 250, 60, 290, 945, 50, 300, 350, 75, 112, 30, 77, 18, 54,
+            QRectF(kWidth - 44 - 560, 1200 - 64 - 560, 560, 560)};
 }
 
 FaceSpec backSpec()
 {
-    return {1350, 126, QStringLiteral("আমার ভোটার স্লিপ"), 225, 61, 278, 936, 48, 278, 336, 72, 87, 29, 51, 17, 28};
+    return {1350, 126, QStringLiteral("আমার ভোটার স্লিপ"), 225, 61, 278, 936, 48, 278, 336, 72, 87, 29, 51, 17, 28,
+            QRectF(kWidth - 50 - 560, 1350 - 50 - 536, 560, 536)};
 }
 
 void drawFront(AssetContext &ctx)

@@ -9,6 +9,9 @@
 #include "platform/paths.h"
 #include "platform/share_sheet.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/photo_card_exporter.h"
 #include "service/photo_card_faces.h"
@@ -120,6 +123,8 @@ int main(int argc, char **argv)
     Print::setSink([](Print::Channel, const QString &) {});
     Paths::setRoot(home.path());
     HiveDatabase::initialize();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
     RecordingShareSheet sheet;
     sheet.holdOpen = true;
 
