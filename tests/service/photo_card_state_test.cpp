@@ -7,6 +7,7 @@
 #include "service/candidate_sheet.h"
 #include "service/feedback.h"
 #include "service/local_function.h"
+#include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/photo_card_exporter.h"
 #include "support/animation_clock.h"
@@ -130,6 +131,37 @@ TEST_F(PhotoCardStateTest, LoadsTheRecordByIdAndTheSeatsCandidate)
     // Both pictures arrive and go into the faces.
     ASSERT_TRUE(waitUntil([&] { return !s.content().candidatePhoto.isNull() && !s.content().voterImage.isNull(); }));
     EXPECT_EQ(s.content().candidatePhoto.size(), QSize(400, 400));
+}
+
+TEST_F(PhotoCardStateTest, WhatTheCardAsksFor)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-card-1"));
+    PhotoCardState &s = open(kVoterId, std::nullopt);
+    ASSERT_TRUE(load());
+    ASSERT_TRUE(waitUntil([&] { return !s.content().candidatePhoto.isNull() && !s.content().voterImage.isNull(); }));
+
+    // The record and the voter's picture come from the service, with the token.
+    const auto recordReads = env.service->requestsTo("/api/voter/501100001");
+    ASSERT_EQ(recordReads.size(), 1u);
+    EXPECT_EQ(recordReads[0].method, "GET");
+    EXPECT_EQ(recordReads[0].header("Authorization"), "Bearer tok-card-1");
+    const auto picture = env.service->requestsTo("/files/voters/photo/501100001.png");
+    ASSERT_EQ(picture.size(), 1u);
+    EXPECT_EQ(picture[0].header("Authorization"), "Bearer tok-card-1");
+    // The sheet is read with no header of the program's own.
+    const auto sheetReads = env.service->requestsTo("/sheet/candidates.csv");
+    ASSERT_EQ(sheetReads.size(), 1u);
+    EXPECT_EQ(sheetReads[0].header("Authorization"), "");
+
+    // A record whose picture address names another host still asks the service.
+    env.service->clearRequests();
+    VoterDetailModel v = record(QStringLiteral("999"), QString());
+    v.imageUrl = QStringLiteral("//evil.example/files/voters/photo/501100001.png");
+    PhotoCardState &other = open(kVoterId, v);
+    ASSERT_TRUE(load());
+    waitUntil([&] { return !env.service->requestsTo("/evil.example/files/voters/photo/501100001.png").empty(); }, 3000);
+    EXPECT_EQ(env.service->requestsTo("/evil.example/files/voters/photo/501100001.png").size(), 1u);
+    EXPECT_TRUE(other.content().voterImage.isNull()) << "no such file on the service";
 }
 
 TEST_F(PhotoCardStateTest, AHandedOverRecordWaitsForTheAnimation)
