@@ -179,7 +179,7 @@ void begin(QPainter &p)
 }
 
 // The places the program draws at, per face.
-struct FaceSpec {
+struct FacePlaces {
     qreal height;
     qreal headerHeight;
     QString title;
@@ -190,7 +190,7 @@ struct FaceSpec {
     QRectF partyBox; // where another party's box covers the lead party's block
 };
 
-void drawGround(QPainter &p, const FaceSpec &f)
+void drawGround(QPainter &p, const FacePlaces &f)
 {
     // Down to the party box the ground lightens towards the top; from there on it is
     // the box's own colour, so another party's box sits in it without a seam.
@@ -233,7 +233,7 @@ void drawGround(QPainter &p, const FaceSpec &f)
     p.drawRoundedRect(QRectF(14, 14, kWidth - 28, f.height - 28), 28, 28);
 }
 
-void drawHeader(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
+void drawHeader(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
     const qreal markR = f.headerHeight * 0.36;
     drawAllianceMark(p, QPointF(40 + markR, f.headerHeight / 2 + 4), markR);
@@ -245,7 +245,7 @@ void drawHeader(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
 }
 
 // Label chips and value fields around the two numbers the program writes.
-void drawNumberRow(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
+void drawNumberRow(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
     const qreal middle = digitMiddle(ctx, f.numberSize, f.numberTop);
     const qreal h = 88;
@@ -274,7 +274,7 @@ void drawNumberRow(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
     chip(voterEnd + 10, f.serialLeft - 14, QStringLiteral("ক্রমিক নং"));
 }
 
-void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
+void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
     // Photo frame: a lit disc in a gold-edged rounded square.
     const QRectF frame(f.photoLeft, f.height - f.photoBottom - f.photoSide, f.photoSide, f.photoSide);
@@ -315,7 +315,7 @@ void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FaceSpec &f
 
 // The lead party's block in the lower right: the symbol, its call and the alliance
 // mark, a column centred over the referendum line the program writes at right 180.
-void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FaceSpec &f)
+void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
     const QString referendum = QStringLiteral("গণভোটে 'হ্যা' দিন");
     const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
@@ -382,13 +382,13 @@ void drawVoterSlipArea(QPainter &p, const AssetContext &ctx)
                     boldFont(ctx, 22), QColor(255, 255, 255, 190));
 }
 
-FaceSpec frontSpec()
+FacePlaces frontPlaces()
 {
     return {1200, 150, QStringLiteral("আমার ভোটার তথ্য"), 250, 60, 290, 945, 50, 300, 350, 75, 112, 30, 77, 18, 54,
             QRectF(kWidth - 44 - 560, 1200 - 64 - 560, 560, 560)};
 }
 
-FaceSpec backSpec()
+FacePlaces backPlaces()
 {
     return {1350, 126, QStringLiteral("আমার ভোটার স্লিপ"), 225, 61, 278, 936, 48, 278, 336, 72, 87, 29, 51, 17, 28,
             QRectF(kWidth - 50 - 560, 1350 - 50 - 536, 560, 536)};
@@ -396,7 +396,7 @@ FaceSpec backSpec()
 
 void drawFront(AssetContext &ctx)
 {
-    const FaceSpec f = frontSpec();
+    const FacePlaces f = frontPlaces();
     QImage img = canvas(QSizeF(kWidth, f.height));
     QPainter p(&img);
     begin(p);
@@ -417,7 +417,7 @@ void drawFront(AssetContext &ctx)
 
 void drawBack(AssetContext &ctx)
 {
-    const FaceSpec f = backSpec();
+    const FacePlaces f = backPlaces();
     QImage img = canvas(QSizeF(kWidth, f.height));
     QPainter p(&img);
     begin(p);
