@@ -84,3 +84,16 @@ void SnackBarMessage::info(QObject *context, const QString &text)
 {
     showBar(context, AlertType::info, QStringLiteral("ইনফরমেশন"), text, false);
 }
+
+void SnackBarMessage::plain(QObject *context, const QString &text, int displayMs)
+{
+    if (auto *p = Feedback::presenter()) {
+        SnackBarRequest request;
+        request.type = AlertType::info;
+        request.text = text;
+        request.plain = true;
+        request.displayMs = displayMs;
+        request.queued = true;
+        p->showSnackBar(context, request);
+    }
+}

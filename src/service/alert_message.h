@@ -33,4 +33,7 @@ public:
     static void error(QObject *context, const QString &text, bool hideTitle = false,
                       const QString &title = QStringLiteral("somethingWentWrong"));
     static void info(QObject *context, const QString &text);
+    // A plain bar holding only `text`, `displayMs` on screen, queued behind the bars
+    // before it (the image export's messages, which follow each other).
+    static void plain(QObject *context, const QString &text, int displayMs);
 };

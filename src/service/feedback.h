@@ -33,8 +33,14 @@ struct SnackBarRequest {
     QString title;
     QString text;
     bool hideTitle = false;
+    // A plain bar: the text alone on the neutral dark ground, whatever the type.
+    bool plain = false;
+    // Time on screen; 0 keeps the bar's usual time.
+    int displayMs = 0;
+    // Waits behind the bar on screen (and any already waiting) instead of replacing it.
+    bool queued = false;
     // What the bar shows: title + ": " + text, or the text alone.
-    QString shownText() const { return hideTitle ? text : title + QStringLiteral(": ") + text; }
+    QString shownText() const { return hideTitle || plain ? text : title + QStringLiteral(": ") + text; }
 };
 
 class FeedbackPresenter

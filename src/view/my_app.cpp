@@ -11,12 +11,16 @@
 #include "view/onboarding/update_page.h"
 #include "view/sign_in.h"
 #include "view/voter_list/voter_list_parent.h"
+#include "widget/share_dialog.h"
 #include "widget/theme_app_bar.h"
 
 std::unique_ptr<AppWindow> MyApp::build()
 {
     StartUp::registerProviders();
     installStartScreens();
+    // The desktop has no system share sheet: files to share go through our dialog.
+    static DesktopShareSheet shareSheet;
+    Share::setSheet(&shareSheet);
     return std::make_unique<AppWindow>(new Splash);
 }
 

@@ -1,6 +1,9 @@
 #include "view/photo_card_route.h"
 
-void openPhotoCard(QObject *, std::optional<qint64>, std::optional<VoterDetailModel>)
+#include "service/navigation.h"
+#include "view/photo_card/photo_card.h"
+
+void openPhotoCard(QObject *from, std::optional<qint64> voterId, std::optional<VoterDetailModel> voter)
 {
-    // The photo card screen replaces this.
+    route(from, new PhotoCard(voterId, std::move(voter)));
 }

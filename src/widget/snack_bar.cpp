@@ -29,11 +29,15 @@ QString SnackBar::shownText() const
 
 QColor SnackBar::backgroundColor() const
 {
+    if (m_request.plain)
+        return QColor::fromRgba(0xFF323232u);
     return m_request.type == AlertType::info ? QColor(Qt::white) : alertTypeColor(m_request.type);
 }
 
 QColor SnackBar::textColor() const
 {
+    if (m_request.plain)
+        return QColor(Qt::white);
     // Info: the scheme's fixed primary colour; the scheme has none, so its primary.
     return m_request.type == AlertType::info ? Material::scheme().primary : QColor(Qt::white);
 }
@@ -47,7 +51,7 @@ void SnackBar::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.fillRect(rect(), backgroundColor());
-    if (m_request.type == AlertType::info) {
+    if (m_request.type == AlertType::info && !m_request.plain) {
         // A white bar on a light page needs an edge to stand out.
         p.fillRect(QRect(0, 0, width(), 1), Material::scheme().outlineVariant);
     }
@@ -88,7 +92,14 @@ void SnackBarHost::placeIn(const QRect &area)
 
 void SnackBarHost::show(const SnackBarRequest &request)
 {
-    m_pending = request;
+    if (request.queued) {
+        m_pending.push_back(request);
+        if (!m_current)
+            startNext();
+        return;
+    }
+    m_pending.clear();
+    m_pending.push_back(request);
     if (m_current)
         leave();
     else
@@ -97,17 +108,17 @@ void SnackBarHost::show(const SnackBarRequest &request)
 
 void SnackBarHost::hideCurrent()
 {
-    m_pending.reset();
+    m_pending.clear();
     if (m_current)
         leave();
 }
 
 void SnackBarHost::startNext()
 {
-    if (!m_pending)
+    if (m_pending.empty())
         return;
-    const SnackBarRequest request = *m_pending;
-    m_pending.reset();
+    const SnackBarRequest request = m_pending.front();
+    m_pending.pop_front();
     auto *bar = new SnackBar(request, this);
     m_current = bar;
     m_progress = 0;
@@ -144,7 +155,7 @@ void SnackBarHost::startNext()
     auto *hold = new QVariantAnimation;
     hold->setStartValue(1.0);
     hold->setEndValue(1.0);
-    hold->setDuration(displayMs);
+    hold->setDuration(request.displayMs > 0 ? request.displayMs : displayMs);
     m_life->addAnimation(hold);
     connect(m_life, &QAbstractAnimation::finished, this, [this] { leave(); });
     QWidget::show();

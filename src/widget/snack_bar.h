@@ -2,12 +2,14 @@
 
 // The window's message area at the bottom edge. One bar at a time: a new bar hides the
 // one on screen first and follows when it has gone (a bar still waiting is dropped, as
-// the newer message replaces it). A bar stays 3500 ms once it is in, then leaves; a
-// downward swipe dismisses it early.
+// the newer message replaces it). A queued bar instead waits until the bars before it
+// have had their time. A bar stays 3500 ms (or its own time) once it is in, then
+// leaves; a downward swipe dismisses it early.
 #include "service/feedback.h"
 
 #include <QPointer>
 #include <QWidget>
+#include <deque>
 #include <optional>
 
 class QLabel;
@@ -59,7 +61,7 @@ public:
 
     // The bar on screen (also while it comes in or goes out), or null.
     SnackBar *current() const { return m_current; }
-    bool hasPending() const { return m_pending.has_value(); }
+    bool hasPending() const { return !m_pending.empty(); }
 
     // Keeps the host at the bottom of its parent; call on the parent's resize.
     void placeIn(const QRect &area);
@@ -75,7 +77,7 @@ private:
     void finishCurrent();
 
     QPointer<SnackBar> m_current;
-    std::optional<SnackBarRequest> m_pending;
+    std::deque<SnackBarRequest> m_pending;
     QRect m_area;
     qreal m_progress = 0;  // 0 hidden .. 1 fully in
     qreal m_drag = 0;      // downward drag in pixels

@@ -108,3 +108,31 @@ TEST_F(SnackFixture, ASwipeDownDismissesEarly)
     WidgetEnv::settle();
     EXPECT_EQ(host()->current(), nullptr);
 }
+
+TEST_F(SnackFixture, PlainMessagesQueueAndStayTheirOwnTime)
+{
+    // The image export's two messages: both are read, one after the other.
+    SnackBarMessage::plain(env.first, QStringLiteral("সংরক্ষিত: /x.png"), 4000);
+    SnackBarMessage::plain(env.first, QStringLiteral("ভোটার কার্ড ডাউনলোড সফল হয়েছে"), 4000);
+    clock.advance(SnackBarHost::transitionMs + 16);
+    ASSERT_NE(host()->current(), nullptr);
+    EXPECT_EQ(shown(), QStringLiteral("সংরক্ষিত: /x.png"));
+    EXPECT_EQ(host()->current()->backgroundColor().rgba(), 0xFF323232u);
+    EXPECT_EQ(host()->current()->textColor().rgba(), 0xFFFFFFFFu);
+    EXPECT_TRUE(host()->hasPending());
+
+    // 4000 ms on screen, longer than the usual 3500.
+    clock.advance(3900);
+    EXPECT_EQ(shown(), QStringLiteral("সংরক্ষিত: /x.png"));
+    clock.advance(100 + 2 * SnackBarHost::transitionMs + 32);
+    WidgetEnv::settle();
+    EXPECT_EQ(shown(), QStringLiteral("ভোটার কার্ড ডাউনলোড সফল হয়েছে"));
+    EXPECT_FALSE(host()->hasPending());
+
+    // An ordinary message still replaces whatever waits.
+    SnackBarMessage::plain(env.first, QStringLiteral("waiting"), 4000);
+    SnackBarMessage::error(env.first, QStringLiteral("now"), true);
+    clock.advance(2 * SnackBarHost::transitionMs + 32);
+    WidgetEnv::settle();
+    EXPECT_EQ(shown(), QStringLiteral("now"));
+}
