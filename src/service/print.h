@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <exception>
 #include <functional>
 
 class Print
@@ -49,6 +50,18 @@ public:
     // Tests capture the lines; none restores standard output / the debug stream.
     using Sink = std::function<void(Channel, const QString &)>;
     static void setSink(Sink sink);
+
+    // Runs a tap or signal handler so that nothing it throws escapes into the event
+    // loop: an exception becomes a throttled line "<what>: <message>".
+    template <typename F>
+    static void guarded(const char *what, F &&f)
+    {
+        try {
+            f();
+        } catch (const std::exception &e) {
+            throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    }
 
 private:
     static void write(Channel channel, const QString &text);

@@ -13,6 +13,7 @@
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/print.h"
+#include "screen_kit.h"
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/voter_list/voter_list_child.h"
@@ -30,18 +31,8 @@
 
 namespace {
 
-QDir g_out;
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AfterFrame::flush();
-    }
-}
+using screen_kit::pump;
+using screen_kit::save;
 
 // Types `text` into the search field a letter at a time and waits for the search.
 void type(VoterListChild *screen, const QString &text)
@@ -57,15 +48,6 @@ void type(VoterListChild *screen, const QString &text)
     while (screen->search().isSearching() && t.elapsed() < 5000)
         pump(20);
     pump(100);
-}
-
-void save(QWidget *w, const QString &name)
-{
-    const QString path = g_out.filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
 }
 
 VoterListChild *open(qint64 id, const char *name)
@@ -91,26 +73,8 @@ void waitLoaded(VoterListChild *screen)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
-    QDir().mkpath(g_out.absolutePath());
-    Assets::initialize();
-    Material::installAppStyle();
-    Print::setSink([](Print::Channel, const QString &) {});
-    Paths::setRoot(home.path());
-    HiveDatabase::initialize();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
-
-    TestService service;
-    service.start();
-    QString error;
-    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+    screen_kit::Session session(argc, argv);
+    TestService &service = session.service();
 
     {
         // The large centre; the body is held back a moment so the download stage shows.
@@ -171,7 +135,5 @@ int main(int argc, char **argv)
         save(&window, QStringLiteral("centre_voters_error"));
     }
     CenterDatabaseFactory::instance().closeAll();
-    HiveDatabase::closeForTests();
-    service.stop();
     return 0;
 }

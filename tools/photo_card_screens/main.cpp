@@ -17,6 +17,7 @@
 #include "service/photo_card_faces.h"
 #include "service/photo_card_state.h"
 #include "service/print.h"
+#include "screen_kit.h"
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/photo_card/photo_card.h"
@@ -30,32 +31,9 @@
 
 namespace {
 
-QDir g_out;
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AfterFrame::flush();
-    }
-}
-
-void saveImage(const QImage &image, const QString &name)
-{
-    const QString path = g_out.filePath(name + QStringLiteral(".png"));
-    if (!image.save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s  %dx%d\n", qPrintable(path), image.width(), image.height());
-}
-
-void save(QWidget *w, const QString &name)
-{
-    saveImage(w->grab().toImage(), name);
-}
+using screen_kit::pump;
+using screen_kit::save;
+using screen_kit::saveImage;
 
 // Waits until the card is loaded and its two pictures have arrived (or failed).
 void waitLoaded(PhotoCard *card)
@@ -110,28 +88,10 @@ void faces(const QString &prefix, PhotoCard *card)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
-    QDir().mkpath(g_out.absolutePath());
-    Assets::initialize();
-    Material::installAppStyle();
-    Print::setSink([](Print::Channel, const QString &) {});
-    Paths::setRoot(home.path());
-    HiveDatabase::initialize();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
+    screen_kit::Session session(argc, argv);
+    TestService &service = session.service();
     RecordingShareSheet sheet;
     sheet.holdOpen = true;
-
-    TestService service;
-    service.start();
-    QString error;
-    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
 
     // The lead party's seat, loaded by id from the service, on the wide window.
     {

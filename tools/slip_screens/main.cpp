@@ -12,6 +12,7 @@
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "service/voter_slip_pdf_generator_state.h"
+#include "screen_kit.h"
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/voter_list/voter_slip_pdf_generator.h"
@@ -26,17 +27,7 @@
 
 namespace {
 
-QDir g_out;
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        AfterFrame::flush();
-    }
-}
+using screen_kit::pump;
 
 bool pumpUntil(const std::function<bool()> &done, int ms = 20000)
 {
@@ -49,12 +40,7 @@ bool pumpUntil(const std::function<bool()> &done, int ms = 20000)
 
 void save(QWidget *w, const QString &name)
 {
-    pump(120);
-    const QString path = g_out.filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    screen_kit::save(w, name, 120);
 }
 
 void savePdf(VoterSlipPdfGeneratorState &state, const QString &name)
@@ -66,7 +52,7 @@ void savePdf(VoterSlipPdfGeneratorState &state, const QString &name)
             std::fprintf(stderr, "pdf failed: %s\n", qPrintable(e));
             return;
         }
-        QFile f(g_out.filePath(name));
+        QFile f(screen_kit::out().filePath(name));
         if (f.open(QIODevice::WriteOnly) && f.write(*pdf) == pdf->size())
             std::printf("%s\n", qPrintable(f.fileName()));
     });
@@ -126,30 +112,10 @@ void shoot(TestService &service, QSize size, const QString &suffix, bool withExt
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
-    QDir().mkpath(g_out.absolutePath());
-    Assets::initialize();
-    Material::installAppStyle();
-    Print::setSink([](Print::Channel, const QString &) {});
-    Paths::setRoot(home.path());
-    HiveDatabase::initialize();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
-
-    TestService service;
-    service.start();
-    QString error;
-    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+    screen_kit::Session session(argc, argv);
+    TestService &service = session.service();
 
     shoot(service, QSize(1280, 800), QStringLiteral("wide"), true);
     shoot(service, QSize(420, 860), QStringLiteral("narrow"), false);
-    HiveDatabase::closeForTests();
-    service.stop();
     return 0;
 }

@@ -26,6 +26,7 @@
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "service/voter_list_loader.h"
+#include "screen_kit.h"
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/voter_details/voter_details.h"
@@ -43,27 +44,8 @@
 
 namespace {
 
-QDir g_out;
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AfterFrame::flush();
-    }
-}
-
-void save(QWidget *w, const QString &name)
-{
-    const QString path = g_out.filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
-}
+using screen_kit::pump;
+using screen_kit::save;
 
 std::shared_ptr<VoterDatabase> centre()
 {
@@ -139,7 +121,7 @@ void saveAnswerSheet()
         y += rowHeight;
     }
     p.end();
-    const QString path = g_out.filePath(QStringLiteral("voter_answer_icons.png"));
+    const QString path = screen_kit::out().filePath(QStringLiteral("voter_answer_icons.png"));
     if (sheet.save(path))
         std::printf("%s\n", qPrintable(path));
 }
@@ -148,27 +130,9 @@ void saveAnswerSheet()
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
-    QDir().mkpath(g_out.absolutePath());
-    Assets::initialize();
-    Material::installAppStyle();
-    Print::setSink([](Print::Channel, const QString &) {});
-    Paths::setRoot(home.path());
-    HiveDatabase::initialize();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
+    screen_kit::Session session(argc, argv);
+    TestService &service = session.service();
     AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
-
-    TestService service;
-    service.start();
-    QString error;
-    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
 
     {
         // The loading view while the record is held back.

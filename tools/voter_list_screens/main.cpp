@@ -9,6 +9,7 @@
 #include "provider/after_frame.h"
 #include "service/hive_database.h"
 #include "service/print.h"
+#include "screen_kit.h"
 #include "test_service.h"
 #include "view/app_window.h"
 #include "view/voter_list/voter_list_parent.h"
@@ -24,27 +25,12 @@
 
 namespace {
 
+using screen_kit::pump;
+
 using Row = VoterListParentState::Row;
-QDir g_out;
-
-void pump(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        AfterFrame::flush();
-    }
-}
-
 void save(QWidget *w, const QString &name)
 {
-    pump(80);
-    const QString path = g_out.filePath(name + QStringLiteral(".png"));
-    if (!w->grab().save(path))
-        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
-    else
-        std::printf("%s\n", qPrintable(path));
+    screen_kit::save(w, name, 80);
 }
 
 void choose(VoterListParent &screen, Row row, const QString &label)
@@ -128,24 +114,8 @@ void shoot(QSize size, const QString &suffix, bool withExtras)
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/.local/share")).toLocal8Bit());
-    QApplication app(argc, argv);
-    g_out = QDir(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens"));
-    QDir().mkpath(g_out.absolutePath());
-    Assets::initialize();
-    Material::installAppStyle();
-    Print::setSink([](Print::Channel, const QString &) {});
-    Paths::setRoot(home.path());
-    HiveDatabase::initialize();
-
-    TestService service;
-    service.start();
-    QString error;
-    Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+    screen_kit::Session session(argc, argv, {QStringLiteral("screens"), false});
+    TestService &service = session.service();
     // Slow the tree down a little so the loading view can be caught.
     service.setFailure("/api/data/object/lookup", TestService::Failure::SlowBody, 400);
 
@@ -153,7 +123,5 @@ int main(int argc, char **argv)
     service.clearFailures();
     shoot(QSize(480, 800), QStringLiteral("narrow"), true);
     CenterDatabaseFactory::instance().closeAll();
-    HiveDatabase::closeForTests();
-    service.stop();
     return 0;
 }

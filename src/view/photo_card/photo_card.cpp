@@ -21,17 +21,6 @@ namespace {
 constexpr int kIconSize = 18;
 constexpr int kLabelSize = 12;
 
-// Runs a tap without letting anything escape into the event loop.
-template <typename F>
-void guarded(const char *what, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Print::throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 namespace photo_card_ui {
@@ -116,8 +105,8 @@ PhotoCard::PhotoCard(std::optional<qint64> voterId, std::optional<VoterDetailMod
 
     ThemeAppBarArgs args;
     args.foregroundColor = QColor(Qt::white);
-    args.onDownload = [this] { guarded("Photo card download", [this] { m_state->downloadPhotoCard(); }); };
-    args.onShare = [this] { guarded("Photo card share", [this] { m_state->sharePhotoCard(); }); };
+    args.onDownload = [this] { Print::guarded("Photo card download", [this] { m_state->downloadPhotoCard(); }); };
+    args.onShare = [this] { Print::guarded("Photo card share", [this] { m_state->sharePhotoCard(); }); };
     args.showMore = false;
     m_appBar = ThemeAppBar::transparent(this, title, std::move(args));
     m_appBar->setObjectName(QStringLiteral("appBar"));
@@ -153,12 +142,12 @@ PhotoCard::PhotoCard(std::optional<qint64> voterId, std::optional<VoterDetailMod
     m_flipButton = new OutlinedButton(QStringLiteral("swap_horiz"), flipLabel);
     m_flipButton->setObjectName(QStringLiteral("flipButton"));
     connect(m_flipButton, &QAbstractButton::clicked, this,
-            [this] { guarded("Photo card flip", [this] { m_state->toggleVoterSlip(); }); });
+            [this] { Print::guarded("Photo card flip", [this] { m_state->toggleVoterSlip(); }); });
     row->addWidget(m_flipButton, 0, Qt::AlignVCenter);
     m_shareButton = new OutlinedButton(QStringLiteral("share"), shareLabel);
     m_shareButton->setObjectName(QStringLiteral("shareButton"));
     connect(m_shareButton, &QAbstractButton::clicked, this,
-            [this] { guarded("Photo card share", [this] { m_state->sharePhotoCard(); }); });
+            [this] { Print::guarded("Photo card share", [this] { m_state->sharePhotoCard(); }); });
     auto *framed = new AnimatedAiBorder(m_shareButton, ThemeBorderRadius::r6);
     framed->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(framed, 0, Qt::AlignVCenter);
@@ -167,10 +156,10 @@ PhotoCard::PhotoCard(std::optional<qint64> voterId, std::optional<VoterDetailMod
     cardColumn->addSpacing(24);
     m_body->addWidget(m_card);
 
-    connect(m_state, &PhotoCardState::changed, this, [this] { guarded("Photo card", [this] { rebuild(); }); });
+    connect(m_state, &PhotoCardState::changed, this, [this] { Print::guarded("Photo card", [this] { rebuild(); }); });
     rebuild();
 
-    AfterFrame::post([this] { guarded("Photo card load", [this] { m_state->loadVoterData(); }); }, this);
+    AfterFrame::post([this] { Print::guarded("Photo card load", [this] { m_state->loadVoterData(); }); }, this);
 }
 
 bool PhotoCard::isShowingLoading() const

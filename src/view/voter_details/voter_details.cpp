@@ -85,16 +85,6 @@ using voter_details_ui::SectionCard;
 
 namespace {
 
-template <typename F>
-void guarded(const char *what, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Print::throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
 QScrollArea *scrolling(QWidget *content, const QString &name)
 {
     auto *area = new QScrollArea;
@@ -138,10 +128,10 @@ VoterDetails::VoterDetails(const VoterModel &voter, std::shared_ptr<VoterDatabas
     m_body->addWidget(m_loadingView);
     column->addWidget(m_body, 1);
 
-    connect(m_state, &VoterDetailsState::changed, this, [this] { guarded("Voter details", [this] { rebuild(); }); });
+    connect(m_state, &VoterDetailsState::changed, this, [this] { Print::guarded("Voter details", [this] { rebuild(); }); });
     connect(m_state, &VoterDetailsState::loadFinished, this, [this](bool ok) {
         if (ok)
-            guarded("Voter details", [this] {
+            Print::guarded("Voter details", [this] {
                 rebuildAppBar();
                 rebuildContent();
                 rebuild();
@@ -149,9 +139,9 @@ VoterDetails::VoterDetails(const VoterModel &voter, std::shared_ptr<VoterDatabas
     });
     // The visitor limits follow the session.
     connect(&AppRoot::read<ProviderAuth>(), &ProviderBase::changed, this,
-            [this] { guarded("Voter numbers", [this] { rebuildNumberRow(); }); });
+            [this] { Print::guarded("Voter numbers", [this] { rebuildNumberRow(); }); });
 
-    AfterFrame::post([this] { guarded("Voter load", [this] { m_state->getVoterDetails(); }); }, this);
+    AfterFrame::post([this] { Print::guarded("Voter load", [this] { m_state->getVoterDetails(); }); }, this);
 }
 
 VoterDetails::~VoterDetails() = default;
@@ -159,8 +149,8 @@ VoterDetails::~VoterDetails() = default;
 void VoterDetails::rebuildAppBar()
 {
     ThemeAppBarArgs args;
-    args.onSaveData = [this] { guarded("Save", [this] { savePerson(); }); };
-    args.onCreatePhotoCard = [this] { guarded("Photo card", [this] { createPhotoCard(); }); };
+    args.onSaveData = [this] { Print::guarded("Save", [this] { savePerson(); }); };
+    args.onCreatePhotoCard = [this] { Print::guarded("Photo card", [this] { createPhotoCard(); }); };
     std::optional<QString> title;
     if (const auto &record = m_state->voterDetail(); record && record->nameBn)
         title = *record->nameBn;
@@ -273,7 +263,7 @@ QWidget *VoterDetails::personalInfoSection()
                       .controller = &m_state->dob(),
                       .isCalendar = true,
                       .maxLines = 1,
-                      .onTap = [this] { guarded("Date of birth", [this] { selectDateOfBirth(); }); }});
+                      .onTap = [this] { Print::guarded("Date of birth", [this] { selectDateOfBirth(); }); }});
     addField(column, {.label = QStringLiteral("মতামত"),
                       .controller = &m_state->comments(),
                       .maxLines = 3,
@@ -327,7 +317,7 @@ QWidget *VoterDetails::additionalInfoSection()
     column->addWidget(new SectionTitle(additionalTitle));
     const auto party = m_state->selectedParty();
     m_partyChooser = new PartyChoiceButton(party ? *party : nullptr, [this](const VoterDetailsState::Row &row) {
-        guarded("Party", [this, &row] { m_state->selectParty(row); });
+        Print::guarded("Party", [this, &row] { m_state->selectParty(row); });
     });
     m_partyChooser->setObjectName(QStringLiteral("partyChooser"));
     column->addWidget(m_partyChooser);
@@ -348,7 +338,7 @@ QWidget *VoterDetails::additionalInfoSection()
 QWidget *VoterDetails::photoCardButton()
 {
     auto *button = new ActionButton({.label = photoCardText,
-                                     .onTap = [this] { guarded("Photo card", [this] { createPhotoCard(); }); },
+                                     .onTap = [this] { Print::guarded("Photo card", [this] { createPhotoCard(); }); },
                                      .margin = QMargins(0, 0, 0, 0),
                                      .outlined = true});
     button->setObjectName(QStringLiteral("photoCardButton"));
@@ -363,7 +353,7 @@ QWidget *VoterDetails::buttonRow()
     layout->setContentsMargins(0, 4, 0, 0);
     layout->setSpacing(12);
     auto *save = new ActionButton({.label = saveText,
-                                   .onTap = [this] { guarded("Save", [this] { savePerson(); }); },
+                                   .onTap = [this] { Print::guarded("Save", [this] { savePerson(); }); },
                                    .margin = QMargins(0, 0, 0, 0)});
     save->setObjectName(QStringLiteral("saveButton"));
     layout->addWidget(save, 1);
@@ -414,7 +404,7 @@ void VoterDetails::resizeEvent(QResizeEvent *e)
     const QWidget *top = window();
     const bool wide = (top ? top->width() : width()) >= breakpoint;
     if (wide != m_wide)
-        guarded("Voter details", [this] {
+        Print::guarded("Voter details", [this] {
             rebuildContent();
             rebuild();
         });

@@ -55,21 +55,6 @@ private:
 
 using voter_list_child_ui::ProgressLine;
 
-namespace {
-
-// Runs a tap or a signal handler without letting anything escape into the event loop.
-template <typename F>
-void guarded(const char *what, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Print::throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
-} // namespace
-
 VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDatabase> voterDatabase, QWidget *parent)
     : QWidget(parent),
       m_center(center),
@@ -97,17 +82,17 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     m_body->addWidget(m_listView);
     column->addWidget(m_body, 1);
 
-    connect(m_loader, &VoterListLoader::changed, this, [this] { guarded("Voter load", [this] { rebuild(); }); });
+    connect(m_loader, &VoterListLoader::changed, this, [this] { Print::guarded("Voter load", [this] { rebuild(); }); });
     connect(m_loader, &VoterListLoader::votersCleared, this, [this] { m_search->clearAllVoters(); });
     connect(m_loader, &VoterListLoader::listReady, this,
-            [this] { guarded("Voter list", [this] { m_search->filterVoters(); }); });
-    connect(m_loader, &VoterListLoader::loadFinished, this, [this] { guarded("App bar", [this] { rebuildAppBar(); }); });
+            [this] { Print::guarded("Voter list", [this] { m_search->filterVoters(); }); });
+    connect(m_loader, &VoterListLoader::loadFinished, this, [this] { Print::guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
 
     connect(this, &VoterListChild::voterTapped, this,
-            [this](const VoterModel &voter) { guarded("Voter details", [this, &voter] { openVoterDetails(voter); }); });
+            [this](const VoterModel &voter) { Print::guarded("Voter details", [this, &voter] { openVoterDetails(voter); }); });
 
-    AfterFrame::post([this] { guarded("Voter load", [this] { m_loader->loadVoterDataOfCenter(); }); }, this);
+    AfterFrame::post([this] { Print::guarded("Voter load", [this] { m_loader->loadVoterDataOfCenter(); }); }, this);
 }
 
 VoterListChild::~VoterListChild() = default;
@@ -119,9 +104,9 @@ void VoterListChild::rebuildAppBar()
     ThemeAppBarArgs args;
     args.centerIdToCheckRefresh = m_center.id;
     args.onRefreshData = [this] { refresh(); };
-    args.onClearFilter = [this] { guarded("Clear filter", [this] { resetSelections(); }); };
+    args.onClearFilter = [this] { Print::guarded("Clear filter", [this] { resetSelections(); }); };
     args.onGeneratePdf = [this] {
-        guarded("Voter slips", [this] { route(this, new VoterSlipPdfGenerator(m_center.id)); });
+        Print::guarded("Voter slips", [this] { route(this, new VoterSlipPdfGenerator(m_center.id)); });
     };
     AppBar *bar = ThemeAppBar::transparent(this, titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
                                            std::move(args));
@@ -223,7 +208,7 @@ void VoterListChild::openVoterDetails(const VoterModel &voter)
             return;
         if (*rowChanged) {
             // The rows kept in memory are stale: read them again, in the search shown.
-            guarded("Voter list", [this] {
+            Print::guarded("Voter list", [this] {
                 m_search->clearAllVoters();
                 if (m_search->showAdvancedSearch())
                     m_search->filterVotersAdvanced(false);
@@ -231,7 +216,7 @@ void VoterListChild::openVoterDetails(const VoterModel &voter)
                     m_search->filterVoters(false);
             });
         } else if (result && result->toBool()) {
-            guarded("Voter list", [this] { m_search->filterVoters(false); });
+            Print::guarded("Voter list", [this] { m_search->filterVoters(false); });
         }
     });
 }

@@ -164,17 +164,6 @@ QWidget *iconAction(const QString &icon, const QString &tip, const QString &name
     return action;
 }
 
-// Runs a tap without letting anything escape into the event loop.
-template <typename F>
-void guarded(const char *what, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Print::throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 VoterListParent::Session VoterListParent::providerSession()
@@ -226,14 +215,14 @@ VoterListParent::VoterListParent(Session session, QWidget *parent)
     });
     if (m_session.sessionNotifier)
         connect(m_session.sessionNotifier.data(), &ProviderBase::changed, this,
-                [this] { guarded("My voter area", [this] { rebuildMyArea(); }); });
+                [this] { Print::guarded("My voter area", [this] { rebuildMyArea(); }); });
 
     rebuild();
     rebuildMyArea();
 
     AfterFrame::post(
         [this] {
-            guarded("Lookup load", [this] {
+            Print::guarded("Lookup load", [this] {
                 m_state->checkExistingLookUpDataAndLoad(m_session.isInternetAvailable && m_session.isInternetAvailable());
             });
         },
@@ -258,10 +247,10 @@ QWidget *VoterListParent::buildAppBar()
     heading->setObjectName(QStringLiteral("appBarTitle"));
     row->addWidget(heading, 1);
     row->addWidget(iconAction(QStringLiteral("refresh"), QStringLiteral("রিফ্রেশ"), QStringLiteral("refreshAction"),
-                              [this] { guarded("Refresh", [this] { refresh(); }); }));
+                              [this] { Print::guarded("Refresh", [this] { refresh(); }); }));
     row->addWidget(iconAction(QStringLiteral("filter_alt_off"), QStringLiteral("ফিল্টার মুছুন"),
                               QStringLiteral("clearFilterAction"),
-                              [this] { guarded("Clear filter", [this] { clearFilter(); }); }));
+                              [this] { Print::guarded("Clear filter", [this] { clearFilter(); }); }));
     column->addLayout(row);
 
     m_tabs = new TabHeader({allListsTab, myAreaTab}, [this](int index) { m_pages->setCurrentIndex(index); });
@@ -403,7 +392,7 @@ void VoterListParent::rebuildChooser()
     m_centersHost->setVisible(!centers.empty());
     for (const Center &center : centers)
         m_centersGrid->addWidget(new CenterListTile(center, [this, center] {
-            guarded("Opening a centre", [&] { openFromAllLists(center); });
+            Print::guarded("Opening a centre", [&] { openFromAllLists(center); });
         }));
     updateSpacers();
 }
@@ -425,7 +414,7 @@ void VoterListParent::rebuildMyArea()
     std::vector<QWidget *> tiles;
     for (const VoterListParentState::ContributorArea &area : areas)
         tiles.push_back(new CenterListTile(area.center, [this, area] {
-            guarded("Opening a contributor area", [&] { openFromMyArea(area); });
+            Print::guarded("Opening a contributor area", [&] { openFromMyArea(area); });
         }));
     const QMargins padding = ThemePadding::p4 + ThemePadding::pt2;
     auto *list = new ResponsiveListView(tiles, {.spacing = std::nullopt, .runSpacing = std::nullopt, .padding = padding});

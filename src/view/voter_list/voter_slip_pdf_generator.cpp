@@ -133,16 +133,6 @@ QLabel *selectableLabel(const QFont &font)
     return label;
 }
 
-template <typename F>
-void guarded(const char *what, F &&f)
-{
-    try {
-        f();
-    } catch (const std::exception &e) {
-        Print::throttled(QString::fromLatin1(what) + QStringLiteral(": ") + QString::fromUtf8(e.what()));
-    }
-}
-
 } // namespace
 
 // --- PdfListTile ------------------------------------------------------------------------
@@ -307,13 +297,13 @@ VoterSlipPdfGenerator::VoterSlipPdfGenerator(qint64 centerId, QWidget *parent)
     const ThemeDropDownOptions plain{.padding = QMargins(), .showClearButton = false, .useSearch = false};
     m_perRowField = ThemeDropDown::map(
         this, QStringLiteral("value"), VoterSlipPdfGeneratorState::perRowLabel,
-        [this](const std::optional<nlohmann::json> &r) { guarded("Per row", [&] { m_state->choosePerRow(r); }); },
+        [this](const std::optional<nlohmann::json> &r) { Print::guarded("Per row", [&] { m_state->choosePerRow(r); }); },
         VoterSlipPdfGeneratorState::perRowOptions(), nlohmann::json{{"value", std::to_string(m_state->perRow())}},
         plain);
     m_perRowField->setObjectName(QStringLiteral("perRowField"));
     m_pagesField = ThemeDropDown::map(
         this, QStringLiteral("value"), VoterSlipPdfGeneratorState::pagesLabel,
-        [this](const std::optional<nlohmann::json> &r) { guarded("Pages", [&] { m_state->choosePagesPerPdf(r); }); },
+        [this](const std::optional<nlohmann::json> &r) { Print::guarded("Pages", [&] { m_state->choosePagesPerPdf(r); }); },
         VoterSlipPdfGeneratorState::pageOptions(),
         nlohmann::json{{"value", std::to_string(m_state->pagesPerPdf())}}, plain);
     m_pagesField->setObjectName(QStringLiteral("pagesField"));
@@ -336,7 +326,7 @@ VoterSlipPdfGenerator::VoterSlipPdfGenerator(qint64 centerId, QWidget *parent)
     buttonColumn->setSpacing(8);
     m_downloadAll = new ActionButton(ActionButton::Options{
         .label = VoterSlipPdfGeneratorState::downloadAllText,
-        .onTap = [this] { guarded("Download all", [this] { m_state->downloadAll(); }); },
+        .onTap = [this] { Print::guarded("Download all", [this] { m_state->downloadAll(); }); },
         .margin = QMargins()});
     m_downloadAll->setObjectName(QStringLiteral("downloadAllButton"));
     buttonColumn->addWidget(new AnimatedAiBorder(m_downloadAll, ThemeBorderRadius::r2));
@@ -363,9 +353,9 @@ VoterSlipPdfGenerator::VoterSlipPdfGenerator(qint64 centerId, QWidget *parent)
     m_band = new BusyBand(this);
     m_band->hide();
 
-    connect(m_state, &VoterSlipPdfGeneratorState::changed, this, [this] { guarded("Slips", [this] { rebuild(); }); });
+    connect(m_state, &VoterSlipPdfGeneratorState::changed, this, [this] { Print::guarded("Slips", [this] { rebuild(); }); });
     rebuild();
-    AfterFrame::post([this] { guarded("Slips load", [this] { m_state->loadData(); }); }, this);
+    AfterFrame::post([this] { Print::guarded("Slips load", [this] { m_state->loadData(); }); }, this);
 }
 
 VoterSlipPdfGenerator::~VoterSlipPdfGenerator() = default;
@@ -423,7 +413,7 @@ void VoterSlipPdfGenerator::rebuild()
         m_tiles.clear();
         for (int i = 0; i < s.fileCount(); ++i) {
             auto *tile = new PdfListTile(VoterSlipPdfGeneratorState::tileTitle, s.subtitle(i), [this, i] {
-                guarded("Slip file", [this, i] { m_state->onTapGenerate(i); });
+                Print::guarded("Slip file", [this, i] { m_state->onTapGenerate(i); });
             });
             grid->addWidget(tile);
             m_tiles.push_back(tile);
