@@ -56,6 +56,80 @@ ordered_json writeNested(const std::optional<Record> &r)
     return r ? r->toJson() : ordered_json(nullptr);
 }
 
+// The text fields of a record with their JSON keys, read and written from one table.
+template <typename Record>
+struct TextField {
+    const char *key;
+    OptText Record::*field;
+};
+
+template <typename Record, std::size_t N>
+void readTexts(const json &j, Record &r, const TextField<Record> (&fields)[N])
+{
+    for (const auto &f : fields)
+        r.*(f.field) = json_read::optText(j, f.key);
+}
+
+template <typename Record, std::size_t N>
+void writeTexts(ordered_json &j, const Record &r, const TextField<Record> (&fields)[N])
+{
+    for (const auto &f : fields)
+        j[f.key] = textJson(r.*(f.field));
+}
+
+const TextField<Address> addressTexts[] = {
+    {"type", &Address::type},         {"district", &Address::district}, {"upazilla", &Address::upazilla},
+    {"thana", &Address::thana},       {"union", &Address::union_},      {"ward", &Address::ward},
+    {"village", &Address::village},   {"area", &Address::area},         {"road", &Address::road},
+    {"house", &Address::house},
+};
+
+const TextField<AdditionalInfo> answerTexts[] = {
+    {"voteFor", &AdditionalInfo::voteFor},
+    {"religion", &AdditionalInfo::religion},
+    {"residenceStatus", &AdditionalInfo::residenceStatus},
+    {"currentLocation", &AdditionalInfo::currentLocation},
+    {"politicalSupport", &AdditionalInfo::politicalSupport},
+    {"socialInfluence", &AdditionalInfo::socialInfluence},
+    {"physicalCondition", &AdditionalInfo::physicalCondition},
+    {"serviceStatus", &AdditionalInfo::serviceStatus},
+    {"incomeRange", &AdditionalInfo::incomeRange},
+    {"ethnicity", &AdditionalInfo::ethnicity},
+    {"bloodGroup", &AdditionalInfo::bloodGroup},
+    {"comments", &AdditionalInfo::comments},
+};
+
+// The 27 texts of the record, in key order after "id".
+const TextField<VoterDetailModel> recordTexts[] = {
+    {"imageUrl", &VoterDetailModel::imageUrl},
+    {"ocrText", &VoterDetailModel::ocrText},
+    {"boothNo", &VoterDetailModel::boothNo},
+    {"serialNo", &VoterDetailModel::serialNo},
+    {"voterNo", &VoterDetailModel::voterNo},
+    {"nameBn", &VoterDetailModel::nameBn},
+    {"name", &VoterDetailModel::name},
+    {"fatherBn", &VoterDetailModel::fatherBn},
+    {"father", &VoterDetailModel::father},
+    {"motherBn", &VoterDetailModel::motherBn},
+    {"mother", &VoterDetailModel::mother},
+    {"occupation", &VoterDetailModel::occupation},
+    {"dob", &VoterDetailModel::dob},
+    {"address", &VoterDetailModel::address},
+    {"divisionBn", &VoterDetailModel::divisionBn},
+    {"districtBn", &VoterDetailModel::districtBn},
+    {"constituencyId", &VoterDetailModel::constituencyId},
+    {"constituencyName", &VoterDetailModel::constituencyName},
+    {"cityNameBn", &VoterDetailModel::cityNameBn},
+    {"upazillaNameBn", &VoterDetailModel::upazillaNameBn},
+    {"unionNameBn", &VoterDetailModel::unionNameBn},
+    {"postNameBn", &VoterDetailModel::postNameBn},
+    {"wardNo", &VoterDetailModel::wardNo},
+    {"center", &VoterDetailModel::center},
+    {"areaName", &VoterDetailModel::areaName},
+    {"roadNo", &VoterDetailModel::roadNo},
+    {"voteCenterName", &VoterDetailModel::voteCenterName},
+};
+
 } // namespace
 
 using json_read::optText;
@@ -88,32 +162,14 @@ ordered_json Phone::toJson() const
 Address Address::fromJson(const json &j)
 {
     Address a;
-    a.type = optText(j, "type");
-    a.district = optText(j, "district");
-    a.upazilla = optText(j, "upazilla");
-    a.thana = optText(j, "thana");
-    a.union_ = optText(j, "union");
-    a.ward = optText(j, "ward");
-    a.village = optText(j, "village");
-    a.area = optText(j, "area");
-    a.road = optText(j, "road");
-    a.house = optText(j, "house");
+    readTexts(j, a, addressTexts);
     return a;
 }
 
 ordered_json Address::toJson() const
 {
     ordered_json j;
-    j["type"] = textJson(type);
-    j["district"] = textJson(district);
-    j["upazilla"] = textJson(upazilla);
-    j["thana"] = textJson(thana);
-    j["union"] = textJson(union_);
-    j["ward"] = textJson(ward);
-    j["village"] = textJson(village);
-    j["area"] = textJson(area);
-    j["road"] = textJson(road);
-    j["house"] = textJson(house);
+    writeTexts(j, *this, addressTexts);
     return j;
 }
 
@@ -146,18 +202,7 @@ ordered_json UserInfo::toJson() const
 AdditionalInfo AdditionalInfo::fromJson(const json &j)
 {
     AdditionalInfo a;
-    a.voteFor = optText(j, "voteFor");
-    a.religion = optText(j, "religion");
-    a.residenceStatus = optText(j, "residenceStatus");
-    a.currentLocation = optText(j, "currentLocation");
-    a.politicalSupport = optText(j, "politicalSupport");
-    a.socialInfluence = optText(j, "socialInfluence");
-    a.physicalCondition = optText(j, "physicalCondition");
-    a.serviceStatus = optText(j, "serviceStatus");
-    a.incomeRange = optText(j, "incomeRange");
-    a.ethnicity = optText(j, "ethnicity");
-    a.bloodGroup = optText(j, "bloodGroup");
-    a.comments = optText(j, "comments");
+    readTexts(j, a, answerTexts);
     const QString null = QStringLiteral("null");
     a.userId = json_read::optAnyAsText(j, "userId").value_or(null);
     a.voterId = json_read::optAnyAsText(j, "voterId").value_or(null);
@@ -168,18 +213,7 @@ AdditionalInfo AdditionalInfo::fromJson(const json &j)
 ordered_json AdditionalInfo::toJson() const
 {
     ordered_json j;
-    j["voteFor"] = textJson(voteFor);
-    j["religion"] = textJson(religion);
-    j["residenceStatus"] = textJson(residenceStatus);
-    j["currentLocation"] = textJson(currentLocation);
-    j["politicalSupport"] = textJson(politicalSupport);
-    j["socialInfluence"] = textJson(socialInfluence);
-    j["physicalCondition"] = textJson(physicalCondition);
-    j["serviceStatus"] = textJson(serviceStatus);
-    j["incomeRange"] = textJson(incomeRange);
-    j["ethnicity"] = textJson(ethnicity);
-    j["bloodGroup"] = textJson(bloodGroup);
-    j["comments"] = textJson(comments);
+    writeTexts(j, *this, answerTexts);
     j["userId"] = userId.toStdString();
     j["voterId"] = voterId.toStdString();
     j["areaCode"] = areaCode.toStdString();
@@ -190,33 +224,7 @@ VoterDetailModel VoterDetailModel::fromJson(const json &j)
 {
     VoterDetailModel m;
     m.id = json_read::integer(j, "id");
-    m.imageUrl = optText(j, "imageUrl");
-    m.ocrText = optText(j, "ocrText");
-    m.boothNo = optText(j, "boothNo");
-    m.serialNo = optText(j, "serialNo");
-    m.voterNo = optText(j, "voterNo");
-    m.nameBn = optText(j, "nameBn");
-    m.name = optText(j, "name");
-    m.fatherBn = optText(j, "fatherBn");
-    m.father = optText(j, "father");
-    m.motherBn = optText(j, "motherBn");
-    m.mother = optText(j, "mother");
-    m.occupation = optText(j, "occupation");
-    m.dob = optText(j, "dob");
-    m.address = optText(j, "address");
-    m.divisionBn = optText(j, "divisionBn");
-    m.districtBn = optText(j, "districtBn");
-    m.constituencyId = optText(j, "constituencyId");
-    m.constituencyName = optText(j, "constituencyName");
-    m.cityNameBn = optText(j, "cityNameBn");
-    m.upazillaNameBn = optText(j, "upazillaNameBn");
-    m.unionNameBn = optText(j, "unionNameBn");
-    m.postNameBn = optText(j, "postNameBn");
-    m.wardNo = optText(j, "wardNo");
-    m.center = optText(j, "center");
-    m.areaName = optText(j, "areaName");
-    m.roadNo = optText(j, "roadNo");
-    m.voteCenterName = optText(j, "voteCenterName");
+    readTexts(j, m, recordTexts);
     if (const json *v = nested(j, "userVoterRelation"))
         m.userVoterRelation = UserVoterRelation::fromJson(*v);
     if (const json *v = nested(j, "additionalInfo"))
@@ -233,33 +241,7 @@ ordered_json VoterDetailModel::toJson() const
 {
     ordered_json j;
     j["id"] = id;
-    j["imageUrl"] = textJson(imageUrl);
-    j["ocrText"] = textJson(ocrText);
-    j["boothNo"] = textJson(boothNo);
-    j["serialNo"] = textJson(serialNo);
-    j["voterNo"] = textJson(voterNo);
-    j["nameBn"] = textJson(nameBn);
-    j["name"] = textJson(name);
-    j["fatherBn"] = textJson(fatherBn);
-    j["father"] = textJson(father);
-    j["motherBn"] = textJson(motherBn);
-    j["mother"] = textJson(mother);
-    j["occupation"] = textJson(occupation);
-    j["dob"] = textJson(dob);
-    j["address"] = textJson(address);
-    j["divisionBn"] = textJson(divisionBn);
-    j["districtBn"] = textJson(districtBn);
-    j["constituencyId"] = textJson(constituencyId);
-    j["constituencyName"] = textJson(constituencyName);
-    j["cityNameBn"] = textJson(cityNameBn);
-    j["upazillaNameBn"] = textJson(upazillaNameBn);
-    j["unionNameBn"] = textJson(unionNameBn);
-    j["postNameBn"] = textJson(postNameBn);
-    j["wardNo"] = textJson(wardNo);
-    j["center"] = textJson(center);
-    j["areaName"] = textJson(areaName);
-    j["roadNo"] = textJson(roadNo);
-    j["voteCenterName"] = textJson(voteCenterName);
+    writeTexts(j, *this, recordTexts);
     j["userVoterRelation"] = writeNested(userVoterRelation);
     j["additionalInfo"] = writeNested(additionalInfo);
     j["phones"] = writeList(phones);

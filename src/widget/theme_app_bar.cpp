@@ -534,3 +534,18 @@ AppBar *ThemeAppBar::transparent(QWidget *context, std::optional<QString> title,
 {
     return new AppBar(context, std::move(title), std::move(args));
 }
+
+void ThemeAppBar::install(QWidget *screen, AppBar *&current, AppBar *fresh)
+{
+    fresh->setObjectName(QStringLiteral("appBar"));
+    auto *column = static_cast<QVBoxLayout *>(screen->layout());
+    if (current) {
+        column->replaceWidget(current, fresh);
+        current->hide();
+        current->setObjectName(QString());
+        current->deleteLater();
+    } else {
+        column->insertWidget(0, fresh);
+    }
+    current = fresh;
+}

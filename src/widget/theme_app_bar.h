@@ -121,4 +121,8 @@ public:
     // `context` is the calling screen; none as title shows "Velmora".
     static AppBar *transparent(QWidget *context, std::optional<QString> title = std::nullopt,
                                ThemeAppBarArgs args = {});
+    // Puts `fresh` at the top of `screen`'s vertical layout in place of `current` (none the
+    // first time) and keeps it in `current`. The old bar may hold the button whose press
+    // led here, so it is hidden now and deleted once that has returned.
+    static void install(QWidget *screen, AppBar *&current, AppBar *fresh);
 };

@@ -155,16 +155,7 @@ void VoterDetails::rebuildAppBar()
     if (const auto &record = m_state->voterDetail(); record && record->nameBn)
         title = *record->nameBn;
     AppBar *bar = ThemeAppBar::transparent(this, title, std::move(args));
-    bar->setObjectName(QStringLiteral("appBar"));
-    if (m_appBar) {
-        static_cast<QVBoxLayout *>(layout())->replaceWidget(m_appBar, bar);
-        m_appBar->hide();
-        m_appBar->setObjectName(QString());
-        m_appBar->deleteLater();
-    } else {
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar);
-    }
-    m_appBar = bar;
+    ThemeAppBar::install(this, m_appBar, bar);
 }
 
 void VoterDetails::rebuild()

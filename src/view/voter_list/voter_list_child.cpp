@@ -110,17 +110,7 @@ void VoterListChild::rebuildAppBar()
     };
     AppBar *bar = ThemeAppBar::transparent(this, titlePrefix + QStringLiteral(": ") + m_center.nameBn.value_or(QString()),
                                            std::move(args));
-    bar->setObjectName(QStringLiteral("appBar"));
-    if (m_appBar) {
-        static_cast<QVBoxLayout *>(layout())->replaceWidget(m_appBar, bar);
-        // Its button may be the one whose press led here: deleted once that has returned.
-        m_appBar->hide();
-        m_appBar->setObjectName(QString());
-        m_appBar->deleteLater();
-    } else {
-        static_cast<QVBoxLayout *>(layout())->insertWidget(0, bar);
-    }
-    m_appBar = bar;
+    ThemeAppBar::install(this, m_appBar, bar);
 }
 
 QWidget *VoterListChild::buildLoadingView()
