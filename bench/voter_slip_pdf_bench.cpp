@@ -2,8 +2,9 @@
 // page, 10 pages to a file: 28 files, 278 pages.
 //   BM_SlipsCentreAllFiles   every file made as the screen makes it: the pictures fetched
 //                            from the local service on loopback (8 at once), the PDF drawn
-//                            on a worker thread; one file after another, without the
-//                            download-all pause and without writing to disk
+//                            on a worker thread while the next file's pictures are fetched;
+//                            one file after another, without the download-all pause and
+//                            without writing to disk
 //   BM_SlipsRenderOnly       the drawing alone, the pictures already in memory
 #include "config/settings.h"
 #include "merundal/bangla_font_manager.h"
@@ -73,7 +74,8 @@ void BM_SlipsCentreAllFiles(benchmark::State &state)
                                      ok = pdf.has_value();
                                      bytes += pdf ? pdf->size() : 0;
                                      loop.quit();
-                                 });
+                                 },
+                                 i);
             loop.exec();
             if (!ok) {
                 state.SkipWithError("a file failed");

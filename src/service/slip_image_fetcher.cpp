@@ -7,10 +7,15 @@
 #include <QNetworkReply>
 #include <QTimer>
 
-SlipImageFetcher::SlipImageFetcher(QObject *parent) : QObject(parent) {}
+SlipImageFetcher::SlipImageFetcher(QObject *parent, SlipFetchSlots *slots)
+    : QObject(parent), m_slots(slots ? slots : &m_ownSlots)
+{
+    connect(m_slots, &SlipFetchSlots::freed, this, &SlipImageFetcher::startNext);
+}
 
 SlipImageFetcher::~SlipImageFetcher()
 {
+    disconnect(m_slots, nullptr, this, nullptr);
     abort();
 }
 
@@ -65,6 +70,7 @@ void SlipImageFetcher::fetchAll(const std::vector<std::optional<QString>> &paths
             fail(*error);
             return;
         }
+        m_started = true;
         if (m_urls.empty()) {
             auto done = std::move(m_done);
             m_done = nullptr;
@@ -80,6 +86,7 @@ void SlipImageFetcher::abort()
 {
     ++m_run;
     m_done = nullptr;
+    m_started = false;
     for (QPointer<QNetworkReply> &reply : m_running) {
         if (reply) {
             QNetworkReply *r = reply.data();
@@ -89,18 +96,38 @@ void SlipImageFetcher::abort()
             r->deleteLater();
         }
     }
+    m_slots->m_inFlight -= m_inFlight;
     m_inFlight = 0;
+    m_next = m_urls.size();
+    setWaiting(false);
+    Q_EMIT m_slots->freed();
+}
+
+void SlipImageFetcher::setWaiting(bool waiting)
+{
+    if (waiting == m_waiting)
+        return;
+    m_waiting = waiting;
+    m_slots->m_waiting += waiting ? 1 : -1;
+    if (!waiting)
+        Q_EMIT m_slots->freed(); // a fetcher waiting behind this one may start now
 }
 
 void SlipImageFetcher::startNext()
 {
+    if (!m_done || !m_started)
+        return; // no run going
+    if (m_ahead && m_slots->m_waiting > 0)
+        return; // a picture wanted now goes first
     const HeaderMap headers = ApiConfig::header({.ignoreApplicationJson = true});
-    while (m_inFlight < maxInFlight && m_next < m_urls.size()) {
+    while (m_slots->m_inFlight < maxInFlight && m_next < m_urls.size()) {
         const size_t index = m_next++;
         QNetworkReply *reply = ApiNetwork::manager().get(ApiNetwork::request(m_urls[index], headers, true));
         m_running[index] = reply;
         ++m_inFlight;
+        ++m_slots->m_inFlight;
         m_peak = std::max(m_peak, m_inFlight);
+        m_slots->m_peak = std::max(m_slots->m_peak, m_slots->m_inFlight);
         // The limit covers the whole transfer: a server that sends nothing, or trickles,
         // cannot hold the file back for ever.
         auto *timer = new QTimer(reply);
@@ -115,6 +142,7 @@ void SlipImageFetcher::startNext()
             finished(reply, index, *timedOut);
         });
     }
+    setWaiting(!m_ahead && m_next < m_urls.size());
 }
 
 void SlipImageFetcher::finished(QNetworkReply *reply, size_t index, bool timedOut)
@@ -124,22 +152,25 @@ void SlipImageFetcher::finished(QNetworkReply *reply, size_t index, bool timedOu
         return;
     m_running[index] = nullptr;
     --m_inFlight;
+    --m_slots->m_inFlight;
     if (timedOut) {
         fail(failedText + QStringLiteral(": no answer within ")
-             + QString::number(ApiConfig::requestTimeout().count() / 1000.0) + QStringLiteral(" s"));
+                 + QString::number(ApiConfig::requestTimeout().count() / 1000.0) + QStringLiteral(" s"),
+             index);
         return;
     }
     const int status = ApiNetwork::status(reply);
     if (ApiNetwork::isTransportFailure(reply)) {
-        fail(failedText + QStringLiteral(": ") + reply->errorString());
+        fail(failedText + QStringLiteral(": ") + reply->errorString(), index);
         return;
     }
     if (status != 200) {
-        fail(failedText);
+        fail(failedText, index);
         return;
     }
     m_images[index] = reply->readAll();
     if (++m_finished == m_urls.size()) {
+        Q_EMIT m_slots->freed();
         auto done = std::move(m_done);
         m_done = nullptr;
         SlipImagesResult result;
@@ -149,13 +180,13 @@ void SlipImageFetcher::finished(QNetworkReply *reply, size_t index, bool timedOu
             done(std::move(result));
         return;
     }
-    startNext();
+    Q_EMIT m_slots->freed(); // this fetcher's next request, or another's
 }
 
-void SlipImageFetcher::fail(const QString &error)
+void SlipImageFetcher::fail(const QString &error, std::optional<size_t> failedAt)
 {
     auto done = std::move(m_done);
     abort(); // the rest of the run is of no use any more
     if (done)
-        done(SlipImagesResult{{}, error});
+        done(SlipImagesResult{{}, error, failedAt});
 }

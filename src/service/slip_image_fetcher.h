@@ -14,6 +14,10 @@
 //
 // Runs on the UI thread; `done` is called once, after fetchAll has returned, unless the
 // fetcher is destroyed first (then the requests are aborted and nothing is called).
+//
+// Several fetchers can share one SlipFetchSlots: then `maxInFlight` bounds their requests
+// together, and a fetcher that fetches ahead (`setAhead`) only starts a request while no
+// other fetcher of the slots has one waiting to start.
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +32,28 @@ class QNetworkReply;
 struct SlipImagesResult {
     std::vector<QByteArray> images; // in the order of the paths, when every fetch succeeded
     std::optional<QString> error;   // the first failure
+    std::optional<size_t> failedAt; // the path whose fetch failed (none for a path refused before fetching)
     bool ok() const { return !error.has_value(); }
+};
+
+// The request places shared by the fetchers of one owner.
+class SlipFetchSlots : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    int inFlight() const { return m_inFlight; }
+    int peak() const { return m_peak; }
+
+Q_SIGNALS:
+    // A place came free, or the fetchers waiting for one changed.
+    void freed();
+
+private:
+    friend class SlipImageFetcher;
+    int m_inFlight = 0;
+    int m_peak = 0;
+    int m_waiting = 0; // fetchers (not ahead) with requests still to start
 };
 
 class SlipImageFetcher : public QObject
@@ -40,8 +65,13 @@ public:
     static inline const QString missingPathText = QStringLiteral("Image path missing");
     static inline const QString foreignPathText = QStringLiteral("Image path outside the service");
 
-    explicit SlipImageFetcher(QObject *parent = nullptr);
+    // With `slots`, the requests count against those shared places (which must outlive
+    // the fetcher); else the fetcher has places of its own.
+    explicit SlipImageFetcher(QObject *parent = nullptr, SlipFetchSlots *slots = nullptr);
     ~SlipImageFetcher() override;
+
+    // Fetching ahead: requests start only while no other fetcher of the slots waits.
+    void setAhead(bool ahead) { m_ahead = ahead; }
 
     // The address of `path` under the service base URL; none when the path would leave it.
     static std::optional<QUrl> imageAddress(const QString &path);
@@ -57,7 +87,14 @@ public:
 private:
     void startNext();
     void finished(QNetworkReply *reply, size_t index, bool timedOut);
-    void fail(const QString &error);
+    void fail(const QString &error, std::optional<size_t> failedAt = std::nullopt);
+    void setWaiting(bool waiting);
+
+    SlipFetchSlots m_ownSlots;
+    SlipFetchSlots *m_slots;
+    bool m_ahead = false;
+    bool m_waiting = false;
+    bool m_started = false; // the run's paths were checked and its requests may start
 
     std::vector<QUrl> m_urls;
     std::vector<QByteArray> m_images;

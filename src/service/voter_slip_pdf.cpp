@@ -16,7 +16,10 @@
 #include <QPdfWriter>
 #include <QTextLayout>
 
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -44,39 +47,54 @@ QRectF fitted(const QSizeF &pixels, const QRectF &box)
     return {box.x() + (box.width() - size.width()) / 2, box.y(), size.width(), size.height()};
 }
 
-// Draws `text` wrapped to `width` from `top`; a line that would reach below `bottom` is
-// not drawn, nor any after it. Gives the top of the next line.
-double drawWrapped(QPainter &p, const QString &text, const QFont &font, double left, double top, double width,
-                   double bottom)
+// `text` wrapped to a width, with the lines that fit a height; drawn at any place.
+class Wrapped
 {
-    QTextLayout layout(text, font, p.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.setCacheEnabled(true);
-    double y = top;
-    layout.beginLayout();
-    int drawn = 0;
-    while (true) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (y + line.height() > bottom + 0.01) {
-            // Everything from here on stays out; the remaining lines still need laying out
-            // before endLayout, so give them a place that is never drawn.
-            line.setPosition(QPointF(0, y));
-            break;
+public:
+    // The lines that fit `height` from the top; a line that would reach below it is left
+    // out, and every line after it.
+    Wrapped(const QString &text, const QFont &font, QPaintDevice *device, double width, double height)
+        : m_text(text), m_layout(text, font, device)
+    {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        m_layout.beginLayout();
+        while (true) {
+            QTextLine line = m_layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(width);
+            if (m_height + line.height() > height + 0.01) {
+                // The remaining lines still need laying out before endLayout, so give them
+                // a place that is never drawn.
+                line.setPosition(QPointF(0, m_height));
+                break;
+            }
+            line.setPosition(QPointF(0, m_height));
+            m_height += line.height();
+            ++m_drawn;
         }
-        line.setPosition(QPointF(0, y - top));
-        y += line.height();
-        ++drawn;
+        m_layout.endLayout();
     }
-    layout.endLayout();
-    for (int i = 0; i < drawn; ++i)
-        layout.lineAt(i).draw(&p, QPointF(left, top));
-    return y;
-}
+
+    const QString &text() const { return m_text; }
+
+    // Draws the lines with their top-left at (`left`, `top`); gives the top of the next line.
+    double draw(QPainter &p, double left, double top) const
+    {
+        for (int i = 0; i < m_drawn; ++i)
+            m_layout.lineAt(i).draw(&p, QPointF(left, top));
+        return top + m_height;
+    }
+
+private:
+    QString m_text;
+    QTextLayout m_layout;
+    double m_height = 0;
+    int m_drawn = 0;
+};
 
 const QImage &bannerImage()
 {
@@ -231,15 +249,14 @@ QByteArray render(const std::vector<SlipRecord> &slips, const std::vector<QByteA
 {
     if (images.size() != slips.size())
         throw SlipPdfError("Image count does not match the slips");
-    // Decoded up front: a picture that cannot be read fails the file before anything is drawn.
-    std::vector<QImage> pictures;
-    pictures.reserve(images.size());
-    for (const QByteArray &bytes : images) {
-        QImage image = QImage::fromData(bytes);
-        if (image.isNull())
-            throw SlipPdfError("Failed to read image");
-        pictures.push_back(std::move(image));
-    }
+    // Decoded up front, side by side: a picture that cannot be read fails the file before
+    // anything is drawn.
+    std::vector<QImage> pictures(images.size());
+    std::vector<size_t> order(images.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    QtConcurrent::blockingMap(order, [&](size_t i) { pictures[i] = QImage::fromData(images[i]); });
+    if (std::any_of(pictures.begin(), pictures.end(), [](const QImage &image) { return image.isNull(); }))
+        throw SlipPdfError("Failed to read image");
 
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -260,6 +277,8 @@ QByteArray render(const std::vector<SlipRecord> &slips, const std::vector<QByteA
     const int perPage = g.slipsPerPage();
     const QImage &banner = bannerImage();
     const double textWidth = g.width - 2 * SlipGeometry::borderWidth - 2 * SlipGeometry::textPaddingX;
+    // The centre line is mostly the same on every slip of a centre: laid out once while it stays.
+    std::optional<Wrapped> centre;
 
     for (size_t i = 0; i < slips.size(); ++i) {
         const int onPage = int(i % size_t(perPage));
@@ -287,9 +306,13 @@ QByteArray render(const std::vector<SlipRecord> &slips, const std::vector<QByteA
         const double textBottom =
             std::min(bottom, boxTop + g.textHeight) - SlipGeometry::borderWidth - SlipGeometry::textPaddingY;
         double textTop = boxTop + SlipGeometry::borderWidth + SlipGeometry::textPaddingY;
-        textTop = drawWrapped(p, centreLine(slips[i], fonts.legacy), fonts.centre, textLeft, textTop, textWidth,
-                              textBottom);
-        drawWrapped(p, nameLine(slips[i], fonts.legacy), fonts.name, textLeft, textTop, textWidth, textBottom);
+        // Every slip has the same room, so the lines that fit do not depend on where it stands.
+        const QString centreText = centreLine(slips[i], fonts.legacy);
+        if (!centre || centre->text() != centreText)
+            centre.emplace(centreText, fonts.centre, &writer, textWidth, textBottom - textTop);
+        textTop = centre->draw(p, textLeft, textTop);
+        Wrapped(nameLine(slips[i], fonts.legacy), fonts.name, &writer, textWidth, textBottom - textTop)
+            .draw(p, textLeft, textTop);
     }
     p.end();
     buffer.close();

@@ -13,6 +13,7 @@
 
 #include <QFutureWatcher>
 #include <QSaveFile>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <memory>
@@ -54,7 +55,12 @@ VoterSlipPdfGeneratorState::VoterSlipPdfGeneratorState(qint64 centerId, QObject 
 {
 }
 
-VoterSlipPdfGeneratorState::~VoterSlipPdfGeneratorState() = default;
+VoterSlipPdfGeneratorState::~VoterSlipPdfGeneratorState()
+{
+    // The fetchers count on the shared places: they go first.
+    m_afterPrefetch.clear();
+    qDeleteAll(findChildren<SlipImageFetcher *>(Qt::FindDirectChildrenOnly));
+}
 
 void VoterSlipPdfGeneratorState::setDownloader(Downloader downloader)
 {
@@ -153,6 +159,7 @@ void VoterSlipPdfGeneratorState::loadData()
 void VoterSlipPdfGeneratorState::preparePdfData()
 {
     ++m_cut;
+    dropPrefetched();
     m_pdfChunks.clear();
     m_slipsPerPage = VoterSlipPdf::slipsPerPage(m_perRow);
     m_pdfChunks = VoterSlipPdf::cut(m_voterRecords, m_pagesPerPdf, m_slipsPerPage);
@@ -215,7 +222,8 @@ void VoterSlipPdfGeneratorState::onTapGenerate(int i, bool saveDirectly, std::fu
 
     const int cut = m_cut;
     const QString name = fileName(i);
-    generatePdf(m_pdfChunks[size_t(i)], saveDirectly, name,
+    generatePdf(
+        m_pdfChunks[size_t(i)], saveDirectly, name,
                 [this, i, cut, saveDirectly, name, done](std::optional<QByteArray> pdf, QString error) {
                     if (cut != m_cut) {
                         // Cut again meanwhile: these marks are gone.
@@ -234,7 +242,8 @@ void VoterSlipPdfGeneratorState::onTapGenerate(int i, bool saveDirectly, std::fu
                             pdf.reset();
                     }
                     finishFile(i, cut, pdf ? std::nullopt : std::optional<QString>(error), done);
-                });
+                },
+        i);
 }
 
 void VoterSlipPdfGeneratorState::finishFile(int i, int cut, const std::optional<QString> &failure,
@@ -257,23 +266,23 @@ void VoterSlipPdfGeneratorState::finishFile(int i, int cut, const std::optional<
 
 void VoterSlipPdfGeneratorState::generatePdf(const std::vector<SlipRecord> &slips, bool saveDirectly,
                                              const QString &fileName,
-                                             std::function<void(std::optional<QByteArray>, QString)> done)
+                                             std::function<void(std::optional<QByteArray>, QString)> done, int file)
 {
     std::vector<std::optional<QString>> paths;
     paths.reserve(slips.size());
     for (const SlipRecord &slip : slips)
         paths.push_back(slip.image);
 
-    // One fetcher per file: a file's run never aborts another's.
-    auto *fetcher = new SlipImageFetcher(this);
     const int perRow = m_perRow;
-    fetcher->fetchAll(paths, [this, fetcher, slips, perRow, saveDirectly, fileName,
-                              done = std::move(done)](SlipImagesResult images) {
-        fetcher->deleteLater();
+    const int cut = m_cut;
+    takePictures(paths, [this, slips, perRow, saveDirectly, fileName, file, cut,
+                         done = std::move(done)](SlipImagesResult images) {
         if (!images.ok()) {
             done(std::nullopt, *images.error);
             return;
         }
+        if (file >= 0 && cut == m_cut)
+            prefetch(file + 1); // while this one is drawn
         const SlipFonts fonts = SlipFonts::current();
         auto *watcher = new QFutureWatcher<Rendered>(this);
         connect(watcher, &QFutureWatcher<Rendered>::finished, this,
@@ -303,6 +312,137 @@ void VoterSlipPdfGeneratorState::generatePdf(const std::vector<SlipRecord> &slip
             return r;
         }));
     });
+}
+
+void VoterSlipPdfGeneratorState::takePictures(const std::vector<std::optional<QString>> &paths,
+                                              std::function<void(SlipImagesResult)> done)
+{
+    std::vector<QUrl> urls;
+    urls.reserve(paths.size());
+    for (const std::optional<QString> &path : paths) {
+        const std::optional<QUrl> url = path ? SlipImageFetcher::imageAddress(*path) : std::nullopt;
+        if (!url) {
+            urls.clear(); // a path the fetcher refuses: it says why, as for any file
+            break;
+        }
+        urls.push_back(*url);
+    }
+    if (m_prefetcher && !urls.empty()) {
+        // Pictures still on their way ahead are waited for, not asked for twice.
+        const bool overlaps = std::any_of(urls.begin(), urls.end(),
+                                          [this](const QUrl &url) { return m_prefetchUrls.contains(url); });
+        if (overlaps) {
+            m_afterPrefetch.push_back([this, paths, done = std::move(done)]() mutable {
+                takePictures(paths, std::move(done));
+            });
+            return;
+        }
+    }
+
+    SlipImagesResult result;
+    std::vector<std::optional<QString>> missing;
+    std::vector<size_t> missingAt;
+    if (urls.empty()) {
+        missing = paths;
+        for (size_t i = 0; i < paths.size(); ++i)
+            missingAt.push_back(i);
+    } else {
+        result.images.resize(paths.size());
+        for (size_t i = 0; i < urls.size(); ++i) {
+            if (const auto failed = m_prefetchFailed.constFind(urls[i]); failed != m_prefetchFailed.constEnd()) {
+                // Failed ahead: this file fails now, and the next attempt asks again.
+                result = SlipImagesResult{{}, failed.value(), i};
+                m_prefetchFailed.erase(failed);
+                break;
+            }
+            if (const auto kept = m_prefetched.constFind(urls[i]); kept != m_prefetched.constEnd()) {
+                result.images[i] = kept.value();
+                m_prefetched.erase(kept);
+                continue;
+            }
+            missing.push_back(paths[i]);
+            missingAt.push_back(i);
+        }
+    }
+    if (!result.ok() || missing.empty()) {
+        QTimer::singleShot(0, this, [result = std::move(result), done = std::move(done)]() mutable {
+            done(std::move(result));
+        });
+        return;
+    }
+    // One fetcher per file: a file's run never aborts another's.
+    auto *fetcher = new SlipImageFetcher(this, &m_slots);
+    fetcher->fetchAll(missing, [fetcher, missingAt, result = std::move(result),
+                                done = std::move(done)](SlipImagesResult fetched) mutable {
+        fetcher->deleteLater();
+        if (!fetched.ok()) {
+            if (fetched.failedAt)
+                fetched.failedAt = missingAt[*fetched.failedAt];
+            done(std::move(fetched));
+            return;
+        }
+        if (result.images.empty()) {
+            done(std::move(fetched));
+            return;
+        }
+        for (size_t k = 0; k < missingAt.size(); ++k)
+            result.images[missingAt[k]] = std::move(fetched.images[k]);
+        done(std::move(result));
+    });
+}
+
+void VoterSlipPdfGeneratorState::prefetch(int file)
+{
+    if (file == m_prefetchFile || file < 0 || file >= fileCount())
+        return;
+    dropPrefetched();
+    std::vector<std::optional<QString>> paths;
+    QList<QUrl> urls;
+    for (const SlipRecord &slip : m_pdfChunks[size_t(file)]) {
+        // A path that cannot be fetched is left to the file itself, which says why.
+        if (const std::optional<QUrl> url = slip.image ? SlipImageFetcher::imageAddress(*slip.image) : std::nullopt) {
+            paths.push_back(slip.image);
+            urls.push_back(*url);
+        }
+    }
+    m_prefetchFile = file;
+    if (paths.empty())
+        return;
+    auto *fetcher = new SlipImageFetcher(this, &m_slots);
+    fetcher->setAhead(true);
+    m_prefetchUrls = QSet<QUrl>(urls.begin(), urls.end());
+    m_prefetcher = fetcher;
+    fetcher->fetchAll(paths, [this, fetcher, urls](SlipImagesResult fetched) {
+        fetcher->deleteLater();
+        if (fetcher != m_prefetcher)
+            return;
+        m_prefetcher = nullptr;
+        m_prefetchUrls.clear();
+        if (fetched.ok()) {
+            for (qsizetype k = 0; k < urls.size(); ++k)
+                m_prefetched.insert(urls[k], std::move(fetched.images[size_t(k)]));
+        } else if (fetched.failedAt) {
+            m_prefetchFailed.insert(urls[qsizetype(*fetched.failedAt)], *fetched.error);
+        }
+        for (auto &waiting : std::exchange(m_afterPrefetch, {}))
+            waiting();
+    });
+}
+
+void VoterSlipPdfGeneratorState::dropPrefetched()
+{
+    m_prefetchFile = -1;
+    m_prefetched.clear();
+    m_prefetchFailed.clear();
+    m_prefetchUrls.clear();
+    if (m_prefetcher) {
+        m_prefetcher->abort();
+        m_prefetcher->deleteLater();
+        m_prefetcher = nullptr;
+    }
+    // Files that waited for the dropped pictures fetch their own.
+    for (auto &waiting : std::exchange(m_afterPrefetch, {}))
+        waiting();
 }
 
 bool VoterSlipPdfGeneratorState::savePdfToStorage(const QByteArray &pdf, const QString &fileName, QString *error)

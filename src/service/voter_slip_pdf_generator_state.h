@@ -14,11 +14,20 @@
 // (`failureText`), never the done mark. Download-all stops at that file and says so in
 // `downloadAllStopText` (and an error snack bar while the screen is displayed).
 //
+// While a file is drawn, the pictures of the file after it are fetched ahead (behind any
+// picture wanted now, within the same 8 requests in flight); they are kept, by address,
+// until that file takes them or the records are cut again. A picture that failed ahead
+// fails that file when it is made, with the same reason, and is fetched afresh the time
+// after.
+//
 // Results of work that was overtaken (the records were cut again while a file was
 // being made, or the state went away) write nothing.
 #include "api/encrypted_data.h"
+#include "service/slip_image_fetcher.h"
 #include "service/voter_slip_pdf.h"
 
+#include <QHash>
+#include <QSet>
 #include <QByteArray>
 #include <QObject>
 #include <QPointer>
@@ -77,6 +86,8 @@ public:
     // Why file i could not be made, when its last attempt failed.
     const std::optional<QString> &failureText(int i) const { return m_failure.at(size_t(i)); }
     bool anyGenerating() const;
+    // The most picture requests seen running at once, files and fetching ahead together (tests).
+    int peakPictureRequests() const { return m_slots.peak(); }
     // Set when a download-all run stopped at a file that failed.
     const std::optional<QString> &downloadAllStopText() const { return m_downloadAllStop; }
 
@@ -102,9 +113,11 @@ public:
     // Makes file i; `done` gets whether the file was made (a closed save dialog counts as made).
     void onTapGenerate(int i, bool saveDirectly = false, std::function<void(bool ok)> done = {});
     // The PDF of `slips`: fetches the pictures, draws on a worker thread, and with
-    // `saveDirectly` writes it to Downloads. `done` gets the bytes or the error.
+    // `saveDirectly` writes it to Downloads. `done` gets the bytes or the error. With `file`,
+    // the index of the slips among the files of this cut, the next file's pictures are
+    // fetched while this one is drawn.
     void generatePdf(const std::vector<SlipRecord> &slips, bool saveDirectly, const QString &fileName,
-                     std::function<void(std::optional<QByteArray> pdf, QString error)> done);
+                     std::function<void(std::optional<QByteArray> pdf, QString error)> done, int file = -1);
     // Writes the bytes to Downloads/`fileName`; false with `error` when there is no
     // Downloads folder or the write fails.
     bool savePdfToStorage(const QByteArray &pdf, const QString &fileName, QString *error);
@@ -117,6 +130,10 @@ Q_SIGNALS:
 private:
     void downloadNext(int i, int cut);
     void finishFile(int i, int cut, const std::optional<QString> &failure, const std::function<void(bool)> &done);
+    // The pictures of `paths`, those fetched ahead taken first; answered after the call returns.
+    void takePictures(const std::vector<std::optional<QString>> &paths, std::function<void(SlipImagesResult)> done);
+    void prefetch(int file);
+    void dropPrefetched();
 
     const qint64 m_centerId;
     QPointer<QObject> m_context;
@@ -136,6 +153,16 @@ private:
     std::vector<bool> m_isGenerated;
     std::vector<std::optional<QString>> m_failure;
     std::optional<QString> m_downloadAllStop;
+
+    // Fetching ahead: the file whose pictures are fetched or kept, the run while it goes,
+    // the fetched pictures and the failures by address, and the files waiting for the run.
+    SlipFetchSlots m_slots; // every picture request of this state
+    int m_prefetchFile = -1;
+    SlipImageFetcher *m_prefetcher = nullptr;
+    QSet<QUrl> m_prefetchUrls; // of the run while it goes
+    QHash<QUrl, QByteArray> m_prefetched;
+    QHash<QUrl, QString> m_prefetchFailed;
+    std::vector<std::function<void()>> m_afterPrefetch;
 
     int m_cut = 0;       // counts the cuttings: a file's result of an older cut writes nothing
     int m_loadRun = 0;   // counts the loads

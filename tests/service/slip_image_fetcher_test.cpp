@@ -98,18 +98,19 @@ TEST_F(SlipImages, FirstFailureEndsTheRun)
         std::vector<std::optional<QString>> paths;
         std::function<void()> arrange;
         QString error;
+        std::optional<size_t> failedAt;
     };
     const std::vector<Case> cases{
         {"a picture answers 404", photoPaths(1, 20),
          [this] { env.service->setFailure("/files/voters/photo/501100013.png", TestService::Failure::NotFound); },
-         SlipImageFetcher::failedText},
+         SlipImageFetcher::failedText, 12},
         {"a picture answers 500", photoPaths(1, 3),
          [this] { env.service->setFailure("/files/voters/photo/501100002.png", TestService::Failure::ServerError); },
-         SlipImageFetcher::failedText},
+         SlipImageFetcher::failedText, 1},
         {"a path is missing", {QStringLiteral("/files/voters/photo/501100001.png"), std::nullopt}, {},
-         SlipImageFetcher::missingPathText},
+         SlipImageFetcher::missingPathText, std::nullopt},
         {"a path leaves the service", {QStringLiteral("http://127.0.0.2/x.png")}, {},
-         SlipImageFetcher::foreignPathText + QStringLiteral(": http://127.0.0.2/x.png")},
+         SlipImageFetcher::foreignPathText + QStringLiteral(": http://127.0.0.2/x.png"), std::nullopt},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,6 +121,7 @@ TEST_F(SlipImages, FirstFailureEndsTheRun)
         const SlipImagesResult r = fetch(c.paths, &calls);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(r.error.value_or(QString()), c.error);
+        EXPECT_EQ(r.failedAt, c.failedAt);
         EXPECT_TRUE(r.images.empty());
         env.service->clearFailures();
     }
@@ -144,4 +146,34 @@ TEST_F(SlipImages, NoPathsAnswerAtOnceAndAbortDropsTheAnswer)
     fetcher.fetchAll(photoPaths(1, 4), [&](SlipImagesResult) { called = true; });
     fetcher.abort();
     EXPECT_FALSE(waitUntil([&] { return called; }, 300));
+}
+
+// Two fetchers on shared places: eight requests in all, and the one fetching ahead gives
+// way to the one whose pictures are wanted now, though it started first.
+TEST_F(SlipImages, SharedPlacesAndFetchingAhead)
+{
+    env.service->setFailure("/files/voters/photo/", TestService::Failure::SlowHeaders, 30);
+    SlipFetchSlots places;
+    SlipImageFetcher ahead(nullptr, &places);
+    SlipImageFetcher wanted(nullptr, &places);
+    ahead.setAhead(true);
+    std::vector<std::string> ended;
+    std::optional<SlipImagesResult> aheadResult, wantedResult;
+    ahead.fetchAll(photoPaths(1, 40), [&](SlipImagesResult r) {
+        ended.push_back("ahead");
+        aheadResult = std::move(r);
+    });
+    ASSERT_TRUE(waitUntil([&] { return places.inFlight() == SlipImageFetcher::maxInFlight; }, 5000));
+    wanted.fetchAll(photoPaths(41, 24), [&](SlipImagesResult r) {
+        ended.push_back("wanted");
+        wantedResult = std::move(r);
+    });
+    ASSERT_TRUE(waitUntil([&] { return aheadResult && wantedResult; }, 20000));
+    ASSERT_TRUE(aheadResult->ok());
+    ASSERT_TRUE(wantedResult->ok());
+    EXPECT_EQ(aheadResult->images.size(), 40u);
+    EXPECT_EQ(wantedResult->images.size(), 24u);
+    EXPECT_EQ(places.peak(), SlipImageFetcher::maxInFlight);
+    EXPECT_EQ(places.inFlight(), 0);
+    EXPECT_EQ(ended, (std::vector<std::string>{"wanted", "ahead"}));
 }

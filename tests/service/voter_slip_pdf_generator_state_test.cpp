@@ -307,4 +307,106 @@ TEST_F(SlipState, ResultOfAnOlderCutWritesNothing)
     EXPECT_FALSE(state->failureText(0).has_value());
 }
 
+// The pictures of the next file are fetched while a file is drawn, and asked for once.
+TEST_F(SlipState, NextFilesPicturesAreFetchedAheadOnce)
+{
+    auto state = open(200);
+    ASSERT_TRUE(load(*state));
+    state->choosePagesPerPdf(json{{"value", "5"}}); // files of 90, 90 and 20
+    state->setSaveDialog([](const QString &) { return std::nullopt; });
+    const std::string last = state->pdfChunks()[1].back().image->toStdString();
+    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(last).empty(); }, 20000));
+    EXPECT_TRUE(env.service->requestsTo(state->pdfChunks()[2].front().image->toStdString()).empty());
+
+    ASSERT_TRUE(make(*state, 1));
+    EXPECT_TRUE(state->isGenerated(1));
+    for (const SlipRecord &slip : state->pdfChunks()[1])
+        EXPECT_EQ(env.service->requestsTo(slip.image->toStdString()).size(), 1u) << slip.image->toStdString();
+    // The pictures went with the slips they belong to.
+    QByteArray pdf;
+    bool ended = false;
+    state->generatePdf(state->pdfChunks()[1], false, state->fileName(1), [&](std::optional<QByteArray> bytes, QString) {
+        pdf = bytes.value_or(QByteArray());
+        ended = true;
+    });
+    ASSERT_TRUE(waitUntil([&] { return ended; }, 20000));
+    EXPECT_EQ(pageCount(pdf), 5);
+}
+
+// A picture that failed ahead fails its own file, when that file is made, and no other.
+TEST_F(SlipState, AFailureAheadFailsItsOwnFileWhenMade)
+{
+    auto state = open(200);
+    ASSERT_TRUE(load(*state));
+    state->choosePagesPerPdf(json{{"value", "5"}});
+    state->setSaveDialog([](const QString &) { return std::nullopt; });
+    const std::string broken = state->pdfChunks()[1][40].image->toStdString();
+    env.service->setFailure(broken, TestService::Failure::NotFound);
+
+    ASSERT_TRUE(make(*state, 0));
+    EXPECT_TRUE(state->isGenerated(0));
+    ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(broken).empty(); }, 20000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state->failureText(1).has_value()); // not before it is made
+    EXPECT_FALSE(state->isGenerating(1) || state->isGenerated(1));
+
+    EXPECT_FALSE(make(*state, 1));
+    EXPECT_EQ(state->failureText(1).value_or(QString()), S::failedPrefix + SlipImageFetcher::failedText);
+    EXPECT_EQ(env.service->requestsTo(broken).size(), 1u); // the failure seen ahead
+    EXPECT_FALSE(state->failureText(0).has_value());
+    EXPECT_FALSE(state->failureText(2).has_value());
+
+    // The next attempt asks again.
+    env.service->clearFailures();
+    ASSERT_TRUE(make(*state, 1));
+    EXPECT_TRUE(state->isGenerated(1));
+    EXPECT_EQ(env.service->requestsTo(broken).size(), 2u);
+}
+
+// Cutting again drops what was fetched ahead, and a file waiting for it fetches its own.
+TEST_F(SlipState, ANewCutDropsThePicturesFetchedAhead)
+{
+    auto state = open(200);
+    ASSERT_TRUE(load(*state));
+    state->choosePagesPerPdf(json{{"value", "5"}});
+    state->setSaveDialog([](const QString &) { return std::nullopt; });
+    const std::string last = state->pdfChunks()[1].back().image->toStdString();
+    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(last).empty(); }, 20000));
+
+    state->choosePagesPerPdf(json{{"value", "5"}}); // the same files, cut again
+    ASSERT_TRUE(make(*state, 1));
+    EXPECT_EQ(env.service->requestsTo(last).size(), 2u);
+
+    // Cut while the pictures ahead are on their way: the file waiting for them still ends.
+    env.service->setFailure("/files/voters/photo/", TestService::Failure::SlowHeaders, 30);
+    ASSERT_TRUE(make(*state, 0));
+    std::optional<bool> result;
+    state->onTapGenerate(1, false, [&](bool ok) { result = ok; });
+    state->choosePagesPerPdf(json{{"value", "10"}});
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(state->isGenerating(1) || state->isGenerated(1));
+    ASSERT_TRUE(make(*state, 0));
+    EXPECT_TRUE(state->isGenerated(0));
+}
+
+// Files made side by side and the pictures fetched ahead share the 8 requests in flight.
+TEST_F(SlipState, AtMostEightPictureRequestsInAll)
+{
+    env.service->setFailure("/files/voters/photo/", TestService::Failure::SlowHeaders, 30);
+    auto state = open(200);
+    ASSERT_TRUE(load(*state));
+    state->choosePagesPerPdf(json{{"value", "5"}});
+    state->setSaveDialog([](const QString &) { return std::nullopt; });
+    std::optional<bool> first, third;
+    state->onTapGenerate(0, false, [&](bool ok) { first = ok; });
+    state->onTapGenerate(2, false, [&](bool ok) { third = ok; });
+    ASSERT_TRUE(waitUntil([&] { return first && third; }, 30000));
+    EXPECT_TRUE(*first && *third);
+    ASSERT_TRUE(make(*state, 1));
+    EXPECT_EQ(state->peakPictureRequests(), SlipImageFetcher::maxInFlight);
+}
+
 } // namespace
