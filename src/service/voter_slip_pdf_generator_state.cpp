@@ -243,7 +243,8 @@ void VoterSlipPdfGeneratorState::onTapGenerate(int i, bool saveDirectly, std::fu
                     }
                     finishFile(i, cut, pdf ? std::nullopt : std::optional<QString>(error), done);
                 },
-        i);
+        // Only a download-all run goes on to the next file, so only it fetches ahead.
+        saveDirectly ? i : -1);
 }
 
 void VoterSlipPdfGeneratorState::finishFile(int i, int cut, const std::optional<QString> &failure,

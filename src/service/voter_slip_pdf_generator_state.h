@@ -14,7 +14,7 @@
 // (`failureText`), never the done mark. Download-all stops at that file and says so in
 // `downloadAllStopText` (and an error snack bar while the screen is displayed).
 //
-// While a file is drawn, the pictures of the file after it are fetched ahead (behind any
+// While download-all draws a file, the pictures of the file after it are fetched ahead (behind any
 // picture wanted now, within the same 8 requests in flight); they are kept, by address,
 // until that file takes them or the records are cut again. A picture that failed ahead
 // fails that file when it is made, with the same reason, and is fetched afresh the time

@@ -307,7 +307,8 @@ TEST_F(SlipState, ResultOfAnOlderCutWritesNothing)
     EXPECT_FALSE(state->failureText(0).has_value());
 }
 
-// The pictures of the next file are fetched while a file is drawn, and asked for once.
+// While downloading all, the pictures of the next file are fetched while a file is drawn,
+// and asked for once. A single file made on a tap fetches nothing ahead.
 TEST_F(SlipState, NextFilesPicturesAreFetchedAheadOnce)
 {
     auto state = open(200);
@@ -315,11 +316,15 @@ TEST_F(SlipState, NextFilesPicturesAreFetchedAheadOnce)
     state->choosePagesPerPdf(json{{"value", "5"}}); // files of 90, 90 and 20
     state->setSaveDialog([](const QString &) { return std::nullopt; });
     const std::string last = state->pdfChunks()[1].back().image->toStdString();
-    ASSERT_TRUE(make(*state, 0));
+    const std::string firstOfNext = state->pdfChunks()[1].front().image->toStdString();
+    ASSERT_TRUE(make(*state, 0)); // a tap
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(env.service->requestsTo(firstOfNext).empty());
+    ASSERT_TRUE(make(*state, 0, true)); // as download-all makes it
     ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(last).empty(); }, 20000));
     EXPECT_TRUE(env.service->requestsTo(state->pdfChunks()[2].front().image->toStdString()).empty());
 
-    ASSERT_TRUE(make(*state, 1));
+    ASSERT_TRUE(make(*state, 1, true));
     EXPECT_TRUE(state->isGenerated(1));
     for (const SlipRecord &slip : state->pdfChunks()[1])
         EXPECT_EQ(env.service->requestsTo(slip.image->toStdString()).size(), 1u) << slip.image->toStdString();
@@ -344,14 +349,14 @@ TEST_F(SlipState, AFailureAheadFailsItsOwnFileWhenMade)
     const std::string broken = state->pdfChunks()[1][40].image->toStdString();
     env.service->setFailure(broken, TestService::Failure::NotFound);
 
-    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(make(*state, 0, true));
     EXPECT_TRUE(state->isGenerated(0));
     ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(broken).empty(); }, 20000));
     QCoreApplication::processEvents();
     EXPECT_FALSE(state->failureText(1).has_value()); // not before it is made
     EXPECT_FALSE(state->isGenerating(1) || state->isGenerated(1));
 
-    EXPECT_FALSE(make(*state, 1));
+    EXPECT_FALSE(make(*state, 1, true));
     EXPECT_EQ(state->failureText(1).value_or(QString()), S::failedPrefix + SlipImageFetcher::failedText);
     EXPECT_EQ(env.service->requestsTo(broken).size(), 1u); // the failure seen ahead
     EXPECT_FALSE(state->failureText(0).has_value());
@@ -359,7 +364,7 @@ TEST_F(SlipState, AFailureAheadFailsItsOwnFileWhenMade)
 
     // The next attempt asks again.
     env.service->clearFailures();
-    ASSERT_TRUE(make(*state, 1));
+    ASSERT_TRUE(make(*state, 1, true));
     EXPECT_TRUE(state->isGenerated(1));
     EXPECT_EQ(env.service->requestsTo(broken).size(), 2u);
 }
@@ -372,23 +377,23 @@ TEST_F(SlipState, ANewCutDropsThePicturesFetchedAhead)
     state->choosePagesPerPdf(json{{"value", "5"}});
     state->setSaveDialog([](const QString &) { return std::nullopt; });
     const std::string last = state->pdfChunks()[1].back().image->toStdString();
-    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(make(*state, 0, true));
     ASSERT_TRUE(waitUntil([&] { return !env.service->requestsTo(last).empty(); }, 20000));
 
     state->choosePagesPerPdf(json{{"value", "5"}}); // the same files, cut again
-    ASSERT_TRUE(make(*state, 1));
+    ASSERT_TRUE(make(*state, 1, true));
     EXPECT_EQ(env.service->requestsTo(last).size(), 2u);
 
     // Cut while the pictures ahead are on their way: the file waiting for them still ends.
     env.service->setFailure("/files/voters/photo/", TestService::Failure::SlowHeaders, 30);
-    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(make(*state, 0, true));
     std::optional<bool> result;
-    state->onTapGenerate(1, false, [&](bool ok) { result = ok; });
+    state->onTapGenerate(1, true, [&](bool ok) { result = ok; });
     state->choosePagesPerPdf(json{{"value", "10"}});
     ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 20000));
     EXPECT_FALSE(*result);
     EXPECT_FALSE(state->isGenerating(1) || state->isGenerated(1));
-    ASSERT_TRUE(make(*state, 0));
+    ASSERT_TRUE(make(*state, 0, true));
     EXPECT_TRUE(state->isGenerated(0));
 }
 
@@ -401,11 +406,11 @@ TEST_F(SlipState, AtMostEightPictureRequestsInAll)
     state->choosePagesPerPdf(json{{"value", "5"}});
     state->setSaveDialog([](const QString &) { return std::nullopt; });
     std::optional<bool> first, third;
-    state->onTapGenerate(0, false, [&](bool ok) { first = ok; });
-    state->onTapGenerate(2, false, [&](bool ok) { third = ok; });
+    state->onTapGenerate(0, true, [&](bool ok) { first = ok; });
+    state->onTapGenerate(2, true, [&](bool ok) { third = ok; });
     ASSERT_TRUE(waitUntil([&] { return first && third; }, 30000));
     EXPECT_TRUE(*first && *third);
-    ASSERT_TRUE(make(*state, 1));
+    ASSERT_TRUE(make(*state, 1, true));
     EXPECT_EQ(state->peakPictureRequests(), SlipImageFetcher::maxInFlight);
 }
 
