@@ -3,36 +3,9 @@
 #include <QWidget>
 
 FlowLayout::FlowLayout(int spacing, int runSpacing, QWidget *parent)
-    : QLayout(parent), m_spacing(spacing), m_runSpacing(runSpacing)
+    : ItemListLayout(parent), m_spacing(spacing), m_runSpacing(runSpacing)
 {
     setContentsMargins(0, 0, 0, 0);
-}
-
-FlowLayout::~FlowLayout()
-{
-    for (QLayoutItem *item : m_items)
-        delete item;
-}
-
-void FlowLayout::addItem(QLayoutItem *item)
-{
-    m_items.push_back(item);
-    invalidate();
-}
-
-QLayoutItem *FlowLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
-}
-
-QLayoutItem *FlowLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem *item = m_items[size_t(index)];
-    m_items.erase(m_items.begin() + index);
-    invalidate();
-    return item;
 }
 
 QSize FlowLayout::sizeHint() const
@@ -40,7 +13,7 @@ QSize FlowLayout::sizeHint() const
     // One row as wide as everything, which the parent narrows through heightForWidth.
     const QMargins m = contentsMargins();
     int w = 0, h = 0, n = 0;
-    for (QLayoutItem *item : m_items) {
+    for (QLayoutItem *item : items()) {
         if (item->isEmpty())
             continue;
         const QSize s = item->sizeHint();
@@ -54,7 +27,7 @@ QSize FlowLayout::minimumSize() const
 {
     const QMargins m = contentsMargins();
     QSize s;
-    for (QLayoutItem *item : m_items)
+    for (QLayoutItem *item : items())
         if (!item->isEmpty())
             s = s.expandedTo(item->minimumSize());
     return s + QSize(m.left() + m.right(), m.top() + m.bottom());
@@ -77,7 +50,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
     const QRect area = rect.marginsRemoved(m);
     int x = area.left(), y = area.top(), rowHeight = 0;
     bool any = false;
-    for (QLayoutItem *item : m_items) {
+    for (QLayoutItem *item : items()) {
         if (item->isEmpty())
             continue;
         const QSize s = item->sizeHint();

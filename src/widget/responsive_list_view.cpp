@@ -7,15 +7,9 @@
 #include <QWidget>
 #include <cmath>
 
-ResponsiveGridLayout::ResponsiveGridLayout(QWidget *parent) : QLayout(parent)
+ResponsiveGridLayout::ResponsiveGridLayout(QWidget *parent) : ItemListLayout(parent)
 {
     setContentsMargins(0, 0, 0, 0);
-}
-
-ResponsiveGridLayout::~ResponsiveGridLayout()
-{
-    for (QLayoutItem *item : m_items)
-        delete item;
 }
 
 int ResponsiveGridLayout::columnsFor(double w)
@@ -36,32 +30,11 @@ void ResponsiveGridLayout::setSpacings(double spacing, double runSpacing)
     invalidate();
 }
 
-void ResponsiveGridLayout::addItem(QLayoutItem *item)
-{
-    m_items.push_back(item);
-    invalidate();
-}
-
-QLayoutItem *ResponsiveGridLayout::itemAt(int index) const
-{
-    return index >= 0 && index < count() ? m_items[size_t(index)] : nullptr;
-}
-
-QLayoutItem *ResponsiveGridLayout::takeAt(int index)
-{
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem *item = m_items[size_t(index)];
-    m_items.erase(m_items.begin() + index);
-    invalidate();
-    return item;
-}
-
 QSize ResponsiveGridLayout::sizeHint() const
 {
     const QMargins m = contentsMargins();
     int w = 0;
-    for (QLayoutItem *item : m_items)
+    for (QLayoutItem *item : items())
         w = std::max(w, item->sizeHint().width());
     w += m.left() + m.right();
     return QSize(w, heightForWidth(w));
@@ -94,7 +67,7 @@ int ResponsiveGridLayout::arrange(const QRect &rect, bool apply) const
     int rowHeight = 0;
     int column = 0;
     bool any = false;
-    for (QLayoutItem *item : m_items) {
+    for (QLayoutItem *item : items()) {
         if (item->isEmpty())
             continue;
         any = true;

@@ -4,32 +4,27 @@
 // horizontal padding): 1 below 540, 2 below 1620, 3 below 2160, 4 from there on.
 // Each child gets a box of (W - spacing * (columns - 1)) / columns and keeps its own
 // height; the boxes flow row after row with `spacing` and `runSpacing` between them.
+#include "widget/item_list_layout.h"
+
 #include <QLayout>
 #include <QMargins>
 #include <QScrollArea>
 #include <optional>
 #include <vector>
 
-class ResponsiveGridLayout : public QLayout
+class ResponsiveGridLayout : public ItemListLayout
 {
     Q_OBJECT
 public:
     explicit ResponsiveGridLayout(QWidget *parent = nullptr);
-    ~ResponsiveGridLayout() override;
-
     static int columnsFor(double availableWidth);
 
     void setSpacings(double spacing, double runSpacing);
     double columnSpacing() const { return m_spacing; }
     double runSpacing() const { return m_runSpacing; }
 
-    void addItem(QLayoutItem *item) override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    int count() const override { return int(m_items.size()); }
     QSize sizeHint() const override;
     QSize minimumSize() const override;
-    bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     void setGeometry(const QRect &rect) override;
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
@@ -37,7 +32,6 @@ public:
 private:
     int arrange(const QRect &rect, bool apply) const;
 
-    std::vector<QLayoutItem *> m_items;
     double m_spacing = 8;
     double m_runSpacing = 8;
 };

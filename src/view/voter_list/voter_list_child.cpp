@@ -1,3 +1,4 @@
+#include "widget/progress_line.h"
 #include "view/voter_list/voter_list_child.h"
 
 #include "database/voter_database.h"
@@ -19,41 +20,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace voter_list_child_ui {
-
-// A thin determinate progress bar: the track in the primary container colour, the done
-// part in the primary colour.
-class ProgressLine : public QWidget
-{
-public:
-    explicit ProgressLine(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    double value() const { return m_value; }
-    void setValue(double value)
-    {
-        m_value = std::clamp(value, 0.0, 1.0);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ColorScheme &s = Material::scheme();
-        QPainter p(this);
-        p.fillRect(rect(), s.primaryContainer);
-        p.fillRect(QRectF(0, 0, width() * m_value, height()), s.primary);
-    }
-
-private:
-    double m_value = 0;
-};
-
-} // namespace voter_list_child_ui
-
-using voter_list_child_ui::ProgressLine;
 
 VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDatabase> voterDatabase, QWidget *parent)
     : QWidget(parent),

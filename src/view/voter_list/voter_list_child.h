@@ -24,9 +24,7 @@ class QStackedWidget;
 class VoterDatabase;
 class VoterListView;
 
-namespace voter_list_child_ui {
 class ProgressLine;
-} // namespace voter_list_child_ui
 
 class VoterListChild : public QWidget
 {
@@ -84,8 +82,8 @@ private:
     QWidget *m_loadingView = nullptr;
     QWidget *m_errorView = nullptr;
     QWidget *m_listView = nullptr;
-    voter_list_child_ui::ProgressLine *m_loadingProgress = nullptr;
-    voter_list_child_ui::ProgressLine *m_refreshProgress = nullptr;
+    ProgressLine *m_loadingProgress = nullptr;
+    ProgressLine *m_refreshProgress = nullptr;
     QWidget *m_loadingGap = nullptr;
     QLabel *m_statusText = nullptr;
     VoterListView *m_list = nullptr;

@@ -1,3 +1,4 @@
+#include "widget/progress_line.h"
 #include "view/voter_list/voter_list_parent.h"
 
 #include "constant/constant.h"
@@ -118,39 +119,8 @@ private:
     int m_current = 0;
 };
 
-// A thin determinate progress bar: the track in the primary container colour, the done
-// part in the primary colour.
-class ProgressLine : public QWidget
-{
-public:
-    explicit ProgressLine(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedHeight(4);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    double value() const { return m_value; }
-    void setValue(double value)
-    {
-        m_value = std::clamp(value, 0.0, 1.0);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ColorScheme &s = Material::scheme();
-        QPainter p(this);
-        p.fillRect(rect(), s.primaryContainer);
-        p.fillRect(QRectF(0, 0, width() * m_value, height()), s.primary);
-    }
-
-private:
-    double m_value = 0;
-};
-
 } // namespace voter_list_ui
 
-using voter_list_ui::ProgressLine;
 using voter_list_ui::TabHeader;
 
 namespace {

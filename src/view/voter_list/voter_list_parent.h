@@ -25,9 +25,10 @@ class CenterListTile;
 class SectionTitle;
 class ResponsiveGridLayout;
 
+class ProgressLine;
+
 namespace voter_list_ui {
 class TabHeader;
-class ProgressLine;
 } // namespace voter_list_ui
 
 class VoterListParent : public QWidget
@@ -93,11 +94,11 @@ private:
     QStackedWidget *m_pages = nullptr;
     QStackedWidget *m_allLists = nullptr;
     QWidget *m_loadingView = nullptr;
-    voter_list_ui::ProgressLine *m_loadingProgress = nullptr;
+    ProgressLine *m_loadingProgress = nullptr;
     QLabel *m_loadingText = nullptr;
     QWidget *m_loadingGap = nullptr;
     QWidget *m_chooserView = nullptr;
-    voter_list_ui::ProgressLine *m_chooserProgress = nullptr;
+    ProgressLine *m_chooserProgress = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;
     SectionTitle *m_centersHeader = nullptr;
