@@ -47,7 +47,7 @@ void paintMark(QPainter &p, const QRectF &box)
 }
 } // namespace
 
-GoogleSignInButton::GoogleSignInButton(const QString &caption, QWidget *parent) : QWidget(parent), m_caption(caption)
+GoogleSignInButton::GoogleSignInButton(const QString &caption, QWidget *parent) : HoverTapWidget(parent), m_caption(caption)
 {
     setObjectName(QStringLiteral("googleSignInButton"));
     setCursor(Qt::PointingHandCursor);
@@ -70,7 +70,7 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(1, 1, -1, -3);
     Material::paintShadows(p, box, 6, Material::elevation(1));
     p.setPen(QPen(QColor(0xDA, 0xDC, 0xE0), 1));
-    p.setBrush(m_hover ? QColor(0xF8, 0xF9, 0xFA) : QColor(Qt::white));
+    p.setBrush(hovered() ? QColor(0xF8, 0xF9, 0xFA) : QColor(Qt::white));
     p.drawRoundedRect(box, 6, 6);
     const QFont font = Material::font(15, 500);
     const int text = QFontMetrics(font).horizontalAdvance(m_caption);
@@ -85,24 +85,6 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(1, 1, -1, -1), 5, 5);
     }
-}
-
-void GoogleSignInButton::enterEvent(QEnterEvent *)
-{
-    m_hover = true;
-    update();
-}
-
-void GoogleSignInButton::leaveEvent(QEvent *)
-{
-    m_hover = false;
-    update();
-}
-
-void GoogleSignInButton::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
-        Q_EMIT clicked();
 }
 
 void GoogleSignInButton::keyPressEvent(QKeyEvent *e)

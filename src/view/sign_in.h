@@ -4,6 +4,8 @@
 // in the system browser (online) or a note that it needs the internet (offline), and the
 // field where the user pastes the access token that page shows, with the log-in button.
 // The button only stores the token; start-up then runs again and loads the session.
+#include "widget/hover_tap_widget.h"
+
 #include <QWidget>
 
 class ActionButton;
@@ -11,7 +13,7 @@ class QLabel;
 class ThemeTextField;
 
 // The identity provider's branded button: white, the provider's mark, 48 high.
-class GoogleSignInButton : public QWidget
+class GoogleSignInButton : public HoverTapWidget
 {
     Q_OBJECT
 public:
@@ -24,14 +26,11 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *) override;
-    void enterEvent(QEnterEvent *) override;
-    void leaveEvent(QEvent *) override;
-    void mouseReleaseEvent(QMouseEvent *) override;
+    void tapped() override { Q_EMIT clicked(); }
     void keyPressEvent(QKeyEvent *) override;
 
 private:
     QString m_caption;
-    bool m_hover = false;
 };
 
 class SignIn : public QWidget

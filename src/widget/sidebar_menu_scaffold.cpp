@@ -2,6 +2,7 @@
 
 #include "platform/assets.h"
 #include "theme/color.h"
+#include "widget/hover_tap_widget.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>
@@ -33,7 +34,7 @@ QPixmap tintedIcon(const QColor &color, int size, qreal dpr)
     return pm;
 }
 
-class RailDestination : public QWidget
+class RailDestination : public HoverTapWidget
 {
 public:
     RailDestination(const MainMenuModel &entry, std::function<void()> onClick)
@@ -63,7 +64,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(ThemeColor::mainColor());
             p.drawRoundedRect(indicator, 16, 16);
-        } else if (m_hover) {
+        } else if (hovered()) {
             p.setPen(Qt::NoPen);
             p.setBrush(Material::withAlpha(s.onSurface, 0.08));
             p.drawRoundedRect(indicator, 16, 16);
@@ -75,19 +76,9 @@ protected:
         p.setPen(m_selected ? ThemeColor::mainColor() : s.secondary);
         p.drawText(QRectF(2, 40, width() - 4, 22), Qt::AlignHCenter | Qt::AlignTop, m_entry.title);
     }
-    void enterEvent(QEnterEvent *) override
+    void tapped() override
     {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onClick)
+        if (m_onClick)
             m_onClick();
     }
 
@@ -95,7 +86,6 @@ private:
     MainMenuModel m_entry;
     std::function<void()> m_onClick;
     bool m_selected = false;
-    bool m_hover = false;
 };
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "service/print.h"
 #include "service/tab_controller.h"
 #include "theme/color.h"
+#include "widget/hover_tap_widget.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>
@@ -79,7 +80,7 @@ QToolButton *iconButton(const QString &icon, const QColor &color, const QString 
 
 // One row of the pop-up menu: a round avatar with the icon, the title and an optional
 // subtitle, 48 high.
-class MenuRow : public QWidget
+class MenuRow : public HoverTapWidget
 {
 public:
     MenuRow(const AppBar::Item &item, std::function<void()> onChoose) : m_item(item), m_onChoose(std::move(onChoose))
@@ -98,7 +99,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
-        if (m_hover)
+        if (hovered())
             p.fillRect(rect(), Material::withAlpha(s.onSurface, 0.06));
         const double opacity = m_item.refused ? 0.5 : 1.0;
         const QColor iconColor = m_item.refused ? variantColor() : ThemeColor::mainColor();
@@ -123,26 +124,15 @@ protected:
             p.drawText(text.adjusted(0, height() / 2, 0, -4), Qt::AlignTop | Qt::AlignLeft, m_item.subtitle);
         }
     }
-    void enterEvent(QEnterEvent *) override
+    void tapped() override
     {
-        m_hover = true;
-        update();
-    }
-    void leaveEvent(QEvent *) override
-    {
-        m_hover = false;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && m_onChoose)
+        if (m_onChoose)
             m_onChoose();
     }
 
 private:
     AppBar::Item m_item;
     std::function<void()> m_onChoose;
-    bool m_hover = false;
 };
 
 // The scrollable, centred row of tabs below the bar.
@@ -283,11 +273,9 @@ bool AppBar::canGoBack() const
     return at > 0;
 }
 
-std::vector<AppBar::Item> AppBar::iconItems() const
+// The document actions, in the same order in the icon row and in the menu.
+static void addDocumentItems(std::vector<AppBar::Item> &items, const ThemeAppBarArgs &a)
 {
-    const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
-    std::vector<Item> items;
-    const ThemeAppBarArgs &a = m_args;
     if (a.onCreatePhotoCard)
         items.push_back({QStringLiteral("photoCard"), QStringLiteral("image"), QStringLiteral("ভোটার স্লিপ বানান")});
     if (a.onDownload)
@@ -296,6 +284,23 @@ std::vector<AppBar::Item> AppBar::iconItems() const
         items.push_back({QStringLiteral("generatePdf"), QStringLiteral("picture_as_pdf"), QStringLiteral("ডাাউনলোড PDF")});
     if (a.onShare)
         items.push_back({QStringLiteral("share"), QStringLiteral("share"), QStringLiteral("শেয়ার")});
+}
+
+// The administrator's panel and the more-options entry, always last.
+static void addAccountItems(std::vector<AppBar::Item> &items, const ThemeAppBarArgs &a)
+{
+    const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    if (auth.isAdmin())
+        items.push_back({QStringLiteral("admin"), QStringLiteral("admin_panel_settings"), QStringLiteral("অ্যাডমিন প্যানেল")});
+    if (a.showMore)
+        items.push_back({QStringLiteral("more"), QStringLiteral("list"), AppBar::moreOptionsText});
+}
+
+std::vector<AppBar::Item> AppBar::iconItems() const
+{
+    std::vector<Item> items;
+    const ThemeAppBarArgs &a = m_args;
+    addDocumentItems(items, a);
     if (a.onSaveData)
         items.push_back({QStringLiteral("save"), QStringLiteral("save"), QStringLiteral("সংরক্ষণ করুন")});
     if (a.onRefreshData) {
@@ -311,16 +316,12 @@ std::vector<AppBar::Item> AppBar::iconItems() const
     }
     if (a.onClearFilter)
         items.push_back({QStringLiteral("reset"), QStringLiteral("filter_alt_off"), QStringLiteral("রিসেট ফিল্টার")});
-    if (auth.isAdmin())
-        items.push_back({QStringLiteral("admin"), QStringLiteral("admin_panel_settings"), QStringLiteral("অ্যাডমিন প্যানেল")});
-    if (a.showMore)
-        items.push_back({QStringLiteral("more"), QStringLiteral("list"), moreOptionsText});
+    addAccountItems(items, a);
     return items;
 }
 
 std::vector<AppBar::Item> AppBar::menuItems() const
 {
-    const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
     std::vector<Item> items;
     const ThemeAppBarArgs &a = m_args;
     if (a.onSaveData)
@@ -337,18 +338,8 @@ std::vector<AppBar::Item> AppBar::menuItems() const
     }
     if (a.onClearFilter)
         items.push_back({QStringLiteral("reset"), QStringLiteral("filter_alt_off"), QStringLiteral("রিসেট ফিল্টার")});
-    if (a.onCreatePhotoCard)
-        items.push_back({QStringLiteral("photoCard"), QStringLiteral("image"), QStringLiteral("ভোটার স্লিপ বানান")});
-    if (a.onDownload)
-        items.push_back({QStringLiteral("download"), QStringLiteral("download"), QStringLiteral("ডাাউনলোড")});
-    if (a.onGeneratePdf)
-        items.push_back({QStringLiteral("generatePdf"), QStringLiteral("picture_as_pdf"), QStringLiteral("ডাাউনলোড PDF")});
-    if (a.onShare)
-        items.push_back({QStringLiteral("share"), QStringLiteral("share"), QStringLiteral("শেয়ার")});
-    if (auth.isAdmin())
-        items.push_back({QStringLiteral("admin"), QStringLiteral("admin_panel_settings"), QStringLiteral("অ্যাডমিন প্যানেল")});
-    if (a.showMore)
-        items.push_back({QStringLiteral("more"), QStringLiteral("list"), moreOptionsText});
+    addDocumentItems(items, a);
+    addAccountItems(items, a);
     return items;
 }
 
