@@ -383,7 +383,10 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
         }
         if (ApiNetwork::isTransportFailure(reply)) {
             failFetch(*f, ApiNetwork::isConnectionDropped(reply->error())
-                              ? ApiError::explained(BulkDataText::connectionClosed, reply->errorString())
+                              ? ApiError::explained(BulkDataText::connectionClosed,
+                                                    QStringLiteral("%1 (network error %2)")
+                                                        .arg(reply->errorString())
+                                                        .arg(int(reply->error())))
                               : ApiError::fromLibrary(reply->errorString()));
             return;
         }

@@ -307,9 +307,9 @@ QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
 {
     // Whole characters, not UTF-16 units: a sign or reph moved across a character
     // outside the Basic Multilingual Plane (an emoji) must not land between its halves.
-    QList<char32_t> s = line.toUcs4();
+    QList<uint> s = line.toUcs4();
     const auto size = [&s] { return qsizetype(s.size()); };
-    const auto at = [&s](qsizetype k) { return k >= 0 && k < s.size() ? s.at(k) : char32_t(0); };
+    const auto at = [&s](qsizetype k) { return k >= 0 && k < s.size() ? char32_t(s.at(k)) : char32_t(0); };
     const auto part = [&s](qsizetype from, qsizetype to) {
         from = std::clamp<qsizetype>(from, 0, s.size());
         to = std::clamp<qsizetype>(to, from, s.size());
@@ -345,7 +345,7 @@ QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
             while (isBanjonborno(at(i + e)) && at(i + e + 1) == kHalant)
                 e += 2;
             const qsizetype f = isBanjonborno(at(i + e)) && isPreBase(at(i + e + 1)) ? 1 : 0;
-            QList<char32_t> moved = part(0, i - 1);
+            QList<uint> moved = part(0, i - 1);
             moved += part(i + e + 1, i + e + 1 + f);
             moved += part(i + 1, i + e + 1);
             moved += kRa;
@@ -356,7 +356,7 @@ QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
             barrier = i + 1;
         }
     }
-    return QString::fromUcs4(s.constData(), s.size());
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(s.constData()), s.size());
 }
 
 QString BanglaUnicodeMapper::fixFont(const QString &text)

@@ -56,7 +56,7 @@ QString moveAside(const QString &directory, const QString &name, const QString &
             continue;
         const QString to = kept + QLatin1String(extension);
         if (!QFile::rename(from, to))
-            throw HiveError((why + QStringLiteral("; moving %1 aside failed as well").arg(from)).toStdString());
+            throw HiveError(QString(why + QStringLiteral("; moving %1 aside failed as well").arg(from)).toStdString());
         if (!first)
             first = to;
     }

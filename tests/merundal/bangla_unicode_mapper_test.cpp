@@ -199,7 +199,7 @@ TEST(BanglaFix, ReorderingKeepsCharactersBeyondTheBmpWhole)
             const QString s = QString::fromUcs4(points.constData(), points.size());
             const QString out = BanglaUnicodeMapper::rearrangeUnicodeStr(s);
             ASSERT_TRUE(out.isValidUtf16()) << codes(s) << " -> " << codes(out);
-            QList<char32_t> a = s.toUcs4(), b = out.toUcs4();
+            QList<uint> a = s.toUcs4(), b = out.toUcs4();
             std::sort(a.begin(), a.end());
             std::sort(b.begin(), b.end());
             ASSERT_EQ(a, b) << codes(s) << " -> " << codes(out);

@@ -196,7 +196,9 @@ TEST_F(VoterDetailsScreen, UnreadableRecordEndsTheLoadingWithTheFailureAlert)
     EXPECT_FALSE(screen->state().voterDetail());
     const QStringList texts = WidgetEnv::visibleTexts(screen);
     EXPECT_FALSE(texts.contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    auto *empty = screen->findChild<QWidget *>(QStringLiteral("emptyView"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(screen)) << "the empty view replaces the loading view";
     EXPECT_TRUE(events->events.empty());
     EXPECT_EQ(service().requestsTo("/api/voter/enc/" + std::to_string(kFull)).size(), 1u);
     // Saving without a record sends nothing.
