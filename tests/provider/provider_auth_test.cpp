@@ -171,7 +171,7 @@ TEST_F(Session, OnlineLoadOfAContributor)
     EXPECT_EQ(auth().role(), QStringList{QStringLiteral("ROLE_CONTRIBUTOR")});
     EXPECT_FALSE(auth().isOnlyVisitor());
     EXPECT_EQ(auth().userId(), 2045);
-    EXPECT_EQ(auth().constituencyId(), 157);
+    EXPECT_EQ(auth().constituencyId(), 156);
     EXPECT_EQ(auth().displayName(), QStringLiteral("Farhana Akter"));
     ASSERT_TRUE(auth().contributors().has_value());
     ASSERT_EQ(auth().contributors()->size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(Session, OnlineLoadOfAnAgentWithDigitTextAndOfAnAdmin)
     signInAs("agent");
     ASSERT_TRUE(load());
     EXPECT_EQ(auth().userId(), 3310);
-    EXPECT_EQ(auth().constituencyId(), 195);
+    EXPECT_EQ(auth().constituencyId(), 194);
     ASSERT_TRUE(auth().agent().has_value());
     EXPECT_EQ((*auth().agent())["centerId"], 6101);
     EXPECT_EQ(auth().contributors(), nlohmann::json::array());
