@@ -164,7 +164,7 @@ void drawSlipBanner(AssetContext &ctx)
     p.setPen(Qt::black);
     p.setFont(bold);
     p.drawText(QRectF(494, 18, 272, 134), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("গণভোটে\n'হ্যা' দিন"));
+               QStringLiteral("গণভোটে\n'হ্যাঁ' দিন"));
     p.end();
     ctx.save(img, QStringLiteral("assets/images/voter_slip_banner.jpg"), 90);
 }

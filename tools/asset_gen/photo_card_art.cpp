@@ -317,8 +317,8 @@ void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FacePlaces 
 // mark, a column centred over the referendum line the program writes at right 180.
 void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
-    const QString referendum = QStringLiteral("গণভোটে 'হ্যা' দিন");
-    const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
+    const QString referendum = QStringLiteral("গণভোটে 'হ্যাঁ' দিন");
+    const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
     // Centred over the referendum line, but never out of the box that covers it for
     // another party.
     const qreal centre = std::min(kWidth - 180 - textWidth(ctx, 30, referendum) / 2,
