@@ -329,6 +329,33 @@ TEST_F(Session, OfflineLoadReadsOnlyTheCachedAreas)
     EXPECT_FALSE(load());
 }
 
+TEST_F(Session, TheWelcomeNamesTheUser)
+{
+    struct Case {
+        const char *displayName;
+        const char *userName;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Farhana Akter", "ফারহানা আক্তার", "Farhana Akter"},
+        {"", "ফারহানা আক্তার", "ফারহানা আক্তার"},
+        {"   ", " ফারহানা আক্তার ", "ফারহানা আক্তার"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProviderAuth::welcomeName(QString::fromUtf8(c.displayName), QString::fromUtf8(c.userName)),
+                  QString::fromUtf8(c.expected))
+            << c.displayName << "|" << c.userName;
+
+    // Without a display name the bar names the user by the service's name, never "স্বাগতম: ".
+    service();
+    setOnline(true);
+    signInAs("contributor");
+    identity->setCurrentUser(std::nullopt);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(snackBars(), std::vector<std::string>{"স্বাগতম: ফারহানা আক্তার"});
+}
+
 TEST_F(Session, PastingATokenStoresItTrimmedAndRestartsAtTheSplash)
 {
     for (const QString blank : {QString(), QStringLiteral("   \t ")}) {
