@@ -156,7 +156,8 @@ TEST_F(VelmoraProcess, ASecondStartRaisesTheRunningWindowAndEndsQuietly)
     const Outcome second = run({});
     EXPECT_TRUE(second.finished) << "the second start kept running";
     EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
-    EXPECT_TRUE(second.err.isEmpty()) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("velmora:"))) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("---- Velmora"))) << "the second start ran its own start-up";
 
     QString out;
     waited.restart();

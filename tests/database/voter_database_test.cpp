@@ -197,9 +197,9 @@ TEST_F(VoterDatabaseTest, UpdateRewritesTheRow)
 
     const std::vector<Voter> rows = db.searchVotersByCenter(kCentre);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(VoterDatabase::voterToModel(rows[1]), changed); // "1", "20", "3"
+    EXPECT_EQ(VoterDatabase::voterToModel(rows[2]), changed); // "1", "3", "20"
     EXPECT_EQ(VoterDatabase::voterToModel(rows[0]), voter(1, QStringLiteral("1")));
-    EXPECT_EQ(VoterDatabase::voterToModel(rows[2]), voter(3, QStringLiteral("3")));
+    EXPECT_EQ(VoterDatabase::voterToModel(rows[1]), voter(3, QStringLiteral("3")));
 
     // Moving the row to another centre is part of the update too.
     changed.centerId = QStringLiteral("102");

@@ -51,7 +51,7 @@ std::string districtOfSeat(const std::string &seatName)
 
 struct TreeSeat {
     std::string nameBn;
-    std::string districtBn;
+    std::string districtEn;
     json upazilas; // null when the seat leads nowhere
 };
 
@@ -63,7 +63,7 @@ std::map<int, TreeSeat> treeSeats()
         for (const json &district : division.at("districts"))
             for (const json &seat : district.at("constituencies"))
                 out[seat.at("constituencyId").get<int>()] = {seat.at("nameBn").get<std::string>(),
-                                                             district.at("nameBn").get<std::string>(),
+                                                             district.at("nameEn").get<std::string>(),
                                                              seat.value("upazillas", json())};
     return out;
 }
@@ -86,8 +86,9 @@ TEST(SampleAreas, EverySeatHasTheSeatTablesNumberAndNameEverywhere)
         ASSERT_EQ(std::stoi(table[std::size_t(n - 1)].at("constituencyId").get<std::string>()), n);
         ASSERT_TRUE(tree.count(n));
         EXPECT_EQ(tree.at(n).nameBn, name) << "lookup tree";
-        // The tree files the seat under the district the seat's name begins with.
-        EXPECT_EQ(name.rfind(tree.at(n).districtBn, 0), 0u) << "lookup tree district " << tree.at(n).districtBn;
+        // The tree files the seat under the seat table's district.
+        EXPECT_EQ(tree.at(n).districtEn,
+                  districtOfSeat(table[std::size_t(n - 1)].at("constituencyName").get<std::string>()));
         EXPECT_EQ(results[std::size_t(n - 1)].at("constituencyId").get<int>(), n);
         EXPECT_EQ(results[std::size_t(n - 1)].at("constituencyName").get<std::string>(), name) << "result list";
         EXPECT_EQ(candidates[std::size_t(n - 1)].number, n);

@@ -3,6 +3,7 @@
 #include "sample_lookup.h"
 #include "sample_seats.h"
 
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -87,7 +88,7 @@ std::string twoDigits(unsigned v)
     return (v < 10 ? "0" : "") + std::to_string(v);
 }
 
-// The roll's serial, four digits wide ("০০১২").
+// Digits in Bangla, every other character as it is ("১২/০৩/১৯৭০").
 std::string banglaDate(const std::string &dob)
 {
     std::string out;
@@ -96,6 +97,7 @@ std::string banglaDate(const std::string &dob)
     return out;
 }
 
+// The roll's serial, four digits wide ("০০১২").
 std::string padded4Bangla(int serial)
 {
     std::string digits = std::to_string(serial);
@@ -103,7 +105,6 @@ std::string padded4Bangla(int serial)
         digits.insert(0, 4 - digits.size(), '0');
     return banglaDate(digits);
 }
-
 
 } // namespace
 
