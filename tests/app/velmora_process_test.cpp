@@ -107,7 +107,9 @@ TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
     ASSERT_TRUE(r.finished) << "the second instance kept running";
     EXPECT_NE(r.exitCode, 0);
     // A Bangla first line for the worker, the technical detail below it.
-    const QString firstLine = r.err.section(QLatin1Char('\n'), 0, 0);
+    // (Qt may print its own warnings before ours.)
+    const QString ours = r.err.mid(r.err.indexOf(QStringLiteral("velmora: ")));
+    const QString firstLine = ours.section(QLatin1Char('\n'), 0, 0);
     EXPECT_TRUE(firstLine.contains(QStringLiteral("আগে থেকেই চালু আছে"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another process"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("already running"))) << r.err.toStdString();
