@@ -160,8 +160,11 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
         finish(false);
     };
 
+    // Without the service (no network, or the splash's probe of the service root failed)
+    // the session is the one kept on this computer: a worker whose service is down still
+    // reaches the voter lists already downloaded.
     const ProviderSplash &splash = AppRoot::read<ProviderSplash>();
-    if (!splash.isInternetAvailable()) {
+    if (!splash.isInternetAvailable() || splash.serverProbeFailed()) {
         try {
             const nlohmann::json areas = HiveDatabase::get(areasKey);
             if (!areas.is_array())
@@ -189,7 +192,7 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
                    }
                    refresh();
                    if (isDisplayed(ctx))
-                       SnackBarMessage::success(ctx.data(), m_displayName, welcomeTitle);
+                       welcome(ctx.data());
 
                    const QString path = QStringLiteral("/api/user/profile/") + QString::number(m_userId);
                    Http::post(ctx.data(), path, tokenBody(), this, [this, load, finish, fail](Http::Reply profile) {
@@ -205,6 +208,23 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
                        finish(true);
                    });
                });
+}
+
+void ProviderAuth::welcome(QObject *context)
+{
+    // The identity service often has no display name for a token pasted from the
+    // browser; the service's user name stands in, and a bar never ends in ": ".
+    const QString name = welcomeName(m_displayName, m_userName);
+    if (name.isEmpty())
+        SnackBarMessage::success(context, welcomeTitle, welcomeTitle, true);
+    else
+        SnackBarMessage::success(context, name, welcomeTitle);
+}
+
+QString ProviderAuth::welcomeName(const QString &displayName, const QString &userName)
+{
+    const QString shown = displayName.trimmed();
+    return shown.isEmpty() ? userName.trimmed() : shown;
 }
 
 void ProviderAuth::setAccessTokenFromWindows(QObject *context)

@@ -102,6 +102,20 @@ TEST(BanglaFix, JoinersAndNukta)
     });
 }
 
+TEST(BanglaFix, BothSpellingsOfYyaGiveTheSameLegacyText)
+{
+    // The card's and the slip screen's texts, once with য় as one letter and once as য + nukta.
+    for (const QString &text : {QStringLiteral(" মার্কা\u09DF ভোট দিন"),
+                                QStringLiteral("সবগুলো ফাইল ডাউনলোড হতে তুলনামূলক বেশী সম\u09DF লাগবে..."),
+                                QStringLiteral("প্রাথমিক বিদ্যাল\u09DF")}) {
+        QString split = text;
+        split.replace(QChar(0x09DF), QStringLiteral("\u09AF\u09BC"));
+        ASSERT_NE(split, text);
+        EXPECT_EQ(codes(BanglaUnicodeMapper::fixFont(split)), codes(BanglaUnicodeMapper::fixFont(text)))
+            << text.toStdString();
+    }
+}
+
 TEST(BanglaFix, PassThrough)
 {
     expectFixes({

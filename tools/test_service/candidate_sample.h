@@ -3,8 +3,8 @@
 // The sample candidate spreadsheet: one alliance candidate for each of the 300 seats
 // (sample people, not real ones) and a drawn portrait per seat. Deterministic.
 //
-// Bangla seat names are written as the district's name, "-" and the seat's number in
-// the district in Bangla digits ("ঢাকা-১৪"), with ড় ঢ় য় as single letters, as the
+// Seats are named as the seat table names them (sample_seats.h: "ঢাকা-১৪", a district
+// of one seat without a number, "বান্দরবান"), with ড় ঢ় য় as single letters, as the
 // published sheet writes them (voter records often spell them with a separate nukta).
 #include <string>
 #include <vector>

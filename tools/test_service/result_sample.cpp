@@ -1,5 +1,7 @@
 #include "result_sample.h"
 
+#include "sample_seats.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -25,26 +27,6 @@ int party(const char *key)
             return int(i);
     return -1;
 }
-
-struct District {
-    int seats;
-    const char *nameBn;
-};
-
-// Seat runs by district, in seat order.
-constexpr District kDistricts[] = {
-    {2, "পঞ্চগড়"}, {3, "ঠাকুরগাঁও"}, {6, "দিনাজপুর"}, {4, "নীলফামারী"}, {3, "লালমনিরহাট"}, {6, "রংপুর"},
-    {4, "কুড়িগ্রাম"}, {5, "গাইবান্ধা"}, {2, "জয়পুরহাট"}, {7, "বগুড়া"}, {3, "চাঁপাইনবাবগঞ্জ"}, {6, "নওগাঁ"},
-    {6, "রাজশাহী"}, {4, "নাটোর"}, {6, "সিরাজগঞ্জ"}, {5, "পাবনা"}, {2, "মেহেরপুর"}, {4, "কুষ্টিয়া"},
-    {2, "চুয়াডাঙ্গা"}, {4, "ঝিনাইদহ"}, {6, "যশোর"}, {2, "মাগুরা"}, {2, "নড়াইল"}, {3, "বাগেরহাট"},
-    {6, "খুলনা"}, {4, "সাতক্ষীরা"}, {2, "বরগুনা"}, {4, "পটুয়াখালী"}, {4, "ভোলা"}, {6, "বরিশাল"},
-    {2, "ঝালকাঠি"}, {3, "পিরোজপুর"}, {8, "টাংগাইল"}, {5, "জামালপুর"}, {3, "শেরপুর"}, {11, "ময়মনসিংহ"},
-    {5, "নেত্রকোণা"}, {6, "কিশোরগঞ্জ"}, {3, "মানিকগঞ্জ"}, {3, "মুন্সীগঞ্জ"}, {20, "ঢাকা"}, {6, "গাজীপুর"},
-    {5, "নরসিংদী"}, {5, "নারায়ণগঞ্জ"}, {2, "রাজবাড়ী"}, {4, "ফরিদপুর"}, {3, "গোপালগঞ্জ"}, {3, "মাদারীপুর"},
-    {3, "শরীয়তপুর"}, {5, "সুনামগঞ্জ"}, {6, "সিলেট"}, {4, "মৌলভীবাজার"}, {4, "হবিগঞ্জ"}, {6, "ব্রাহ্মণবাড়িয়া"},
-    {11, "কুমিল্লা"}, {5, "চাঁদপুর"}, {3, "ফেণী"}, {6, "নোয়াখালী"}, {4, "লক্ষ্মীপুর"}, {16, "চট্টগ্রাম"},
-    {4, "কক্সবাজার"}, {1, "খাগড়াছড়ি"}, {1, "রাংগামাটি"}, {1, "বান্দরবান"},
-};
 
 constexpr const char *kUpazilas[] = {
     "মির্জাপুর", "কালিয়াকৈর", "শিবপুর",   "রায়পুরা",   "বেলাবো",    "মনোহরদী",  "কাপাসিয়া", "শ্রীপুর",
@@ -121,10 +103,10 @@ struct SeatInfo {
 const std::vector<SeatInfo> &seatTable()
 {
     static const std::vector<SeatInfo> table = [] {
+        // Named as the lookup tree and the candidate sheet name the seats.
         std::vector<SeatInfo> seats;
-        for (const District &d : kDistricts)
-            for (int k = 1; k <= d.seats; ++k)
-                seats.push_back({d.nameBn, d.seats > 1 ? std::string(d.nameBn) + "-" + banglaDigits(k) : d.nameBn, k});
+        for (const sample::SampleSeat &seat : sample::sampleSeats())
+            seats.push_back({sample::sampleDistricts()[std::size_t(seat.district)].nameBn, seat.nameBn, seat.inDistrict});
         return seats;
     }();
     return table;
