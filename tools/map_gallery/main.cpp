@@ -5,7 +5,9 @@
 #include "platform/map/feature_bounds.h"
 #include "platform/map/map_controller.h"
 #include "service/loader/map_data_loader.h"
+#include "service/map_cache.h"
 #include "widget/map/map_view.h"
+#include "widget/map/tile_layer.h"
 #include "widget/material.h"
 
 #include <QLabel>
@@ -52,6 +54,7 @@ void render(const Shot &shot)
     MapView view(&controller);
     view.resize(shot.size);
     view.setCredit(QStringLiteral("© OpenStreetMap contributors"));
+    view.setTileLayer(mapTileLayer(mapStoreTileSource(), QStringLiteral("com.velmora.app")));
     view.setPolygons(polygonsOf(shot.features));
     // Labels as the overview map sets them: a box centred on a point.
     QList<MapMarker> markers;
@@ -77,7 +80,12 @@ void render(const Shot &shot)
     else
         controller.moveAndRotate(shot.center, shot.zoom, shot.rotation);
     view.renderNow();
-    screen_kit::save(&view, shot.name, 300);
+    // Tiles come from the local service (the first time) or the store.
+    screen_kit::pump(300);
+    auto *tiles = static_cast<TileLayer *>(view.tileLayer());
+    for (int i = 0; i < 100 && tiles->loadingCount() > 0; ++i)
+        screen_kit::pump(50);
+    screen_kit::save(&view, shot.name, 200);
 }
 
 } // namespace
@@ -85,6 +93,7 @@ void render(const Shot &shot)
 int main(int argc, char **argv)
 {
     screen_kit::Session session(argc, argv, {.defaultFolder = QStringLiteral("map_screens")});
+    MapCache::initMapCache();
     const QList<GeoFeatureModel> seats = MapDataLoader::loadConstituencies();
     const QList<GeoFeatureModel> upazilas = MapDataLoader::loadUpazilas();
     const LatLng dhaka{23.78, 90.40};
@@ -95,8 +104,13 @@ int main(int argc, char **argv)
         {QStringLiteral("map_upazilas_narrow"), {480, 800}, upazilas, 0, {}},
         {QStringLiteral("map_seats_dhaka_z12"), {1366, 768}, seats, 12, dhaka},
         {QStringLiteral("map_upazilas_turned_30"), {1366, 768}, upazilas, 8, dhaka, 30},
+        {QStringLiteral("map_district_z10"), {1366, 768}, {}, 10, {24.37, 88.60}}, // Rajshahi over tiles alone
     };
     for (const Shot &shot : shots)
         render(shot);
+    // With the service gone the same view draws its tiles from the store.
+    TileCacheEngine::waitForIdle();
+    session.service().stop();
+    render({QStringLiteral("map_seats_wide_offline_from_store"), {1366, 768}, seats, 7, {23.7, 90.4}});
     return 0;
 }
