@@ -1,4 +1,5 @@
 #include "../api/api_test_support.h"
+#include "support/wait.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
@@ -90,8 +91,8 @@ TEST(WholeCountrySeatCell, SubmittedShareAndTooltip)
 
 TEST(WholeCountrySearchTest, QueryAndFilter)
 {
-    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral(" \x{FEFF} DhaKa\t\x{FEFF}")), QStringLiteral("dhaka"));
-    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral("\x{FEFF}  ")), QString());
+    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral(" \uFEFF DhaKa\t\uFEFF")), QStringLiteral("dhaka"));
+    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral("\uFEFF  ")), QString());
 
     QList<ConstituencyResultModel> seats;
     for (int i = 1; i <= 300; ++i)
@@ -208,7 +209,7 @@ TEST_F(WholeCountryServiceTest, SearchWaitsTwoSecondsAfterTheLastChange)
     EXPECT_GT(rows.size(), 0);
     EXPECT_LT(rows.size(), 300);
 
-    text = QStringLiteral("\x{FEFF} ");
+    text = QStringLiteral("\uFEFF ");
     search.editingValueChanged();
     delay.advance(2000);
     EXPECT_EQ(rows.constData(), result().mapResults().constData()) << "every seat: the list itself";

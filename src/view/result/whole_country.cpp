@@ -55,6 +55,11 @@ WholeCountry::~WholeCountry()
     // A search still waiting never runs once the tab has closed.
     if (m_search)
         m_search->cancel();
+    // Parts held out of the page while the placeholder showed are ours to delete.
+    if (m_mapStack && !m_mapStack->parent())
+        delete m_mapStack.data();
+    if (m_side && !m_side->parent())
+        delete m_side.data();
 }
 
 void WholeCountry::loadAfterFirstFrame()
@@ -315,4 +320,9 @@ void WholeCountry::refreshSide()
         m_tiles[2]->setValue(provider.totalSubmittedCountry());
     }
     m_searchField->setVisible(!expandedName.has_value());
+}
+
+QWidget *WholeCountry::strip() const
+{
+    return m_strip.data();
 }

@@ -46,7 +46,7 @@ public:
     WholeCountrySearch *search() const { return m_search.get(); }
     QLabel *title() const { return m_title; }
     QList<InfoTile *> tiles() const { return m_tiles; }
-    QWidget *strip() const { return m_strip; }
+    QWidget *strip() const;
     bool isWide() const { return m_wide; }
     // The seats the table lists: the very list ProviderResult loaded, once loaded.
     const QList<ConstituencyResultModel> &filteredResults() const { return m_filteredResults; }
