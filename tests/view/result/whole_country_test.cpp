@@ -150,7 +150,10 @@ TEST_F(WholeCountryScreen, ClickingASeatSelectsFramesAndExpandsItAndBackUndoesIt
     EXPECT_FALSE(label->geometry().isEmpty());
     auto *back = overlay<WholeCountryBackButton>();
     EXPECT_TRUE(back->button()->isVisibleTo(back));
-    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush(); // the load's notification comes after the next frame
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
     EXPECT_EQ(service().requestsTo("/api/result/constituency/54").size(), 1u);
     EXPECT_EQ(view()->polygonLayer().polygons().first().borderColor.rgba(), 0xFFFF9800u);
     EXPECT_FALSE(page->searchField()->isVisibleTo(page)) << "no search while a seat is expanded";
@@ -215,7 +218,10 @@ TEST_F(WholeCountryScreen, RowTapShowsTheCentresAndTheBackBarReturns)
     ASSERT_GE(row, 0);
     grid->onRowTap(row);
     EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Loading);
-    ASSERT_TRUE(waitUntil([&] { return page->table()->mode() == WholeCountryResultTable::Mode::Centres; }));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
     EXPECT_EQ(map().selectedFeature->id(), QStringLiteral("12"));
     const int centres = int(result().constituencyCenterResults().size());
     EXPECT_EQ(page->table()->centreGrid()->rows().size(), centres);
@@ -234,7 +240,10 @@ TEST_F(WholeCountryScreen, ASeatWithoutCentresSaysSo)
     result_sample::setReply(service(), "/api/result/constituency/7",
                             json{{"districtResult", json::array()}, {"upazillaResult", json::array()}, {"centerResult", json::array()}}.dump());
     WholeCountryTable::onRowTap(QStringLiteral("7"), page);
-    ASSERT_TRUE(waitUntil([&] { return page->table()->mode() == WholeCountryResultTable::Mode::NoCentres; }));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::NoCentres;
+    }));
     EXPECT_TRUE(WidgetEnv::visibleTexts(page).contains(QStringLiteral("No center data available")));
 }
 
