@@ -65,11 +65,16 @@ protected:
     }
     bool loaded()
     {
-        return waitUntil([&] {
+        const bool done = waitUntil([&] {
             AfterFrame::flush();
             return !map().features.isEmpty() && page->filteredResults().size() == result().mapResults().size()
                 && !result().mapResults().isEmpty();
         });
+        // Let the last notifications and the layout settle before anything is measured.
+        AfterFrame::flush();
+        WidgetEnv::settle();
+        QCoreApplication::processEvents();
+        return done;
     }
     ProviderWholeCountryMap &map() { return AppRoot::read<ProviderWholeCountryMap>(); }
     ProviderResult &result() { return AppRoot::read<ProviderResult>(); }
