@@ -14,13 +14,21 @@
 #include "model/box_value.h"
 #include "model/geo_feature_model.h"
 #include "model/map_tree_model.h"
+#include "model/party_stat_model.h"
+#include "platform/map/lat_lng_bounds.h"
+#include "platform/map/map_controller.h"
+#include "platform/map/map_polygon.h"
 #include "provider/provider_base.h"
 
+#include <QColor>
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+
+class TabController;
 
 class ProviderOverviewMap : public ProviderBase
 {
@@ -38,7 +46,20 @@ public:
     static inline const QString treeKey = QStringLiteral("treeJson");
     static inline const QString treePath = QStringLiteral("/api/map/voterMap");
 
+    // The union table page of an upazila node with a title; the UI installs it.
+    using UnionPageFactory = std::function<QObject *(const MapTreeModel &node, const QString &title)>;
+    static void setUnionPageFactory(UnionPageFactory factory);
+
     ProviderOverviewMap();
+    ~ProviderOverviewMap() override;
+
+    // ---- tabs and cameras
+    // The tab selection of the screen (0 area-wise, 1 seat-wise); none before the first initiate.
+    TabController *tabController() const { return m_tabController; }
+    LatLng defaultCenter() const { return DefaultCamera::center; }
+    double defaultZoom() const { return DefaultCamera::zoom; }
+    MapController &mapController() { return m_mapController; }
+    MapController &constituencyMapController() { return m_constituencyMapController; }
 
     // ---- loading state
     bool isLoading() const { return m_isLoading; }
@@ -88,12 +109,90 @@ public:
     // not a map gives an empty map. Throws std::runtime_error beyond MapTreeModel::maxDepth.
     static BoxValue convertToMap(const BoxValue &value);
 
+    // ---- start-up
+    // A new tab selection on tab 0 and one notification; the load; then the package name
+    // and (once) the connection of both cameras' events to handleMapEvent. A failed load
+    // ends it before those two. `done` gets the load's outcome.
+    void initiate(QObject *context, LoadDone done = {});
+
+    // ---- area-wise drill-down
+    // The features the area map draws, labels and hit-tests at the current level.
+    QList<GeoFeatureModel> getCurrentLevelFeatures() const;
+    // One step down for a chosen feature (country, division, district); at upazila level
+    // the union page of the chosen upazila's node instead.
+    void handleFeatureSelection(const GeoFeatureModel &feature, QObject *context);
+    // A tap on a statistics row's area name.
+    void handleAreaCellTap(QObject *context, const QString &name);
+    void handleMapTap(const LatLng &point, QObject *context);
+    void handleMapHover(const LatLng &point);
+    // Even-odd test of one ring, ray towards growing longitude; see the .cpp.
+    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring);
+    // The upper-cased initial of the leading party of the area's node at the current level.
+    std::optional<QString> getDominantParty(const QString &areaName) const;
+    QColor getPolygonColor(const GeoFeatureModel &feature) const;
+    // The area map's polygons. Below country level it also fits the camera to them after
+    // the next frame, but only when the level or the selection changed since the last fit,
+    // so that rebuilds keep the user's pan and zoom.
+    QList<MapPolygon> polygonsForCurrentLevel();
+    void goBack();
+    // Back to breadcrumb entry `index`; an index at or beyond the length changes nothing.
+    void navigateToBreadcrumb(int index);
+    // Country level at once; the camera move and then one notification after the next frame.
+    void resetMap();
+    // Fits the area camera to `bounds` (default camera when that fails); false when there
+    // is no camera yet.
+    bool moveToBounds(const LatLngBounds &bounds);
+    // "District", "Division", "Country" or "" (country level).
+    QString getBackLevelText() const;
+    // 12 before the first map event or without a camera, else 10/11/12/13 by zoom.
+    double getLabelFontSize() const;
+
+    // ---- seat-wise tab
+    void handleConstituencyMapTap(const LatLng &point);
+    void handleConstituencyMapHover(const LatLng &point);
+    // The seat node by name ignoring case, then normalised ignoring case.
+    std::optional<MapTreeModel> findConstituencyNode(const QString &name) const;
+    std::optional<QString> getConstituencyDominantParty(const QString &name) const;
+    QColor getConstituencyPolygonColor(const GeoFeatureModel &feature) const;
+    QList<MapPolygon> polygonsForConstituencies() const;
+    QList<PartyStatModel> getTop3PartiesForCountry() const;
+    QList<PartyStatModel> getTop3PartiesForConstituency(const QString &name) const;
+
+    // ---- statistics
+    QList<CountryStatModel> statsForCurrentLevel() const;
+    QList<CountryStatModel> statsForConstituencies() const;
+    static QList<CountryStatModel> convertTreeNodesToStats(const QList<MapTreeModel> &nodes);
+    // The share of the row's first entry named exactly `initial`; 0 when none.
+    static double getPartyPercentage(const CountryStatModel &row, const QString &initial);
+    // The union rows of an upazila node, always in name order (no unions: none).
+    static QList<CountryStatModel> unionStats(const MapTreeModel &upazila);
+    // The pill over the area map: "Bangladesh", the division, "division • district" or
+    // "district • upazila".
+    QString selectionText() const;
+    // A new column sorts descending; the same column again reverses.
+    void toggleSort(const QString &initial);
+    // The orders of the tables: by name (UTF-16 code units) and by the sort party.
+    static void sortByName(QList<CountryStatModel> &rows);
+    void sortByParty(QList<CountryStatModel> &rows) const;
+
     // Tests and tools: whether start-up found the device online (default: ProviderSplash).
     void setOnlineSource(std::function<bool()> online) { m_online = std::move(online); }
 
 private:
     void setFailed(quint64 run);
     void findSelectedNodesAgain();
+    // The features the level filter of `level` keeps (by the current selections).
+    QList<GeoFeatureModel> featuresOfLevel(MapLevel level) const;
+    void queueFit(const QList<GeoFeatureModel> &features);
+    void queueDefaultCamera();
+
+    static UnionPageFactory &unionPageFactory();
+
+    TabController *m_tabController = nullptr;
+    MapController m_mapController;
+    MapController m_constituencyMapController;
+    bool m_cameraEventsConnected = false;
+    QString m_lastFitKey; // the level and selection the area camera was last fitted to
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
