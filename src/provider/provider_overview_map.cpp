@@ -931,3 +931,35 @@ QString ProviderOverviewMap::selectionText() const
         return QStringLiteral("Bangladesh");
     }
 }
+
+void ProviderOverviewMap::zoomBy(double step)
+{
+    MapController &controller =
+        m_tabController && m_tabController->index() == 1 ? m_constituencyMapController : m_mapController;
+    const auto camera = controller.camera();
+    if (!camera)
+        return;
+    controller.moveAndRotate(camera->center, camera->zoom + step, 0);
+}
+
+std::optional<LatLng> ProviderOverviewMap::calculateCentroid(const GeoFeatureModel &feature)
+{
+    if (feature.polygons().isEmpty() || feature.polygons().first().isEmpty())
+        return std::nullopt;
+    const auto &ring = feature.polygons().first();
+    double latitude = 0, longitude = 0;
+    for (const auto &p : ring) {
+        latitude += p.latitude;
+        longitude += p.longitude;
+    }
+    return LatLng{latitude / double(ring.size()), longitude / double(ring.size())};
+}
+
+QString ProviderOverviewMap::getShortLabel(const QString &name)
+{
+    const QString normalised = normalizeAreaName(name);
+    if (normalised.size() <= 15)
+        return normalised;
+    const QStringList words = normalised.split(QLatin1Char(' '));
+    return words.size() > 2 ? words[0] + QLatin1Char(' ') + words[1] : normalised;
+}

@@ -147,6 +147,15 @@ public:
     // 12 before the first map event or without a camera, else 10/11/12/13 by zoom.
     double getLabelFontSize() const;
 
+    // Zoom ±step about the centre, north up, on the map of the tab shown (the area camera
+    // on tab 0, the seat camera on tab 1); nothing before that map's camera exists.
+    void zoomBy(double step);
+    // The mean of the first ring's stored points (a closing point counts again); none for a
+    // feature without a point.
+    static std::optional<LatLng> calculateCentroid(const GeoFeatureModel &feature);
+    // The normalised name; beyond 15 UTF-16 units and more than two words, its first two.
+    static QString getShortLabel(const QString &name);
+
     // ---- seat-wise tab
     void handleConstituencyMapTap(const LatLng &point);
     void handleConstituencyMapHover(const LatLng &point);

@@ -379,3 +379,36 @@ TEST(OverviewRingTest, OtherShapes)
         hit = hit || in({5, 5}, ring);
     EXPECT_TRUE(hit);
 }
+
+TEST_F(OverviewDrillDownTest, SeatTapSelectsClearsAndNeverMovesTheCamera)
+{
+    FakeView view(provider.constituencyMapController());
+    QSignalSpy moves(&provider.constituencyMapController(), &MapController::mapEvent);
+    const int before = notifications;
+    provider.handleConstituencyMapTap(inTheSea); // nothing chosen: nothing happens
+    EXPECT_EQ(notifications, before);
+    provider.handleConstituencyMapTap(inDhakaCity);
+    ASSERT_TRUE(provider.selectedConstituency());
+    const QString seat = provider.selectedConstituency()->name();
+    EXPECT_EQ(notifications, before + 1);
+    provider.handleConstituencyMapTap(inDhakaCity); // the same seat again: kept, notified
+    EXPECT_EQ(provider.selectedConstituency()->name(), seat);
+    EXPECT_EQ(notifications, before + 2);
+
+    bool orange = false;
+    for (const auto &f : provider.constituencyFeatures())
+        if (f.name() == seat)
+            orange = provider.getConstituencyPolygonColor(f).rgba() == 0xE6FF9800u;
+    EXPECT_TRUE(orange);
+
+    provider.handleConstituencyMapTap(inTheSea);
+    EXPECT_FALSE(provider.selectedConstituency());
+    EXPECT_EQ(notifications, before + 3);
+    AfterFrame::flush();
+    EXPECT_EQ(moves.count(), 0);
+
+    // A new load keeps the chosen seat.
+    provider.handleConstituencyMapTap(inGazipur);
+    provider.loadInitialData(nullptr);
+    EXPECT_TRUE(provider.selectedConstituency());
+}
