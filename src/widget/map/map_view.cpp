@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QGestureEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
