@@ -19,12 +19,12 @@ json shares(double bnp, double tkv)
 // Real boundary names, with a district in another spelling and a division without data.
 json fixtureTree()
 {
-    json kaliganj = {{"name", "Kaliganj"}, {"parties", shares(10, 70)}, {"unions", {{{"name", "U1"}}}}};
-    json gazipur = {{"name", "Gazipur"},
-                    {"parties", shares(20, 60)},
-                    {"constituencies",
-                     {{{"name", "Gazipur-01"}, {"upazillas", {{{"name", "Kaliakair"}, {"parties", shares(30, 40)}}}, kaliganj}}},
-                      {{"name", "Gazipur-02"}, {"upazillas", {{{"name", "Gazipur Sadar"}, {"parties", shares(50, 40)}}}}}}}};
+    json kaliganj = {{"name", "Kaliganj"}, {"parties", shares(10, 70)}, {"unions", json::array({{{"name", "U1"}}})}};
+    json kaliakair = {{"name", "Kaliakair"}, {"parties", shares(30, 40)}};
+    json sadar = {{"name", "Gazipur Sadar"}, {"parties", shares(50, 40)}};
+    json seat1 = {{"name", "Gazipur-01"}, {"upazillas", json::array({kaliakair, kaliganj})}};
+    json seat2 = {{"name", "Gazipur-02"}, {"upazillas", json::array({sadar})}};
+    json gazipur = {{"name", "Gazipur"}, {"parties", shares(20, 60)}, {"constituencies", json::array({seat1, seat2})}};
     return {{"name", "Bangladesh"},
             {"parties", shares(40, 35)},
             {"divisions",
@@ -170,7 +170,7 @@ TEST_F(OverviewDrillDownTest, TapAtUpazilaLevelOpensTheUnionPageWithoutNotifying
 
 TEST_F(OverviewDrillDownTest, AreaCellTapDrillsDownLikeTheMap)
 {
-    provider.handleAreaCellTap(nullptr, QStringLiteral("Dhaka Division")); // normalised pass
+    provider.handleAreaCellTap(nullptr, QStringLiteral("  Dhaka ")); // normalised pass
     EXPECT_EQ(provider.breadcrumb(), (QStringList{"Country", "Dhaka"}));
     provider.handleAreaCellTap(nullptr, QStringLiteral("Gazipur-01")); // a seat name: nothing
     EXPECT_EQ(provider.level(), MapLevel::division);

@@ -133,8 +133,10 @@ TEST_F(ProviderOverviewMapTest, OnlineRunReportsEachStepAndKeepsTheTree)
 
     EXPECT_THAT(messages, ::testing::Contains(QStringLiteral("Downloading... 40.00%")));
     // The report of the whole reply (0.4) and then the three pipeline steps.
-    const auto at = std::find(progress.begin(), progress.end(), 0.8);
-    ASSERT_NE(at, progress.end());
+    // The last report at 0.8 is the whole reply's; the chunk reports come before it.
+    const auto last = std::find(progress.rbegin(), progress.rend(), 0.8);
+    ASSERT_NE(last, progress.rend());
+    const auto at = last.base() - 1;
     EXPECT_EQ(std::vector<double>(at, at + 4), (std::vector<double>{0.8, 1.4, 1.7, 2.0}));
     const size_t i = size_t(at - progress.begin());
     EXPECT_EQ(messages[i], "Downloading... 80.00%");

@@ -61,9 +61,9 @@ std::string shownName(const std::string &name)
 }
 
 const std::array<const char *, 12> unionStems = {"চর", "পূর্ব", "পশ্চিম", "উত্তর", "দক্ষিণ", "নতুন",
-                                                  "পুরান", "মধ্য", "বড়", "ছোট", "কালী", "শ্রী"};
+                                                  "পুরান", "মধ্য", "বড়", "ছোট", "কালী", "শ্রী"};
 const std::array<const char *, 10> unionRoots = {"গোপালপুর", "রামপুর", "কৃষ্ণপুর", "বাজিতপুর", "হরিপুর",
-                                                  "চন্দনপুর", "শিবপুর", "আলমনগর", "বিষ্ণুপুর", "নারায়ণপুর"};
+                                                  "চন্দনপুর", "শিবপুর", "আলমনগর", "বিষ্ণুপুর", "নারায়ণপুর"};
 
 Json node(int &id, const char *level, const std::string &name, unsigned seed, const std::string &where)
 {
@@ -105,7 +105,7 @@ Json tree(unsigned seed)
                     for (int i = 0; i < count; ++i) {
                         const std::uint32_t h = hashOf(seed + unsigned(i) + 1, where);
                         const std::string name = std::string(unionStems[h % unionStems.size()])
-                                                 + unionRoots[(h / 13) % unionRoots.size()] + " ইউনিয়ন";
+                                                 + unionRoots[(h / 13) % unionRoots.size()] + " ইউনিয়ন";
                         unions.push_back(node(id, "union", name, seed, where + "/" + std::to_string(i)));
                     }
                     up["unions"] = std::move(unions);

@@ -42,6 +42,7 @@ void OverviewMap::setBody(QWidget *body, const QString &kind)
     m_body = body;
     m_kind = kind;
     static_cast<QVBoxLayout *>(layout())->addWidget(body, 1);
+    body->show();
 }
 
 void OverviewMap::rebuild()

@@ -21,7 +21,7 @@ class OverviewMap : public QWidget
     Q_OBJECT
 public:
     static inline const QString title = QStringLiteral("রাজনৈতিক ওভারভিউ মানচিত্র");
-    static inline const QStringList tabs{QStringLiteral("এরিয়া ভিত্তিক"), QStringLiteral("আসন ভিত্তিক")};
+    static inline const QStringList tabs{QStringLiteral("এরিয়া ভিত্তিক"), QStringLiteral("আসন ভিত্তিক")};
     static constexpr int wideBreakpoint = 540;
 
     explicit OverviewMap(QWidget *parent = nullptr);

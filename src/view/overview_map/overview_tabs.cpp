@@ -168,7 +168,17 @@ void OverviewTab::refreshTable()
 void OverviewTab::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    // The layout follows the window's width, so it waits until the tab stands in one.
+    if (window() == this)
+        return;
     if (!m_arranged || (windowWidth() >= 540) != m_wide)
+        arrange();
+}
+
+void OverviewTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!m_arranged && window() != this)
         arrange();
 }
 

@@ -256,7 +256,7 @@ AreaCell::AreaCell(const QString &name, qint64 index, bool tappable, QWidget *pa
     : QWidget(parent), m_name(name), m_index(index)
 {
     setObjectName(QStringLiteral("AreaCell"));
-    setFixedHeight(height);
+    setFixedHeight(cellHeight);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *box = new QWidget;

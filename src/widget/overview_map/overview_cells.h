@@ -100,7 +100,7 @@ class AreaCell : public QWidget
 {
     Q_OBJECT
 public:
-    static constexpr int height = 54;
+    static constexpr int cellHeight = 54;
 
     AreaCell(const QString &name, qint64 index, bool tappable = true, QWidget *parent = nullptr);
     const QString &name() const { return m_name; }

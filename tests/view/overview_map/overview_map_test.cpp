@@ -6,6 +6,7 @@
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/tab_controller.h"
+#include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/overview_tabs.h"
@@ -75,7 +76,9 @@ protected:
 
 TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
 {
-    OverviewMap *s = open();
+    env = std::make_unique<WidgetEnv>(QSize(1280, 800));
+    auto *s = new OverviewMap;
+    env->stack()->push(s);
     // Before the first frame has passed nothing has been asked of the service.
     EXPECT_EQ(s->bodyKind(), "placeholder");
     EXPECT_EQ(s->appBar(), nullptr);
@@ -103,7 +106,7 @@ TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
     WidgetEnv::settle();
     EXPECT_EQ(s->bodyKind(), "error");
     EXPECT_NE(s->appBar(), nullptr);
-    EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
 
     service().clearFailures();
     env->stack()->pop();
@@ -127,7 +130,7 @@ TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
     ASSERT_EQ(crumb->entries().size(), 2);
     EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), "Dhaka");
     EXPECT_EQ(find<Map1BackButton>(s)->text(), "Back to Country");
-    auto *table = find<OverviewTab>(s)->table();
+    auto *table = static_cast<OverviewTab *>(s->areaTab())->table();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(static_cast<PoliticalOverviewTable *>(table)->rowWidgets().size(), 1 + 13);
     EXPECT_FALSE(find<Map1CountryPartyStats>(s)->card()->isVisibleTo(s));
@@ -150,7 +153,7 @@ TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
     AfterFrame::flush();
     ASSERT_TRUE(loaded());
     WidgetEnv::settle();
-    auto *tab = find<OverviewTab>(s);
+    auto *tab = static_cast<OverviewTab *>(s->areaTab());
     ASSERT_NE(tab, nullptr);
     EXPECT_FALSE(tab->isWide());
     EXPECT_EQ(tab->mapStack()->height(), 480);
@@ -160,7 +163,7 @@ TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
 
     env->window->resize(540, 800);
     WidgetEnv::settle();
-    EXPECT_TRUE(find<OverviewTab>(s)->isWide());
+    EXPECT_TRUE(static_cast<OverviewTab *>(s->areaTab())->isWide());
 }
 
 TEST_F(OverviewMapScreenTest, ZoomButtonsMoveTheMapOfTheTabShown)

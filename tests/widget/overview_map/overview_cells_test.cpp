@@ -106,7 +106,7 @@ TEST_F(OverviewCellsTest, HeaderArrowFollowsTheSort)
 TEST_F(OverviewCellsTest, AreaCellCutsTheSecondLine)
 {
     AreaCell cell(QStringLiteral("Ishwardi Upazila Sadar Pourashava Area Number Three Extra Long Name"), 0);
-    cell.resize(110, AreaCell::height);
+    cell.resize(110, AreaCell::cellHeight);
     cell.show();
     const auto lines = cell.label()->shownLines();
     ASSERT_EQ(lines.size(), 2);
@@ -140,5 +140,5 @@ TEST_F(OverviewCellsTest, UnionPageWithAndWithoutUnions)
     EXPECT_TRUE(empty.findChildren<PoliticalOverviewTable *>().isEmpty());
     EXPECT_EQ(empty.appBar()->title(), "");
     empty.show();
-    EXPECT_TRUE(WidgetEnv::visibleTexts(&empty).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(&empty).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
 }
