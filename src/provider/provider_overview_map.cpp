@@ -189,6 +189,7 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
             if (run != m_loadRun) {
                 outcome.superseded = true;
             } else if (!result.ok()) {
+                Print::throttled(QStringLiteral("Error loading the overview map: ") + result.error->text());
                 setFailed(run);
                 outcome.error = result.error->text();
             } else {

@@ -48,6 +48,9 @@ void shoot(const QString &name, QSize size, const std::function<void()> &prepare
     AfterFrame::flush();
     for (int i = 0; i < 100 && state().isLoading(); ++i)
         screen_kit::pump(50);
+    if (state().hasError() || state().isLoading())
+        qWarning("overview_screens: the overview data did not load (error %d, loading %d)", int(state().hasError()),
+                 int(state().isLoading()));
     if (prepare)
         prepare();
     settle(&screen);
@@ -67,7 +70,6 @@ int main(int argc, char **argv)
         [](const MapTreeModel &node, const QString &title) { return static_cast<QObject *>(new UnionDetail(node, title)); });
 
     const QSize wide(1366, 768), narrow(480, 800);
-
     // Loading: the download waits.
     session.service().setFailure("/api/map/voterMap", TestService::Failure::SlowHeaders, 4000);
     for (const auto &[suffix, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {

@@ -238,6 +238,7 @@ void Map1Breadcrumb::rebuild()
         auto *entry = new PillEntry(QString(), items[i], current ? blue : grey,
                                     current ? QColor::fromRgba(0xFFE3F2FDu) : QColor(Qt::transparent), action);
         entry->setObjectName(current ? QStringLiteral("currentEntry") : QStringLiteral("entry"));
+        entry->setFixedSize(entry->sizeHint());
         m_rowLayout->addWidget(entry);
         m_entries.append(entry);
     }
@@ -312,9 +313,10 @@ void Map1BackButton::rebuild()
     const QString wanted = level.isEmpty() ? QString() : QStringLiteral("Back to ") + level;
     if (text() == wanted && (m_button != nullptr) == !wanted.isEmpty())
         return;
-    if (m_button) {
-        m_button->deleteLater();
-        m_column->removeWidget(m_button);
+    if (m_buttonCard) {
+        m_column->removeWidget(m_buttonCard);
+        m_buttonCard->deleteLater();
+        m_buttonCard = nullptr;
         m_button = nullptr;
     }
     if (!wanted.isEmpty()) {
@@ -330,6 +332,7 @@ void Map1BackButton::rebuild()
         inner->addWidget(pill);
         m_column->addWidget(card);
         m_button = pill;
+        m_buttonCard = card;
     }
     updateGeometry();
     adjustSize();

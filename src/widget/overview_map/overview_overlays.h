@@ -79,6 +79,7 @@ protected:
 
 private:
     QWidget *m_button = nullptr;
+    QWidget *m_buttonCard = nullptr;
     QVBoxLayout *m_column;
 };
 
