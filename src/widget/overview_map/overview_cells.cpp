@@ -36,15 +36,17 @@ constexpr int logoSide = 36;
 
 // ---------------------------------------------------------------- HeaderCell
 
-HeaderCell::HeaderCell(std::optional<QString> title, std::optional<PoliticalPartyModel> party, QWidget *parent)
-    : HoverTapWidget(parent), m_title(std::move(title)), m_party(std::move(party))
+HeaderCell::HeaderCell(std::optional<QString> title, std::optional<PoliticalPartyModel> party, bool tappable,
+                       QWidget *parent)
+    : HoverTapWidget(parent), m_title(std::move(title)), m_party(std::move(party)), m_tappable(tappable)
 {
     setObjectName(QStringLiteral("HeaderCell"));
     if (m_party) {
         const auto &state = overview();
         m_sorted = state.sortColumn() && *state.sortColumn() == m_party->initial;
         m_ascending = state.sortAscending();
-        setCursor(Qt::PointingHandCursor);
+        if (m_tappable)
+            setCursor(Qt::PointingHandCursor);
         setToolTip(m_party->official_name);
     }
 }
@@ -70,7 +72,7 @@ void HeaderCell::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     if (m_party)
         p.fillRect(rect(), m_party->color);
-    if (m_party && hovered())
+    if (takesTaps() && hovered())
         p.fillRect(rect(), QColor(0, 0, 0, 20));
     const QRect inner = rect().adjusted(4, 12, -4, -12);
     const QFont font = Material::font(11, 700);
@@ -105,7 +107,7 @@ void HeaderCell::paintEvent(QPaintEvent *)
 
 void HeaderCell::tapped()
 {
-    if (m_party)
+    if (takesTaps())
         Print::guarded("Sorting the overview table", [&] { overview().toggleSort(m_party->initial); });
 }
 

@@ -19,13 +19,16 @@ class HeaderCell : public HoverTapWidget
 {
     Q_OBJECT
 public:
-    HeaderCell(std::optional<QString> title, std::optional<PoliticalPartyModel> party, QWidget *parent = nullptr);
+    // `tappable`: a party header re-sorts the overview tables (not on the union page, whose
+    // rows keep their name order).
+    HeaderCell(std::optional<QString> title, std::optional<PoliticalPartyModel> party, bool tappable = true,
+               QWidget *parent = nullptr);
 
     // The title, else the party's initial, else "N/A".
     QString text() const;
     bool isSorted() const { return m_sorted; }
     bool sortsUp() const { return m_ascending; }
-    bool takesTaps() const { return m_party.has_value(); }
+    bool takesTaps() const { return m_party.has_value() && m_tappable; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
@@ -39,6 +42,7 @@ private:
     std::optional<PoliticalPartyModel> m_party;
     bool m_sorted = false;
     bool m_ascending = false;
+    bool m_tappable = true;
 };
 
 class PartyCell : public QWidget

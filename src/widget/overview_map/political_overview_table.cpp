@@ -57,7 +57,7 @@ PoliticalOverviewTable::PoliticalOverviewTable(const QList<CountryStatModel> &ro
     header->setObjectName(QStringLiteral("headerRow"));
     addCell(header, new HeaderCell(firstTitle, std::nullopt));
     for (const auto &party : parties)
-        addCell(header, new HeaderCell(std::nullopt, party));
+        addCell(header, new HeaderCell(std::nullopt, party, tappableNames));
     layout->addWidget(header);
     m_rows.append(header);
 

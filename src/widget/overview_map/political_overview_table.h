@@ -15,8 +15,8 @@ class PoliticalOverviewTable : public QWidget
 public:
     static inline const QStringList partyColumns{"TKV", "BNP", "IAB", "NCP"};
 
-    // `tappableNames`: the area cells drill down (the overview tables) or take no taps
-    // (the union table).
+    // `tappableNames`: the area cells drill down and the party headers sort (the overview
+    // tables), or neither takes taps (the union table).
     explicit PoliticalOverviewTable(const QList<CountryStatModel> &rows, const QString &firstTitle = QStringLiteral("Area"),
                                     bool tappableNames = true, QWidget *parent = nullptr);
 

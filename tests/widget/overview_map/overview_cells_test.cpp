@@ -125,6 +125,8 @@ TEST_F(OverviewCellsTest, TableStripesRows)
     EXPECT_EQ(widgets[2]->palette().color(QPalette::Window).rgba(), 0xFFFAFAFAu);
     EXPECT_EQ(widgets[3]->palette().color(QPalette::Window).rgba(), 0xFFFFFFFFu);
     EXPECT_EQ(table.findChildren<HeaderCell *>().first()->text(), "Union");
+    for (HeaderCell *cell : table.findChildren<HeaderCell *>())
+        EXPECT_FALSE(cell->takesTaps()) << cell->text().toStdString();
 }
 
 TEST_F(OverviewCellsTest, UnionPageWithAndWithoutUnions)
