@@ -275,9 +275,8 @@ void ProviderOverviewMap::findSelectedNodesAgain()
 
 void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
 {
-    // The earlier selection goes with the screen that used it; the new one starts on tab 0.
-    if (m_tabController)
-        m_tabController->deleteLater();
+    // A new selection starts on tab 0. The earlier one is kept (owned by this object): an app
+    // bar that is being replaced may still hold it.
     m_tabController = new TabController(2, this);
     notifyListeners();
     loadInitialData(context, [this, done](const LoadOutcome &outcome) {
