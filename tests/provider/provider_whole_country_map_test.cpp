@@ -1,9 +1,11 @@
 #include "../api/api_test_support.h"
+#include "support/wait.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
 #include "service/loader/map_data_loader.h"
+#include "service/local_function.h"
 #include "service/print.h"
 
 #include <QRandomGenerator>

@@ -152,6 +152,11 @@ struct Sheet {
     }
 };
 
+// Seats with something special for the map and the tables (besides 13, 110 and 207,
+// which have no sheet in yet and so no votes).
+constexpr int kSeatWithTiedLeaders = 150;
+constexpr int kSeatWithoutCentres = 299;
+
 struct SeatSheets {
     Sheet district;
     std::vector<Sheet> upazilas;
@@ -211,7 +216,10 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
     SeatSheets out;
 
     const bool city = info.districtBn == "ঢাকা" || info.districtBn == "চট্টগ্রাম";
-    const int centres = centresOverride > 0 ? centresOverride : (city ? rng.range(95, 150) : rng.range(110, 210));
+    int centres = centresOverride > 0 ? centresOverride : (city ? rng.range(95, 150) : rng.range(110, 210));
+    // One seat has no centre sheet at all: its list of centres comes back empty.
+    if (seat == kSeatWithoutCentres && centresOverride <= 0)
+        centres = 0;
     const int upazilas = city ? rng.range(1, 2) : rng.range(1, 4);
     for (int u = 0; u < upazilas; ++u) {
         Sheet s;
@@ -233,6 +241,16 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
         submittedShare = 0.4 + rng.unit() * 0.55;
 
     const std::array<double, 47> base = seatShares(rng);
+    // The seat's two largest parties (for the seat whose leaders tie).
+    std::pair<size_t, size_t> leaders{0, 1};
+    for (size_t p = 0; p < base.size(); ++p) {
+        if (base[p] > base[leaders.first]) {
+            leaders.second = leaders.first;
+            leaders.first = p;
+        } else if (p != leaders.first && base[p] > base[leaders.second]) {
+            leaders.second = p;
+        }
+    }
     for (int c = 1; c <= centres; ++c) {
         Rng crng(seed, uint64_t(seat), 1000 + uint64_t(c));
         Sheet s;
@@ -252,6 +270,9 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
                 const double local = base[p] * (0.75 + crng.unit() * 0.5);
                 s.votes[p] = int64_t(double(s.castingNum) * local);
             }
+            // In one seat the two leaders tie, centre by centre.
+            if (seat == kSeatWithTiedLeaders)
+                s.votes[leaders.second] = s.votes[leaders.first];
             // Keep the parties within the ballots cast.
             int64_t sum = 0;
             for (int64_t v : s.votes)

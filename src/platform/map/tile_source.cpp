@@ -1,13 +1,14 @@
 #include "platform/map/tile_source.h"
 
 #include <QBuffer>
-#include <QDebug>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QtConcurrent>
+
+#include "service/print.h"
 
 void offerTileUserAgent(QMap<QString, QString> &headers, const QString &packageName)
 {
@@ -34,7 +35,7 @@ void CachedTileSource::load(const QString &address, std::function<void(QImage)> 
 {
     if (!TileCacheEngine::isRunning() || !m_store.isValid()) {
         // The network is never used without the store.
-        qDebug() << "tile" << address << "not loaded: the tile cache is not running";
+        Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" not loaded: the tile cache is not running"));
         QMetaObject::invokeMethod(this, [done = std::move(done)] { done(QImage()); }, Qt::QueuedConnection);
         return;
     }
@@ -83,7 +84,8 @@ void CachedTileSource::fetch(Pending pending)
                 --m_inFlight;
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
                 if (reply->error() != QNetworkReply::NoError || status != 200) {
-                    qDebug() << "tile" << address << "failed:" << status << reply->errorString();
+                    Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" failed: ") + QString::number(status)
+                                 + QLatin1Char(' ') + reply->errorString());
                     done(QImage());
                 } else {
                     decode(address, reply->readAll(), true, std::move(done));
@@ -101,7 +103,7 @@ void CachedTileSource::decode(const QString &address, QByteArray bytes, bool sto
         QImage image = QImage::fromData(bytes);
         const bool usable = !image.isNull() && image.width() >= 1;
         if (!usable) {
-            qDebug() << "tile" << address << "is no image";
+            Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" is no image"));
             image = QImage();
         } else {
             if (store)

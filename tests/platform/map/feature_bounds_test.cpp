@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
 GeoFeatureModel feature(QList<GeoFeatureModel::Ring> rings)
 {
@@ -48,9 +48,9 @@ TEST(CalculateBounds, EveryRingCountsHolesIncluded)
 
 TEST(CalculateBounds, NotANumberLeavesItsOwnAxisAlone)
 {
-    const auto latNan = feature({{{22, 90}, {23, 92}, {nan, 80}}});
+    const auto latNan = feature({{{22, 90}, {23, 92}, {notANumber, 80}}});
     expectBounds(calculateBounds({latNan}), 21.9, 78.8, 23.1, 93.2);
-    const auto lngNan = feature({{{22, 90}, {23, 92}, {30, nan}}});
+    const auto lngNan = feature({{{22, 90}, {23, 92}, {30, notANumber}}});
     expectBounds(calculateBounds({lngNan}), 21.2, 89.8, 30.8, 92.2);
 }
 
@@ -90,7 +90,7 @@ TEST(FeatureBoxes, EdgesCountAndARingWithNotANumberIsAlwaysTested)
 {
     EXPECT_TRUE(RingBox::of({{22, 90}, {23, 91}}).mayContain({23, 91}));
     EXPECT_FALSE(RingBox::of({}).mayContain({0, 0}));
-    const RingBox odd = RingBox::of({{22, 90}, {nan, 91}, {23, 90.5}});
+    const RingBox odd = RingBox::of({{22, 90}, {notANumber, 91}, {23, 90.5}});
     EXPECT_TRUE(odd.unbounded);
     EXPECT_TRUE(odd.mayContain({50, 50}));
 }

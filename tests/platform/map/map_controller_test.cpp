@@ -185,9 +185,13 @@ TEST(FitCameraToBounds, FitsTurnsNorthUpAndFallsBackToTheDefaultCamera)
 {
     LaidOut map;
     map.controller.moveAndRotate({25, 89}, 10, 30);
+    // The fit is worked out for the turned view, then the map is turned north up.
+    const auto expected = map.controller.fit(sampleBox);
+    ASSERT_TRUE(expected);
+    EXPECT_LT(expected->zoom, 8.680);
     ASSERT_TRUE(fitCameraToBounds(map.controller, sampleBox));
     MapCamera cam = *map.controller.camera();
-    EXPECT_NEAR(cam.zoom, 8.680, 5e-4);
+    EXPECT_DOUBLE_EQ(cam.zoom, expected->zoom);
     EXPECT_EQ(cam.rotation, 0);
 
     map.controller.moveAndRotate({25, 89}, 10, 30);

@@ -71,11 +71,12 @@ TEST_F(MapViewTest, LayoutMakesTheInitialCamera)
 
 TEST_F(MapViewTest, AClickGivesOneTapAfterTheDoubleClickInterval)
 {
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(420, 290));
+    // The square is about 36 px wide at zoom 7, around the middle of the view.
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(408, 294));
     EXPECT_TRUE(taps.isEmpty()) << "not before the double-click interval";
     waitOutDoubleClick();
     ASSERT_EQ(taps.size(), 1);
-    EXPECT_EQ(taps[0].screen, QPointF(420, 290));
+    EXPECT_EQ(taps[0].screen, QPointF(408, 294));
     EXPECT_TRUE(insideSquare(taps[0].point));
     EXPECT_EQ(zoom(), 7);
     waitOutDoubleClick();
@@ -128,7 +129,10 @@ TEST_F(MapViewTest, HoverOnlyWithoutAPressedButton)
     hovers.clear();
 
     QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
-    QTest::mouseMove(window(), QPoint(150, 120));
+    hovers.clear(); // the pointer's way to the press point was a hover
+    QMouseEvent drag(QEvent::MouseMove, QPointF(150, 120), view->mapToGlobal(QPointF(150, 120)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &drag);
     EXPECT_TRUE(hovers.isEmpty());
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, QPoint(150, 120));
 }
@@ -225,7 +229,7 @@ TEST_F(MapViewTest, TheFrameShowsThePolygonAndFollowsTheCamera)
     EXPECT_GT(middle.blue(), middle.red()) << "blue fill over the grey background";
     EXPECT_EQ(shot.pixelColor(20, 20), QColor(0xE0, 0xE0, 0xE0));
 
-    controller.move({23.7, 95.0}, 7); // the square leaves the view
+    controller.move({23.7, 97.0}, 7); // the square leaves the view
     EXPECT_FALSE(view->frameIsCurrent());
     view->renderNow();
     EXPECT_EQ(view->polygonLayer().lastDrawnCount(), 0) << "culled";
