@@ -139,6 +139,7 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
                 return {std::nullopt, true};
             m_tree = tree;
             m_constituencyNodes = MapTreeLoader::getAllConstituencies(tree);
+            m_seatIndex.reset();
             findSelectedNodesAgain();
             m_message = QStringLiteral("Loading map geometry...");
             notifyListeners();
@@ -729,23 +730,23 @@ std::optional<MapTreeModel> ProviderOverviewMap::findConstituencyNode(const QStr
 {
     if (m_constituencyNodes.isEmpty())
         return std::nullopt;
-    const QString lower = name.toLower();
-    MapTreeModel found;
-    for (const auto &node : m_constituencyNodes)
-        if (node.name().toLower() == lower) {
-            found = node;
-            break;
+    if (!m_seatIndex) {
+        SeatIndex index;
+        for (qsizetype i = 0; i < m_constituencyNodes.size(); ++i) {
+            const QString &n = m_constituencyNodes[i].name();
+            index.byName.insert(n.toLower(), std::min(i, index.byName.value(n.toLower(), i)));
+            const QString normalised = normalizeAreaName(n).toLower();
+            index.byNormalisedName.insert(normalised, std::min(i, index.byNormalisedName.value(normalised, i)));
         }
-    if (found.parties().isEmpty()) {
-        found = MapTreeModel();
-        const QString wanted = normalizeAreaName(name).toLower();
-        for (const auto &node : m_constituencyNodes)
-            if (normalizeAreaName(node.name()).toLower() == wanted) {
-                found = node;
-                break;
-            }
+        m_seatIndex = std::move(index);
     }
-    return found;
+    // Lower-cased exact name first; when that finds nothing or a node without parties, the
+    // lower-cased normalised name. The first node of the list wins in both.
+    const qsizetype exact = m_seatIndex->byName.value(name.toLower(), -1);
+    if (exact >= 0 && !m_constituencyNodes[exact].parties().isEmpty())
+        return m_constituencyNodes[exact];
+    const qsizetype normalised = m_seatIndex->byNormalisedName.value(normalizeAreaName(name).toLower(), -1);
+    return normalised >= 0 ? m_constituencyNodes[normalised] : MapTreeModel();
 }
 
 std::optional<QString> ProviderOverviewMap::getConstituencyDominantParty(const QString &name) const

@@ -21,6 +21,7 @@
 #include "provider/provider_base.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QString>
@@ -202,6 +203,15 @@ private:
     MapController m_constituencyMapController;
     bool m_cameraEventsConnected = false;
     QString m_lastFitKey; // the level and selection the area camera was last fitted to
+
+    // The seat nodes by lower-cased name and by lower-cased normalised name (the first node of
+    // each), made at the first lookup after a load: every seat polygon looks its node up at
+    // every rebuild of the seat map.
+    struct SeatIndex {
+        QHash<QString, qsizetype> byName;
+        QHash<QString, qsizetype> byNormalisedName;
+    };
+    mutable std::optional<SeatIndex> m_seatIndex;
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;

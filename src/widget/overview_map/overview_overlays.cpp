@@ -218,7 +218,7 @@ QSize Map1Breadcrumb::sizeHint() const
     const int rowWidth = m_row->sizeHint().width();
     // Within the map's width, less the room of the selection pill on the right.
     const int room = parentWidget() ? std::max(120, parentWidget()->width() / 2 + 80) : 600;
-    return {std::min(room, m.left() + 18 + 4 + rowWidth + m.right() + 2), m.top() + 28 + m.bottom()};
+    return {std::min(room, m.left() + 18 + 4 + rowWidth + m.right() + 8), m.top() + 28 + m.bottom()};
 }
 
 void Map1Breadcrumb::rebuild()
