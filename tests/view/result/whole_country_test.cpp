@@ -244,6 +244,7 @@ TEST_F(WholeCountryScreen, ASeatWithoutCentresSaysSo)
         AfterFrame::flush();
         return page->table()->mode() == WholeCountryResultTable::Mode::NoCentres;
     }));
+    WidgetEnv::settle();
     EXPECT_TRUE(WidgetEnv::visibleTexts(page).contains(QStringLiteral("No center data available")));
 }
 
