@@ -8,7 +8,10 @@
 #include "service/start_up.h"
 #include "view/app_window.h"
 #include "view/home.h"
+#include "provider/provider_overview_map.h"
 #include "view/main_menu_placeholders.h"
+#include "view/overview_map/overview_map.h"
+#include "view/overview_map/union_detail.h"
 #include "view/onboarding/splash.h"
 #include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
@@ -48,10 +51,13 @@ void MyApp::installMenuPages()
     // One line per entry: each screen replaces its stand-in here.
     MainMenu::setPages({
         .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
-        .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
+        .overviewMap = [] { return static_cast<QObject *>(new OverviewMap); },
         .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
         .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
         .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
+    });
+    ProviderOverviewMap::setUnionPageFactory([](const MapTreeModel &node, const QString &title) {
+        return static_cast<QObject *>(new UnionDetail(node, title));
     });
     AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
 }

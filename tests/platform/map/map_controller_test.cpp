@@ -207,16 +207,16 @@ TEST(FitCameraToBounds, OverviewMapMovesItsAreaCameraOnly)
 {
     ProviderOverviewMap provider;
     int area = 0, seats = 0;
-    provider.areaMapController.bindView(&area, {});
-    provider.constituencyMapController.bindView(&seats, {});
+    provider.mapController().bindView(&area, {});
+    provider.constituencyMapController().bindView(&seats, {});
     EXPECT_FALSE(provider.moveToBounds(sampleBox)) << "no camera before the first layout";
 
-    provider.areaMapController.viewLaidOut(&area, {800, 600});
-    provider.constituencyMapController.viewLaidOut(&seats, {800, 600});
+    provider.mapController().viewLaidOut(&area, {800, 600});
+    provider.constituencyMapController().viewLaidOut(&seats, {800, 600});
     QSignalSpy notified(&provider, &ProviderBase::changed);
     EXPECT_TRUE(provider.moveToBounds(sampleBox));
-    EXPECT_NEAR(provider.areaMapController.camera()->zoom, 8.680, 5e-4);
-    EXPECT_EQ(provider.constituencyMapController.camera()->zoom, 7);
+    EXPECT_NEAR(provider.mapController().camera()->zoom, 8.680, 5e-4);
+    EXPECT_EQ(provider.constituencyMapController().camera()->zoom, 7);
     EXPECT_EQ(notified.size(), 0);
 }
 
