@@ -4,6 +4,8 @@
 #include "provider/provider_splash.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
+#include "view/candidates/all_candidates.h"
+#include "view/election/election_service.h"
 #include "view/home.h"
 #include "view/main_menu_placeholders.h"
 #include "view/onboarding/splash.h"
@@ -42,8 +44,8 @@ void MyApp::installMenuPages()
         .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
         .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
         .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
-        .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
-        .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
+        .electionService = [] { return static_cast<QObject *>(new ElectionService); },
+        .allCandidates = [] { return static_cast<QObject *>(new AllCandidates); },
     });
     AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
 }
