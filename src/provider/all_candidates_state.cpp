@@ -11,8 +11,8 @@ bool candidateRowMatches(const CandidateRow &row, const QString &loweredQuery)
 {
     // All six cells are lowered before the first test, as the search is described; the
     // cost is the same either way for the short texts of the sheet.
-    QString cells[std::size(candidateSearchColumns)];
-    for (std::size_t i = 0; i < std::size(candidateSearchColumns); ++i)
+    std::array<QString, std::tuple_size_v<std::decay_t<decltype(candidateSearchColumns)>>> cells;
+    for (std::size_t i = 0; i < cells.size(); ++i)
         cells[i] = row.text(candidateSearchColumns[i]).toLower();
     for (const QString &cell : cells)
         if (cell.contains(loweredQuery))

@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QString>
+#include <array>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -33,7 +34,7 @@ using CandidateRows = std::vector<CandidateRow>;
 using CandidateRowList = std::shared_ptr<const CandidateRows>;
 
 // The columns the search reads, in the order they are tried.
-inline const QString candidateSearchColumns[] = {
+inline const std::array<QString, 6> candidateSearchColumns = {
     QStringLiteral("candidateBn"),    QStringLiteral("candidateEn"), QStringLiteral("constituencyBn"),
     QStringLiteral("constituencyEn"), QStringLiteral("party"),       QStringLiteral("partyFullName"),
 };

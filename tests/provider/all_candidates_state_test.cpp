@@ -18,17 +18,17 @@ CandidateRow row(const char *candidateBn, const char *candidateEn, const char *s
     return CandidateRow{{"candidateBn", QString::fromUtf8(candidateBn)},   {"candidateEn", QString::fromUtf8(candidateEn)},
                         {"constituencyBn", QString::fromUtf8(seatBn)},     {"constituencyEn", QString::fromUtf8(seatEn)},
                         {"party", QString::fromUtf8(party)},               {"partyFullName", QString::fromUtf8(partyFull)},
-                        {"constituencyId", QStringLiteral("7")}};
+                        {"constituencyId", QStringLiteral("999")}};
 }
 
 const CandidateRows &fixture()
 {
     static const CandidateRows rows = {
         row("মোঃ নুরুল ইসলাম", "Md. Nurul Islam", "ঢাকা-১৪", "Dhaka-14", "TKV", "Tarikul Kalyan Jote"),
-        row("আবু  বকর", "Abu Bakar", "বগুড়া-৬", "Bogura-6", "BNP", "Bangladesh Nationalist Party"),
+        row("আবু  বকর", "Abu Bakar", "বগু\u09dcা-৬", "Bogura-6", "BNP", "Bangladesh Nationalist Party"),
         row("রফিক", "Rafiq", "সিলেট-১", "SYLHET-1", "bnp", ""),
         // ড় written as ড + nukta: looks the same, is another text.
-        row("রতন", "Roton", "বগুড়া-৭", "Bogura-7", "GF", "Gono Forum"),
+        row("রতন", "Roton", "বগু\u09a1\u09bcা-৭", "Bogura-7", "GF", "Gono Forum"),
     };
     return rows;
 }
@@ -58,9 +58,9 @@ TEST(CandidateSearch, KeepsTheRowsWhoseSixColumnsContainTheQuery)
         {" ", {"Md. Nurul Islam", "Abu Bakar", "Roton"}}, // a blank is not empty; "Rafiq" has none
         {"  ", {"Abu Bakar"}},                            // two blanks in a row
         {" islam ", {}},                                  // blanks around the words count
-        {"বগুড়া", {"Abu Bakar"}},                       // precomposed ড় only
-        {"বগুড়া", {"Roton"}},                       // ড + nukta only
-        {"7", {}},                                        // the seat id is not searched
+        {"বগু\u09dcা", {"Abu Bakar"}},                   // precomposed RRA only
+        {"বগু\u09a1\u09bcা", {"Roton"}},             // DDA + nukta only
+        {"999", {}},                                      // the seat id is not searched
         {"zzz", {}},
     };
     for (const auto &c : cases)

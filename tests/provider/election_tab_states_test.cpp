@@ -18,6 +18,16 @@ namespace {
 
 const QString kToken = QStringLiteral("vlm-contributor-8b24f06e15");
 
+// The contributor's seat, which has sample agents, areas and contributors.
+int seat()
+{
+    return election_sample::userSeat("contributor");
+}
+std::string seatText()
+{
+    return std::to_string(seat());
+}
+
 class ElectionTabStates : public ApiTest
 {
 protected:
@@ -27,7 +37,7 @@ protected:
         service();
         AppRoot::reset();
         AppRoot::registerProvider<ProviderAuth>();
-        AppRoot::read<ProviderAuth>().setConstituencyId(157);
+        AppRoot::read<ProviderAuth>().setConstituencyId(seat());
         LocalSave::set(QStringLiteral("accessToken"), kToken);
     }
     void TearDown() override
@@ -56,19 +66,20 @@ TEST_F(ElectionTabStates, AgentsOfTheUsersSeatReplaceTheListAsAWhole)
     EXPECT_TRUE(state.agents().empty());
     state.loadPollingAgents();
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
-    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/agent/constituency/157"}));
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/agent/constituency/" + seatText()}));
     EXPECT_EQ(state.agents().size(), 6u);
     EXPECT_EQ(state.heading(), QStringLiteral("পোলিং এজেন্ট (৬)"));
     EXPECT_TRUE(feedback.alerts.empty());
 
     // A seat without agents, and a user without a seat, end with an empty list.
-    for (qint64 seat : {12, 0}) {
-        AppRoot::read<ProviderAuth>().setConstituencyId(seat);
+    for (qint64 other : {12, 0}) {
+        ASSERT_FALSE(election_sample::isSampleSeat(int(other)));
+        AppRoot::read<ProviderAuth>().setConstituencyId(other);
         service().clearRequests();
         state.loadPollingAgents();
         EXPECT_TRUE(state.isLoading());
         ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
-        EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/agent/constituency/" + std::to_string(seat)}));
+        EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/agent/constituency/" + std::to_string(other)}));
         EXPECT_TRUE(state.agents().empty());
     }
 }
@@ -165,9 +176,9 @@ TEST_F(ElectionTabStates, ContributorsLoadAreasFirstThenPostTheStoredToken)
     EXPECT_TRUE(state.isLoading());
     state.loadContributors();
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
-    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/area/list/constituency/157",
-                                                  "POST /api/contributor/list/157"}));
-    const auto posts = service().requestsTo("/api/contributor/list/157");
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/area/list/constituency/" + seatText(),
+                                                  "POST /api/contributor/list/" + seatText()}));
+    const auto posts = service().requestsTo("/api/contributor/list/" + seatText());
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(json::parse(posts[0].body), (json{{"token", kToken.toStdString()}}));
     EXPECT_EQ(state.contributorList().size(), 20u);
@@ -179,12 +190,12 @@ TEST_F(ElectionTabStates, ContributorsLoadAreasFirstThenPostTheStoredToken)
     for (const auto &area : state.areas())
         names << ElectionRecords::textForm(area["areaName"]);
     EXPECT_EQ(names, (QStringList{"12", "চরপাড়া ইউনিয়ন", "বটতলা ওয়ার্ড", "মধ্যপাড়া ইউনিয়ন"}));
-    EXPECT_EQ(state.getAreaNameByAreaCode(QStringLiteral("A157-1")), QStringLiteral("চরপাড়া ইউনিয়ন"));
-    EXPECT_EQ(state.getAreaNameByAreaCode(QStringLiteral("A157-4")), std::nullopt); // its name came earlier
+    EXPECT_EQ(state.getAreaNameByAreaCode(QStringLiteral("A%1-1").arg(seat())), QStringLiteral("চরপাড়া ইউনিয়ন"));
+    EXPECT_EQ(state.getAreaNameByAreaCode(QStringLiteral("A%1-4").arg(seat())), std::nullopt); // its name came earlier
     EXPECT_EQ(state.getAreaNameByAreaCode(QString()), std::nullopt);
-    EXPECT_EQ(state.getConstituencyNameByConstituencyCode(QStringLiteral("157")),
+    EXPECT_EQ(state.getConstituencyNameByConstituencyCode(QString::number(seat())),
               ElectionRecords::textForm(state.areas()[0]["constituencyName"]));
-    EXPECT_EQ(state.getConstituencyNameByConstituencyCode(QStringLiteral("0157")), std::nullopt);
+    EXPECT_EQ(state.getConstituencyNameByConstituencyCode(QStringLiteral("0") + QString::number(seat())), std::nullopt);
 }
 
 TEST_F(ElectionTabStates, ContributorReplyShapes)
@@ -208,7 +219,7 @@ TEST_F(ElectionTabStates, ContributorReplyShapes)
     service().clearRequests();
     LocalSave::remove(QStringLiteral("accessToken"));
     ASSERT_TRUE(load());
-    EXPECT_EQ(json::parse(service().requestsTo("/api/contributor/list/157")[0].body), (json{{"token", nullptr}}));
+    EXPECT_EQ(json::parse(service().requestsTo("/api/contributor/list/" + seatText())[0].body), (json{{"token", nullptr}}));
     EXPECT_TRUE(state.contributorList().empty());
     EXPECT_FALSE(feedback.snackBars.empty());
 }
@@ -237,7 +248,7 @@ TEST_F(ElectionTabStates, AContributorStateGoneDuringTheAreaRequestSendsNoPost)
     state->loadContributors();
     delete page;
     waitUntil([] { return false; }, 700);
-    EXPECT_TRUE(service().requestsTo("/api/contributor/list/157").empty());
+    EXPECT_TRUE(service().requestsTo("/api/contributor/list/" + seatText()).empty());
 }
 
 // ---- emergency contacts

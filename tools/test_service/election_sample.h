@@ -2,9 +2,9 @@
 
 // The election-service lists of the local service: the polling agents of a seat (sealed),
 // a seat's areas, the contributors of a seat and the emergency contacts (plain JSON).
-// Deterministic Bangla sample people, consistent with the sample users: the contributor
-// (seat 157), the agent (seat 195) and the admin (seat 41) each find agents, areas and
-// contributors of their seat; other seats have areas but no agents or contributors.
+// Deterministic Bangla sample people, consistent with the sample users: the contributor,
+// the agent and the admin each find agents, areas and contributors of their own seat;
+// other seats have areas but no agents or contributors.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -12,7 +12,12 @@ class TestService;
 
 namespace election_sample {
 
-// Six agents for seats 41, 157 and 195: one without "fullName", one with a null
+// The seat of a sample user ("contributor", "agent", "admin"), 0 for "visitor".
+int userSeat(const std::string &userName);
+// A seat of one of the sample users: these have agents and contributors.
+bool isSampleSeat(int seat);
+
+// Six agents for each sample user's seat: one without "fullName", one with a null
 // "fatherName", one whose "mobileNumber" is a number. [] for any other seat.
 nlohmann::ordered_json agents(int seat);
 
@@ -20,7 +25,7 @@ nlohmann::ordered_json agents(int seat);
 // with contributors a repeated name, an empty name, a null name and a numeric name.
 nlohmann::ordered_json areas(int seat);
 
-// Twenty contributor records for seats 41, 157 and 195 (twelve with a role flag set);
+// Twenty contributor records for each sample user's seat (twelve with a role flag set);
 // [] for any other seat.
 nlohmann::ordered_json contributors(int seat);
 

@@ -34,7 +34,7 @@ std::string switchOf(const TestService &service, const std::string &name, const 
 
 bool sampleSeat(int seat)
 {
-    return seat == 41 || seat == 157 || seat == 195;
+    return election_sample::isSampleSeat(seat);
 }
 
 std::string seatName(int seat)
@@ -86,6 +86,31 @@ std::string mobile(int seat, int i)
 } // namespace
 
 namespace election_sample {
+
+int userSeat(const std::string &userName)
+{
+    const sample::SampleUser *user = sample::userByName(userName);
+    if (!user || !user->userReply.is_object())
+        return 0;
+    const auto it = user->userReply.find("constituencyId");
+    if (it == user->userReply.end())
+        return 0;
+    if (it->is_number_integer())
+        return int(it->get<long long>());
+    if (it->is_string())
+        return std::atoi(it->get<std::string>().c_str());
+    return 0;
+}
+
+bool isSampleSeat(int seat)
+{
+    if (seat <= 0)
+        return false;
+    for (const char *name : {"contributor", "agent", "admin"})
+        if (userSeat(name) == seat)
+            return true;
+    return false;
+}
 
 json agents(int seat)
 {

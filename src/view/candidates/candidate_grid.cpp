@@ -2,6 +2,7 @@
 
 #include "widget/material.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <cmath>
 
@@ -62,7 +63,8 @@ void CandidateGrid::relayout()
     const int view = viewport()->height();
     const double rowStep = g.cellHeight + CandidateGridGeometry::spacing;
     int first = 0, last = -1;
-    if (m_count > 0 && rowStep > 0) {
+    // Before the grid has a width its cells have no size: nothing worth making yet.
+    if (m_count > 0 && g.cellWidth >= 1) {
         const double from = std::max(0.0, top - view - CandidateGridGeometry::padTop);
         const double to = top + 2.0 * view;
         const int firstRow = int(std::floor(from / rowStep));

@@ -35,6 +35,15 @@ namespace {
 
 const QString kToken = QStringLiteral("vlm-agent-5d93a7c2e8");
 
+int agentSeat()
+{
+    return election_sample::userSeat("agent");
+}
+int contributorSeat()
+{
+    return election_sample::userSeat("contributor");
+}
+
 class ElectionServiceScreen : public ApiTest
 {
 protected:
@@ -46,7 +55,7 @@ protected:
         AppRoot::reset();
         AppRoot::registerProvider<ProviderSplash>();
         AppRoot::registerProvider<ProviderAuth>();
-        AppRoot::read<ProviderAuth>().setConstituencyId(195);
+        AppRoot::read<ProviderAuth>().setConstituencyId(agentSeat());
         AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_AGENT")});
         env = std::make_unique<WidgetEnv>(QSize(1280, 800));
         Feedback::setPresenter(&feedback);
@@ -83,7 +92,7 @@ protected:
         else
             QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
     }
-    size_t agentRequests() { return service().requestsTo("/api/agent/constituency/195").size(); }
+    size_t agentRequests() { return service().requestsTo("/api/agent/constituency/" + std::to_string(agentSeat())).size(); }
 
     AnimationClock clock;
     std::unique_ptr<WidgetEnv> env;
@@ -106,7 +115,7 @@ TEST_F(ElectionServiceScreen, OpensOnThePollingAgentsAndAsksOnlyForThemAfterTheF
     std::vector<std::string> paths;
     for (const auto &r : service().requests())
         paths.push_back(r.method + " " + r.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"GET /api/agent/constituency/195"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"GET /api/agent/constituency/" + std::to_string(agentSeat())}));
     EXPECT_EQ(service().requests()[0].header("Authorization"), "Bearer " + kToken.toStdString());
     EXPECT_EQ(agents->bodyState(), QStringLiteral("list"));
     EXPECT_TRUE(shows(agents, QStringLiteral("পোলিং এজেন্ট (৬)")));
@@ -114,9 +123,9 @@ TEST_F(ElectionServiceScreen, OpensOnThePollingAgentsAndAsksOnlyForThemAfterTheF
     const QList<PollingAgentListTile *> rows = agents->findChildren<PollingAgentListTile *>();
     ASSERT_EQ(rows.size(), 6);
     // The second sample agent has no full name, the third a null father's name, the fourth a numeric mobile.
-    EXPECT_EQ(rows[1]->nameText(), QStringLiteral("agent195_2"));
+    EXPECT_EQ(rows[1]->nameText(), QStringLiteral("agent%1_2").arg(agentSeat()));
     EXPECT_TRUE(shows(rows[2], QStringLiteral("পিতার নাম: N/A")));
-    EXPECT_EQ(rows[3]->phoneText(), QString::number(1712000000LL + 195 * 10 + 3));
+    EXPECT_EQ(rows[3]->phoneText(), QString::number(1712000000LL + agentSeat() * 10 + 3));
 }
 
 TEST_F(ElectionServiceScreen, ATapOnAnAgentOpensTheContactSheetAndItsFailuresShowOnTheScreen)
@@ -179,8 +188,8 @@ TEST_F(ElectionServiceScreen, LeavingATabDropsItsPageAndComingBackLoadsAgain)
     screen->tabController()->setIndex(2);
     auto *contacts = page<EmergencyContacts>(screen);
     ASSERT_TRUE(waitUntil([contacts] { return !contacts->state().isLoading(); }, 10000));
-    EXPECT_TRUE(service().requestsTo("/api/contributor/list/195").empty());
-    EXPECT_TRUE(service().requestsTo("/api/area/list/constituency/195").empty());
+    EXPECT_TRUE(service().requestsTo("/api/contributor/list/" + std::to_string(agentSeat())).empty());
+    EXPECT_TRUE(service().requestsTo("/api/area/list/constituency/" + std::to_string(agentSeat())).empty());
     EXPECT_EQ(service().requestsTo("/api/emergency/list").size(), 1u);
 }
 
@@ -236,7 +245,7 @@ TEST_F(ElectionServiceScreen, AgentColumnsFollowTheTabWidth)
 TEST_F(ElectionServiceScreen, ContributorTabListsTheRoleHoldersWithTheirAreaAndSeat)
 {
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
-    AppRoot::read<ProviderAuth>().setConstituencyId(157);
+    AppRoot::read<ProviderAuth>().setConstituencyId(contributorSeat());
     ElectionService *screen = open();
     ASSERT_TRUE(waitUntil([screen] { return !page<PollingAgents>(screen)->state().isLoading(); }, 10000));
     service().clearRequests();
@@ -248,12 +257,13 @@ TEST_F(ElectionServiceScreen, ContributorTabListsTheRoleHoldersWithTheirAreaAndS
     std::vector<std::string> paths;
     for (const auto &r : service().requests())
         paths.push_back(r.method + " " + r.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"GET /api/area/list/constituency/157", "POST /api/contributor/list/157"}));
+    const std::string seat = std::to_string(contributorSeat());
+    EXPECT_EQ(paths, (std::vector<std::string>{"GET /api/area/list/constituency/" + seat, "POST /api/contributor/list/" + seat}));
     EXPECT_EQ(json::parse(service().requests()[1].body), (json{{"token", "vlm-contributor-8b24f06e15"}}));
     EXPECT_TRUE(shows(tab, QStringLiteral("কন্ট্রিবিউটর (১২)")));
     const QList<ContributorListTile *> rows = tab->findChildren<ContributorListTile *>();
     ASSERT_EQ(rows.size(), 12);
-    // The first sample record's area code is A157-1: "চরপাড়া ইউনিয়ন"; the fourth's, A157-4, repeats
+    // The first sample record's area code is A<seat>-1: "চরপাড়া ইউনিয়ন"; the fourth's, A<seat>-4, repeats
     // an earlier name and has no area.
     EXPECT_TRUE(shows(rows[0], QStringLiteral("এলাকা: চরপাড়া ইউনিয়ন")));
     EXPECT_EQ(rows[3]->findChild<QLabel *>(QStringLiteral("areaChip")), nullptr);
