@@ -158,9 +158,15 @@ TEST_F(CandidateListState, SearchWaitsTwoSecondsAfterTheLastChangeAndEmptyTextSh
 {
     loadAndWait();
     const CandidateRowList all = state.allCandidates();
-    state.searchController()->setText(QStringLiteral("b"));
+    // A partner party of the alliance: it stands in some seats, not in all.
+    QString party;
+    for (const CandidateRow &r : *all)
+        if (r.text(u"party") != QLatin1String("TKV"))
+            party = r.text(u"party").toLower();
+    ASSERT_FALSE(party.isEmpty());
+    state.searchController()->setText(party.left(1));
     delay.advance(1500);
-    state.searchController()->setText(QStringLiteral("bnp"));
+    state.searchController()->setText(party);
     delay.advance(1999);
     EXPECT_EQ(state.filteredCandidates(), all);
     EXPECT_TRUE(state.hasPendingSearch());
@@ -169,7 +175,7 @@ TEST_F(CandidateListState, SearchWaitsTwoSecondsAfterTheLastChangeAndEmptyTextSh
     EXPECT_GT(found, 0u);
     EXPECT_LT(found, 300u);
     for (const CandidateRow &r : *state.filteredCandidates())
-        EXPECT_TRUE(candidateRowMatches(r, QStringLiteral("bnp")));
+        EXPECT_TRUE(candidateRowMatches(r, party));
 
     // A cursor move alone searches the same text again after its own wait.
     int changes = 0;
@@ -193,12 +199,12 @@ TEST_F(CandidateListState, SearchWaitsTwoSecondsAfterTheLastChangeAndEmptyTextSh
 TEST_F(CandidateListState, ARefreshShowsEveryRowWhateverTheFieldHolds)
 {
     loadAndWait();
-    state.searchController()->setText(QStringLiteral("bnp"));
+    state.searchController()->setText(QStringLiteral("ঢাকা"));
     delay.advance(2000);
     ASSERT_LT(state.filteredCandidates()->size(), 300u);
     loadAndWait();
     EXPECT_EQ(state.filteredCandidates()->size(), 300u);
-    EXPECT_EQ(state.searchController()->text(), QStringLiteral("bnp"));
+    EXPECT_EQ(state.searchController()->text(), QStringLiteral("ঢাকা"));
 }
 
 TEST_F(CandidateListState, AFailedLoadEndsTheSpinnerWithAMessageAndKeepsTheRows)

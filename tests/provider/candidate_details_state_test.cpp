@@ -38,10 +38,9 @@ TEST(CandidatePartyLookups, VoteCountForEveryPartyOfTheRecordIgnoringCase)
 
 TEST(CandidatePartyLookups, PartyLineIsTheFullNameOrTheTextItself)
 {
-    const QString bnp = getPartyFullName(QStringLiteral("BNP"));
-    EXPECT_FALSE(bnp.isEmpty());
-    EXPECT_NE(bnp, QStringLiteral("BNP"));
-    EXPECT_EQ(getPartyFullName(QStringLiteral("bnp")), bnp);
+    // The row's "full_name", the initial's letter case ignored.
+    EXPECT_EQ(getPartyFullName(QStringLiteral("TKV")), QStringLiteral("Norvelin"));
+    EXPECT_EQ(getPartyFullName(QStringLiteral("tkv")), QStringLiteral("Norvelin"));
     const struct {
         const char *party;
     } unchanged[] = {{" BNP"}, {"BNP "}, {""}, {"xyz"}, {"JP-"}};

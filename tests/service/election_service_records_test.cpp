@@ -48,7 +48,8 @@ TEST(ElectionRecords, AgentRowNamesAndFallbacks)
     for (const auto &c : cases)
         EXPECT_EQ(json(agentRow(c.agent)), c.row) << c.agent.dump();
     std::vector<std::string> keys;
-    for (const auto &[key, value] : agentRow(json::object()).items())
+    const auto empty = agentRow(json::object());
+    for (const auto &[key, value] : empty.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"name", "fatherName", "village", "mobile"}));
 }

@@ -78,6 +78,8 @@ void EmergencyContacts::rebuild()
                                              Print::guarded("Emergency contacts", [&] { (m_state->*choose)(value); });
                                          });
         chips->setContentsMargins(16, 0, 16, 0);
+        // A group that is off, or has nothing to offer, takes no room at all.
+        chips->setVisible(visible && !texts.isEmpty());
         list->addWidget(chips);
         return chips;
     };

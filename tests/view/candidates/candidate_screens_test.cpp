@@ -19,6 +19,7 @@
 #include "view/candidates/candidate_grid.h"
 #include "widget/candidate_photo.h"
 #include "widget/hyperlink.h"
+#include "widget/material.h"
 #include "widget/responsive_list_view.h"
 #include "widget/theme_app_bar.h"
 #include "widget/theme_text_field.h"
@@ -33,6 +34,27 @@
 using nlohmann::json;
 
 namespace {
+
+// Every text a user sees under `root`: plain labels and one-line (elided) labels.
+// The empty view's text is on display under `root` (compared in one normal form: the
+// text spells YYA either way).
+bool showsEmpty(QWidget *root)
+{
+    const QString wanted = QStringLiteral("কোন ডেটা পাওয়া যায়নি").normalized(QString::NormalizationForm_C);
+    for (QLabel *l : root->findChildren<QLabel *>(QStringLiteral("noDataText")))
+        if (l->isVisibleTo(root) && l->text().normalized(QString::NormalizationForm_C) == wanted)
+            return true;
+    return false;
+}
+
+QStringList seenTexts(QWidget *root)
+{
+    QStringList out = WidgetEnv::visibleTexts(root);
+    for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty())
+            out.append(l->text());
+    return out;
+}
 
 class CandidateScreens : public ApiTest
 {
@@ -92,7 +114,7 @@ TEST_F(CandidateScreens, ListLoadsAfterItsFirstFrameAndBuildsOnlyTheCardsInReach
     route(env->first, screen);
     // First frame: the loading view, nothing asked for yet.
     EXPECT_EQ(screen->bodyState(), QStringLiteral("loading"));
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+    EXPECT_TRUE(seenTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
     EXPECT_TRUE(service().requestsTo("/sheet/candidates.csv").empty());
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("সকল প্রার্থী"));
     clock.settle(400);
@@ -128,7 +150,7 @@ TEST_F(CandidateScreens, AHeaderOnlySheetShowsTheEmptyViewWithoutTheSearchField)
     waitLoaded(screen);
     EXPECT_EQ(screen->bodyState(), QStringLiteral("empty"));
     EXPECT_FALSE(screen->searchField()->isVisibleTo(screen));
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(showsEmpty(screen));
 }
 
 TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTheField)
@@ -138,8 +160,14 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     waitLoaded(screen);
     auto *edit = qobject_cast<QTextEdit *>(screen->searchField()->editor());
     ASSERT_NE(edit, nullptr);
+    // A partner party of the alliance: it stands in some seats, not in all.
+    QString party;
+    for (const CandidateRow &r : *screen->state().allCandidates())
+        if (r.text(u"party") != QLatin1String("TKV"))
+            party = r.text(u"party").toLower();
+    ASSERT_FALSE(party.isEmpty());
     edit->setFocus();
-    QTest::keyClicks(edit, QStringLiteral("bnp"));
+    QTest::keyClicks(edit, party);
     delay.advance(1999);
     EXPECT_EQ(screen->grid()->count(), 300);
     delay.advance(1);
@@ -148,7 +176,7 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     EXPECT_GT(found, 0);
     EXPECT_LT(found, 300);
     for (CandidateCard *card : cards(screen))
-        EXPECT_EQ(card->party().toLower(), QStringLiteral("bnp")) << card->candidateBn().toStdString();
+        EXPECT_EQ(card->party().toLower(), party) << card->candidateBn().toStdString();
 
     // A cursor move alone starts another wait.
     QTest::keyClick(edit, Qt::Key_Left);
@@ -160,7 +188,7 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     WidgetEnv::settle();
     EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
     EXPECT_TRUE(screen->searchField()->isVisibleTo(screen));
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(showsEmpty(screen));
     EXPECT_TRUE(edit->hasFocus());
 
     screen->state().searchController()->clear();
@@ -236,7 +264,10 @@ TEST_F(CandidateScreens, PhotoAddressBadgeAndPlaceholder)
             EXPECT_NE(card.photo()->badgeAsset(), QStringLiteral("assets/logo/logo.png"));
         const QUrl url = card.photo()->address();
         EXPECT_TRUE(url.path().startsWith(QStringLiteral("/repo/main/static_data/velmora/candidates/")));
-        EXPECT_EQ(url.fileName(), c.seat + QStringLiteral(".png")) << c.seat.toStdString();
+        // The seat name is the last path segment, percent-encoded as a whole.
+        EXPECT_TRUE(url.toString(QUrl::FullyEncoded)
+                        .endsWith(QString::fromLatin1(QUrl::toPercentEncoding(c.seat)) + QStringLiteral(".png")))
+            << url.toString(QUrl::FullyEncoded).toStdString();
         waitUntil([&] { return CandidatePhotos::instance().status(url) == CandidatePhotos::Status::loaded
                                || CandidatePhotos::instance().status(url) == CandidatePhotos::Status::failed; },
                   5000);
@@ -278,7 +309,7 @@ TEST_F(CandidateScreens, DetailsShowTheLoadingTextFirstThenTheSummary)
                                          QStringLiteral("7"));
     route(env->first, details);
     EXPECT_EQ(details->resultState(), QStringLiteral("loading"));
-    EXPECT_TRUE(WidgetEnv::visibleTexts(details).contains(QStringLiteral("ফলাফল লোড হচ্ছে...")));
+    EXPECT_TRUE(seenTexts(details).contains(QStringLiteral("ফলাফল লোড হচ্ছে...")));
     EXPECT_EQ(details->findChild<QLabel *>(QStringLiteral("partyLine"))->text(), getPartyFullName(QStringLiteral("BNP")));
     ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
     WidgetEnv::settle();

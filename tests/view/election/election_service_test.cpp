@@ -33,6 +33,27 @@ using nlohmann::json;
 
 namespace {
 
+// Every text a user sees under `root`: plain labels and one-line (elided) labels.
+// The empty view's text is on display under `root` (compared in one normal form: the
+// text spells YYA either way).
+bool showsEmpty(QWidget *root)
+{
+    const QString wanted = QStringLiteral("কোন ডেটা পাওয়া যায়নি").normalized(QString::NormalizationForm_C);
+    for (QLabel *l : root->findChildren<QLabel *>(QStringLiteral("noDataText")))
+        if (l->isVisibleTo(root) && l->text().normalized(QString::NormalizationForm_C) == wanted)
+            return true;
+    return false;
+}
+
+QStringList seenTexts(QWidget *root)
+{
+    QStringList out = WidgetEnv::visibleTexts(root);
+    for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
+        if (l->isVisibleTo(root) && !l->text().isEmpty())
+            out.append(l->text());
+    return out;
+}
+
 const QString kToken = QStringLiteral("vlm-agent-5d93a7c2e8");
 
 int agentSeat()
@@ -80,7 +101,7 @@ protected:
     {
         return qobject_cast<Page *>(screen->currentPage());
     }
-    static bool shows(QWidget *root, const QString &text) { return WidgetEnv::visibleTexts(root).contains(text); }
+    static bool shows(QWidget *root, const QString &text) { return seenTexts(root).contains(text); }
     static void tap(InkOverlay *overlay) { QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center()); }
     static void tapLink(SectionTitle *title)
     {
@@ -199,7 +220,9 @@ TEST_F(ElectionServiceScreen, AFailedRefreshShowsTheAlertThenTheEmptyView)
     auto *agents = page<PollingAgents>(screen);
     ASSERT_TRUE(waitUntil([agents] { return !agents->state().isLoading(); }, 10000));
     WidgetEnv::settle();
-    service().setFailure("/api/agent/", TestService::Failure::ServerError);
+    // A refusal after a pause, so that the loading view can be seen first.
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("not-a-sample-token"));
+    service().setFailure("/api/agent/", TestService::Failure::SlowHeaders, 500);
     auto *heading = agents->findChild<SectionTitle *>(QStringLiteral("agentsHeading"));
     ASSERT_NE(heading, nullptr);
     tapLink(heading);
@@ -216,14 +239,17 @@ TEST_F(ElectionServiceScreen, LeavingDuringADownloadChangesNothingAndShowsNothin
 {
     // A refused download after a pause: it would raise an alert if anything still listened.
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("not-a-sample-token"));
-    service().setFailure("/api/agent/constituency/", TestService::Failure::SlowHeaders, 300);
+    service().setFailure("/api/agent/constituency/", TestService::Failure::SlowHeaders, 1500);
     ElectionService *screen = open();
+    QPointer<QWidget> tab = screen->currentPage();
     ASSERT_TRUE(waitUntil([this] { return agentRequests() == 1; }, 5000));
     routeBack(screen);
     clock.settle(400);
     WidgetEnv::settle();
-    waitUntil([] { return false; }, 700);
-    EXPECT_TRUE(feedback.alerts.empty());
+    EXPECT_TRUE(tab.isNull());
+    waitUntil([] { return false; }, 2000);
+    for (const auto &a : feedback.alerts)
+        ADD_FAILURE() << a.title.toStdString() << ": " << a.text.toStdString();
 }
 
 TEST_F(ElectionServiceScreen, AgentColumnsFollowTheTabWidth)
@@ -345,7 +371,7 @@ TEST_F(ElectionServiceScreen, EmergencyFailuresEndOnTheEmptyView)
     WidgetEnv::settle();
     EXPECT_EQ(tab->bodyState(), QStringLiteral("empty"));
     EXPECT_FALSE(tab->divisionChips()->isVisibleTo(tab));
-    EXPECT_TRUE(shows(tab, QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(showsEmpty(tab));
 }
 
 TEST(EmergencyContactTile, BadgeByForceType)
