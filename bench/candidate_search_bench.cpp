@@ -2,6 +2,8 @@
 // lower-cased and searched per row), and the grid's refresh after it (the new cell
 // count laid out and the cards in view built and painted at the wide window's size).
 #include "candidate_sample.h"
+#include "config/settings.h"
+#include "test_service.h"
 #include "provider/all_candidates_state.h"
 #include "view/candidates/candidate_grid.h"
 #include "view/candidates/candidate_card.h"
@@ -27,7 +29,8 @@ const CandidateRows &sampleRows()
 void BM_CandidateSearch(benchmark::State &state)
 {
     const CandidateRows &rows = sampleRows();
-    const QString query = state.range(0) == 0 ? QStringLiteral("bnp") : QStringLiteral("ঢাকা");
+    // A partner party's initial (in some seats) and a district's name (in its seats).
+    const QString query = state.range(0) == 0 ? QStringLiteral("ncp") : QStringLiteral("ঢাকা");
     std::size_t found = 0;
     for (auto _ : state) {
         CandidateRows out = filterCandidateRows(rows, query);
@@ -42,6 +45,9 @@ BENCHMARK(BM_CandidateSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 void BM_CandidateGridRefresh(benchmark::State &state)
 {
     Material::installAppStyle();
+    // Photo addresses need the settings; no service runs, so every photo fails at once.
+    if (auto settings = Settings::fromJson(QByteArray::fromStdString(TestService().settingsJson()), nullptr))
+        Settings::setInstance(*settings);
     const CandidateRows found = filterCandidateRows(sampleRows(), QStringLiteral("ঢাকা"));
     CandidateGrid grid([&found](int i) -> QWidget * {
         const CandidateRow &r = found[std::size_t(i)];
