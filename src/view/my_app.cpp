@@ -7,6 +7,8 @@
 #include "service/hive_database.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
+#include "view/candidates/all_candidates.h"
+#include "view/election/election_service.h"
 #include "view/home.h"
 #include "provider/provider_overview_map.h"
 #include "view/main_menu_placeholders.h"
@@ -53,8 +55,8 @@ void MyApp::installMenuPages()
         .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
         .overviewMap = [] { return static_cast<QObject *>(new OverviewMap); },
         .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
-        .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
-        .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
+        .electionService = [] { return static_cast<QObject *>(new ElectionService); },
+        .allCandidates = [] { return static_cast<QObject *>(new AllCandidates); },
     });
     ProviderOverviewMap::setUnionPageFactory([](const MapTreeModel &node, const QString &title) {
         return static_cast<QObject *>(new UnionDetail(node, title));

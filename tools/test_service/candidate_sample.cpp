@@ -318,17 +318,27 @@ const std::vector<Seat> &seats()
     return list;
 }
 
-std::string sheetCsv()
+std::string sheetCsv(const std::string &dropColumn)
 {
     std::string out;
-    for (std::size_t c = 0; c < columns().size(); ++c)
-        out += (c ? "," : "") + columns()[c];
+    bool first = true;
+    for (std::size_t c = 0; c < columns().size(); ++c) {
+        if (columns()[c] == dropColumn)
+            continue;
+        out += (first ? "" : ",") + columns()[c];
+        first = false;
+    }
     for (const Seat &s : seats()) {
         const std::string cells[] = {threeDigits(s.number), std::to_string(s.number), s.nameBn, s.nameEn, s.candidateEn,
                                      s.candidateBn, s.candidateEn, s.party, s.partyFullName};
         out += "\r\n";
-        for (std::size_t c = 0; c < std::size(cells); ++c)
-            out += (c ? "," : "") + csvCell(cells[c]);
+        first = true;
+        for (std::size_t c = 0; c < std::size(cells); ++c) {
+            if (columns()[c] == dropColumn)
+                continue;
+            out += (first ? "" : ",") + csvCell(cells[c]);
+            first = false;
+        }
     }
     return out;
 }
