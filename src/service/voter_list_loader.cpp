@@ -29,11 +29,22 @@ bool startUpOnline()
     return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
 }
 
-void download(QObject *context, QObject *receiver, const nlohmann::json &body, ApiDataCallback done,
-              ProgressCallback onProgress)
+void downloadRecords(QObject *context, QObject *receiver, const nlohmann::json &body, qint64 centerId,
+                     VoterListLoader::RecordsCallback done, ProgressCallback onProgress)
 {
-    getAndDecryptApiData(context, VoterListLoader::path, receiver, std::move(done),
-                         {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
+    auto reply = std::make_shared<VoterReply>();
+    getAndDecryptApiDataOffThread(
+        context, VoterListLoader::path, receiver,
+        [reply, centerId](std::string &text) { *reply = VoterReplyReader::read(text, centerId); },
+        [reply, done = std::move(done)](std::optional<ApiError> error) {
+            ApiResult<VoterReply> result;
+            if (error)
+                result.error = std::move(error);
+            else
+                result.value = std::move(*reply);
+            done(std::move(result));
+        },
+        {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
 }
 
 QString errorText(const std::exception &e)
@@ -49,7 +60,7 @@ VoterListLoader::VoterListLoader(qint64 centerId, std::shared_ptr<VoterDatabase>
     : QObject(parent),
       m_centerId(centerId),
       m_voterDatabase(std::move(voterDatabase)),
-      m_downloader(download),
+      m_recordDownloader(downloadRecords),
       m_batchWriter([](VoterDatabase &db, const std::vector<VoterModel> &records) { db.insertVotersBatch(records); }),
       m_online(startUpOnline),
       m_userId(sessionUserId)
@@ -60,7 +71,13 @@ VoterListLoader::~VoterListLoader() = default;
 
 void VoterListLoader::setDownloader(Downloader downloader)
 {
-    m_downloader = downloader ? std::move(downloader) : Downloader(download);
+    m_downloader = std::move(downloader);
+}
+
+void VoterListLoader::setRecordDownloader(RecordDownloader downloader)
+{
+    m_downloader = nullptr;
+    m_recordDownloader = downloader ? std::move(downloader) : RecordDownloader(downloadRecords);
 }
 
 void VoterListLoader::setBatchWriter(BatchWriter writer)
@@ -195,20 +212,51 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
 
     setStatus(downloadingText);
     ApiLog::line(QStringLiteral("📥 Downloading encrypted data for center ") + centerKey);
-    m_downloader(
-        m_context, this, body,
-        [this, generation, replace](ApiResult<nlohmann::json> result) {
-            onDownloaded(generation, std::move(result), replace);
-        },
-        [this, generation](double p) {
-            if (generation != m_generation)
-                return;
-            m_downloadProgress = p;
-            setStatus(downloadStageText(p));
-        });
+    auto progress = [this, generation](double p) {
+        if (generation != m_generation)
+            return;
+        m_downloadProgress = p;
+        setStatus(downloadStageText(p));
+    };
+    if (m_downloader) {
+        m_downloader(
+            m_context, this, body,
+            [this, generation, replace](ApiResult<nlohmann::json> result) {
+                onDownloaded(generation, std::move(result), replace);
+            },
+            progress);
+        return;
+    }
+    m_recordDownloader(
+        m_context, this, body, m_centerId,
+        [this, generation, replace](ApiResult<VoterReply> result) { onRecords(generation, std::move(result), replace); },
+        progress);
 }
 
 void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> result, bool replace)
+{
+    if (generation != m_generation)
+        return;
+    ApiResult<VoterReply> records;
+    if (!result.ok()) {
+        records.error = std::move(result.error);
+    } else if (!result.value.is_array()) {
+        records.value.recordError = ApiError::raised(QStringLiteral("The reply is not a list")).text();
+    } else {
+        try {
+            records.value.records.reserve(result.value.size());
+            for (const nlohmann::json &element : result.value)
+                records.value.records.push_back(recordOf(element, m_centerId));
+        } catch (const std::exception &e) {
+            records.value.records.clear();
+            records.value.recordError = errorText(e);
+        }
+        result.value = nullptr; // the reply is no longer needed
+    }
+    onRecords(generation, std::move(records), replace);
+}
+
+void VoterListLoader::onRecords(int generation, ApiResult<VoterReply> result, bool replace)
 {
     if (generation != m_generation)
         return;
@@ -216,16 +264,12 @@ void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> res
         fail(result.error->text());
         return;
     }
+    setStatus(convertingText);
+    if (result.value.recordError) {
+        fail(*result.value.recordError);
+        return;
+    }
     try {
-        setStatus(convertingText);
-        if (!result.value.is_array())
-            throw ApiError::raised(QStringLiteral("The reply is not a list"));
-        std::vector<VoterModel> records;
-        records.reserve(result.value.size());
-        for (const nlohmann::json &element : result.value)
-            records.push_back(recordOf(element, m_centerId));
-        result.value = nullptr; // the reply is no longer needed
-
         setStatus(processingText);
         // From here on the centre's rows are not a finished roll until the last batch is in.
         LocalSave::set(importPendingKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
@@ -233,7 +277,7 @@ void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> res
             m_voterDatabase->deleteVotersByCenter(QString::number(m_centerId));
             Q_EMIT votersCleared();
         }
-        m_records = std::move(records);
+        m_records = std::move(result.value.records);
     } catch (const std::exception &e) {
         fail(errorText(e));
         return;
