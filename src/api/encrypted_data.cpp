@@ -340,6 +340,7 @@ struct OffThreadDownload {
     std::atomic<bool> abandoned{false};
 };
 
+// Hands the end to `done` (while the receiver lives); the download is over either way.
 void endOffThread(OffThreadDownload &d, std::optional<ApiError> error)
 {
     d.ended = true;
@@ -361,7 +362,7 @@ void failOffThread(OffThreadDownload &d, const ApiError &error)
 {
     if (d.ended)
         return;
-    d.ended = true;
+    d.ended = true; // before the alerts: nothing else may step in while one is open
     d.abandoned = true;
     if (!d.requester.receiverAlive())
         return;
@@ -372,16 +373,18 @@ void failOffThread(OffThreadDownload &d, const ApiError &error)
     const QString text = QStringLiteral("Failed to load data: ") + error.text();
     if (d.requester.contextMounted())
         AlertMessage::error(d.requester.context(),
-                            error.httpStatus() == 404 ? QStringLiteral("কোন ডাটা পাওয়া যায়নি") : text);
-    d.ended = false; // endOffThread marks it again
+                            error.httpStatus() == 404 ? QStringLiteral("কোন ডাটা পাওয়া যায়নি") : text);
     endOffThread(d, ApiError::raised(text, error.httpStatus()));
 }
 
 // A progress report on the UI thread; false when the download has ended or stops here.
 bool reportOffThread(OffThreadDownload &d, double progress)
 {
-    if (d.ended)
+    if (d.ended || !d.requester.receiverAlive()) {
+        d.ended = true;
+        d.abandoned = true;
         return false;
+    }
     try {
         if (d.onProgress)
             d.onProgress(progress);

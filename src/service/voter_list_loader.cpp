@@ -12,8 +12,11 @@
 #include "service/navigation.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -45,6 +48,15 @@ void downloadRecords(QObject *context, QObject *receiver, const nlohmann::json &
             done(std::move(result));
         },
         {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
+}
+
+// Records written are freed on a worker thread: a batch is some 26,000 strings, and
+// freeing them one by one would hold up the UI thread between two batches.
+void disposeOffThread(std::vector<VoterModel> records)
+{
+    if (records.empty())
+        return;
+    (void)QtConcurrent::run([records = std::move(records)]() mutable { records = {}; });
 }
 
 QString errorText(const std::exception &e)
@@ -296,13 +308,16 @@ void VoterListLoader::writeBatch(int generation, size_t start)
         return;
     const size_t count = m_records.size();
     const size_t end = std::min(start + size_t(batchSize), count);
+    // The records of the batch are needed no longer once it is written: moved, not copied.
+    std::vector<VoterModel> batch(std::make_move_iterator(m_records.begin() + qsizetype(start)),
+                                  std::make_move_iterator(m_records.begin() + qsizetype(end)));
     try {
-        const std::vector<VoterModel> batch(m_records.begin() + qsizetype(start), m_records.begin() + qsizetype(end));
         m_batchWriter(*m_voterDatabase, batch);
     } catch (const std::exception &e) {
         fail(errorText(e));
         return;
     }
+    disposeOffThread(std::move(batch));
     m_saveProgress = double(start) / double(count);
     setStatus(savingStageText(m_saveProgress));
     if (end < count) {
@@ -314,8 +329,7 @@ void VoterListLoader::writeBatch(int generation, size_t start)
 
 void VoterListLoader::completeImport()
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    disposeOffThread(std::exchange(m_records, {}));
     try {
         LocalSave::set(downloadedTimeKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
         LocalSave::remove(importPendingKey(m_centerId));
@@ -328,8 +342,7 @@ void VoterListLoader::completeImport()
 
 void VoterListLoader::fail(const QString &text)
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    disposeOffThread(std::exchange(m_records, {}));
     m_isLoading = false;
     m_statusMessage.reset();
     if (isDisplayed(m_context))
