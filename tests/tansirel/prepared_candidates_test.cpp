@@ -137,25 +137,22 @@ TEST(PreparedCandidates, RefusalsAndEmptyAnswersAsForTheItems)
     const QList<Person> items = people(8);
     struct Case {
         const char *name;
-        Tansirel<Person>::Prepared list;
+        QList<Person> items;
         QList<FuzzySelector<Person>> selectors;
         QString query;
     };
     const Case cases[] = {
-        {"selector fails on the first item", PreparedCandidates<Person>::prepare(items, throwing), throwing,
-         QStringLiteral("Rahim")},
-        {"selector fails on a later item", PreparedCandidates<Person>::prepare(items, throwingLater), throwingLater,
-         QStringLiteral("Rahim")},
-        {"no items", PreparedCandidates<Person>::prepare({}, kSelectors), kSelectors, QStringLiteral("Rahim")},
-        {"no selectors", PreparedCandidates<Person>::prepare(items, {}), {}, QStringLiteral("Rahim")},
-        {"blank query", PreparedCandidates<Person>::prepare(items, kSelectors), kSelectors, QStringLiteral("   ")},
-        {"query too long", PreparedCandidates<Person>::prepare(items, kSelectors), kSelectors,
-         QString(FuzzySearchConfig::maxQueryLength + 1, u'a')},
+        {"selector fails on the first item", items, throwing, QStringLiteral("Rahim")},
+        {"selector fails on a later item", items, throwingLater, QStringLiteral("Rahim")},
+        {"no items", {}, kSelectors, QStringLiteral("Rahim")},
+        {"no selectors", items, {}, QStringLiteral("Rahim")},
+        {"blank query", items, kSelectors, QStringLiteral("   ")},
+        {"query too long", items, kSelectors, QString(FuzzySearchConfig::maxQueryLength + 1, u'a')},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const auto expected = unprepared(items, c.query, c.selectors);
-        const auto got = prepared(c.list, c.query);
+        const auto expected = unprepared(c.items, c.query, c.selectors);
+        const auto got = prepared(PreparedCandidates<Person>::prepare(c.items, c.selectors), c.query);
         ASSERT_TRUE(expected && got);
         EXPECT_EQ(got->error, expected->error);
         EXPECT_EQ(got->results, expected->results);
