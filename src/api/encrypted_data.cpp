@@ -12,12 +12,14 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -140,6 +142,8 @@ QByteArray bulkDataKey()
         throw ApiError::raised(QStringLiteral("The bulk-data key of the settings is not 44 Base64 characters (32 bytes)"));
     return decoded.decoded;
 }
+
+QByteArray decryptAesGcmWithKey(QObject *context, const QByteArray &sealed, QByteArray key);
 
 struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX *ctx) const { EVP_CIPHER_CTX_free(ctx); }
@@ -322,6 +326,146 @@ void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallba
                        });
 }
 
+
+// ------------------------------------------------------------------ the pipeline on a worker
+
+// One download whose document is read on a worker thread. Everything but `read` and
+// `abandoned` belongs to the UI thread.
+struct OffThreadDownload {
+    OffThreadDownload(QObject *context, QObject *receiver, DocumentReader read, DecodedCallback done,
+                      ProgressCallback onProgress)
+        : requester(context, receiver), read(std::move(read)), done(std::move(done)), onProgress(std::move(onProgress))
+    {
+    }
+    ApiNetwork::Requester requester;
+    const DocumentReader read;
+    DecodedCallback done;
+    ProgressCallback onProgress;
+    bool ended = false;
+    // Set on the UI thread when nobody waits any longer; the worker stops at its next step.
+    std::atomic<bool> abandoned{false};
+};
+
+// Hands the end to `done` (while the receiver lives); the download is over either way.
+void endOffThread(OffThreadDownload &d, std::optional<ApiError> error)
+{
+    d.ended = true;
+    d.abandoned = true;
+    if (!d.requester.receiverAlive() || !d.done)
+        return;
+    try {
+        d.done(std::move(error));
+    } catch (const std::exception &e) {
+        qWarning("Bulk download: a result handler threw: %s", e.what());
+    } catch (...) {
+        qWarning("Bulk download: a result handler threw");
+    }
+}
+
+// The failure as `fail` gives it: the steps' own alerts first ("Encrypted data is too
+// short", "No JSON file found inside ZIP archive"), then the download's.
+void failOffThread(OffThreadDownload &d, const ApiError &error)
+{
+    if (d.ended)
+        return;
+    d.ended = true; // before the alerts: nothing else may step in while one is open
+    d.abandoned = true;
+    if (!d.requester.receiverAlive())
+        return;
+    for (const QString &own : {kTooShort, kNoJson}) {
+        if (error.text() == ApiError::raised(own).text() && d.requester.contextMounted())
+            AlertMessage::error(d.requester.context(), own);
+    }
+    const QString text = QStringLiteral("Failed to load data: ") + error.text();
+    if (d.requester.contextMounted())
+        AlertMessage::error(d.requester.context(),
+                            error.httpStatus() == 404 ? QStringLiteral("কোন ডাটা পাওয়া যায়নি") : text);
+    endOffThread(d, ApiError::raised(text, error.httpStatus()));
+}
+
+// A progress report on the UI thread; false when the download has ended or stops here.
+bool reportOffThread(OffThreadDownload &d, double progress)
+{
+    if (d.ended || !d.requester.receiverAlive()) {
+        d.ended = true;
+        d.abandoned = true;
+        return false;
+    }
+    try {
+        if (d.onProgress)
+            d.onProgress(progress);
+    } catch (const std::exception &e) {
+        failOffThread(d, ApiError::fromLibrary(QString::fromUtf8(e.what())));
+        return false;
+    } catch (...) {
+        failOffThread(d, ApiError::fromLibrary(QStringLiteral("the progress handler failed")));
+        return false;
+    }
+    if (!d.requester.receiverAlive()) {
+        d.ended = true;
+        d.abandoned = true;
+        return false;
+    }
+    return true;
+}
+
+void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
+{
+    if (!reportOffThread(*d, 0.4))
+        return;
+    ApiLog::line(QStringLiteral("------ Decrypting data (") + megabytes(double(sealed.size())) + QStringLiteral(" MB) ------"));
+    QByteArray key;
+    try {
+        key = bulkDataKey();
+    } catch (const ApiError &e) {
+        failOffThread(*d, e);
+        return;
+    }
+
+    // The worker hands each step to the UI thread through `relay`, which lives on the UI
+    // thread until the worker has let go of it.
+    std::shared_ptr<QObject> relay(new QObject, [](QObject *o) { o->deleteLater(); });
+    const bool logging = ApiLog::enabled();
+    auto work = [d, relay, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
+        auto toUi = [&relay](std::function<void()> step) {
+            QMetaObject::invokeMethod(relay.get(), std::move(step), Qt::QueuedConnection);
+        };
+        try {
+            QByteArray zip = decryptAesGcmWithKey(nullptr, sealed, std::move(key));
+            sealed = QByteArray();
+            toUi([d] { reportOffThread(*d, 0.7); });
+            if (d->abandoned)
+                return;
+            std::string text = unzipJson(nullptr, zip);
+            zip = QByteArray();
+            const double length = logging ? double(utf16Length(text)) : 0.0;
+            toUi([d, length, logging] {
+                if (reportOffThread(*d, 0.85) && logging)
+                    ApiLog::line(QStringLiteral("------ Parsing JSON (") + megabytes(length)
+                                 + QStringLiteral(" MB) ------"));
+            });
+            if (d->abandoned)
+                return;
+            d->read(text);
+            toUi([d] {
+                if (reportOffThread(*d, 1.0))
+                    endOffThread(*d, std::nullopt);
+            });
+        } catch (const ApiError &e) {
+            toUi([d, e] { failOffThread(*d, e); });
+        } catch (const std::exception &e) {
+            toUi([d, text = QString::fromUtf8(e.what())] { failOffThread(*d, ApiError::fromLibrary(text)); });
+        } catch (...) {
+            toUi([d] { failOffThread(*d, ApiError::fromLibrary(QStringLiteral("the document cannot be read"))); });
+        }
+    };
+    try {
+        (void)QtConcurrent::run(std::move(work));
+    } catch (const std::exception &e) {
+        failOffThread(*d, ApiError::fromLibrary(QString::fromUtf8(e.what())));
+    }
+}
+
 } // namespace
 
 void fetchEncryptedData(const QString &path, const std::optional<nlohmann::ordered_json> &body,
@@ -406,9 +550,11 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
     });
 }
 
-QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed)
+namespace {
+
+// decryptAesGcm with the key read beforehand (the settings are the UI thread's).
+QByteArray decryptAesGcmWithKey(QObject *context, const QByteArray &sealed, QByteArray key)
 {
-    QByteArray key = bulkDataKey();
     struct Wipe {
         QByteArray &k;
         ~Wipe() { OPENSSL_cleanse(k.data(), size_t(k.size())); }
@@ -447,6 +593,13 @@ QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed)
         throw ApiError::explained(BulkDataText::notDecrypted,
                                   QStringLiteral("AES-GCM authentication failed: the data is damaged or the key is wrong"));
     return plain;
+}
+
+} // namespace
+
+QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed)
+{
+    return decryptAesGcmWithKey(context, sealed, bulkDataKey());
 }
 
 std::string unzipJson(QObject *context, const QByteArray &zip)
@@ -502,4 +655,30 @@ void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *r
                                ProgressCallback onProgress)
 {
     run(context, path, receiver, std::move(done), std::nullopt, std::move(onProgress), false, Shape::object);
+}
+
+void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObject *receiver, DocumentReader read,
+                                   DecodedCallback done, ApiDataOptions options)
+{
+    auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
+                                                 std::move(options.onProgress));
+    ProgressCallback fetchProgress;
+    if (d->onProgress)
+        fetchProgress = [d](double fraction) { d->onProgress(fraction * 0.4); };
+    fetchEncryptedData(path, options.body, std::move(fetchProgress), options.postRequest, receiver,
+                       [d](ApiResult<QByteArray> fetched) {
+                           if (!fetched.ok()) {
+                               failOffThread(*d, *fetched.error);
+                               return;
+                           }
+                           startOffThread(d, std::move(fetched.value));
+                       });
+}
+
+void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
+                     DecodedCallback done, ProgressCallback onProgress)
+{
+    auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
+                                                 std::move(onProgress));
+    startOffThread(std::move(d), std::move(sealed));
 }

@@ -30,7 +30,8 @@
 //   an error whose message() is "Failed to load data: " + the error's text. A reply shorter
 //   than 28 bytes and an archive without a JSON entry raise an alert of their own first.
 //
-// Decryption, unpacking and parsing run on the UI thread between the transfer's events.
+// Decryption, unpacking and parsing run on the UI thread between the transfer's events;
+// getAndDecryptApiDataOffThread runs them on a worker thread instead, for large documents.
 // A body holding text that is not valid UTF-8 is a programming error and throws at the call.
 #include "api/api_error.h"
 
@@ -76,6 +77,27 @@ void getAndDecryptApiData(QObject *context, const QString &path, QObject *receiv
 // kind is checked, so a list fails after reporting 1.0.
 void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
                                ProgressCallback onProgress = {});
+
+// Reads the document's UTF-8 text (already checked) into the caller's own value. It runs
+// on a worker thread, so it may touch nothing else; it may change `text`, which is
+// dropped afterwards. Throwing ApiError (or another exception, whose what() is taken as
+// a library text) fails the download like a JSON failure.
+using DocumentReader = std::function<void(std::string &text)>;
+// The end of such a download: no error when `read` has read the document.
+using DecodedCallback = std::function<void(std::optional<ApiError> error)>;
+
+// getAndDecryptApiData with the document read by `read` instead of into a JSON tree,
+// and with decryption, unpacking, the UTF-8 check and `read` on a worker thread. The
+// progress reports, the alerts and `done` come on the UI thread in the same order and
+// with the same texts (1.0 once `read` has returned). When the receiver goes away,
+// nothing more arrives and the worker stops after the step in hand.
+void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObject *receiver, DocumentReader read,
+                                   DecodedCallback done, ApiDataOptions options = {});
+
+// The part of it after the transfer, for a sealed reply already at hand: reports 0.4,
+// 0.7, 0.85 and 1.0 and ends as above.
+void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
+                     DecodedCallback done, ProgressCallback onProgress = {});
 
 // The steps, for callers that need one of them alone.
 

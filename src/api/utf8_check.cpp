@@ -1,10 +1,16 @@
 #include "api/utf8_check.h"
 
+#include <simdjson.h>
+
 #include <cstdint>
 #include <cstring>
 
 std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes)
 {
+    // The same rules checked with the processor's vector instructions: well-formed
+    // text (nearly always) needs no second look; the walk below finds where it breaks.
+    if (simdjson::validate_utf8(bytes.data(), bytes.size()))
+        return std::nullopt;
     const auto *s = reinterpret_cast<const unsigned char *>(bytes.data());
     const std::size_t n = bytes.size();
     std::size_t i = 0;

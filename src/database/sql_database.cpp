@@ -283,6 +283,20 @@ void SqlDatabase::batch(const std::vector<SqlStatement> &statements)
     });
 }
 
+void SqlDatabase::batchEach(const QString &sql, qsizetype rowCount,
+                            const std::function<void(SqliteStatement &, qsizetype)> &bindRow)
+{
+    transaction([&] {
+        SqliteStatement &statement = prepared(sql);
+        for (qsizetype row = 0; row < rowCount; ++row) {
+            ResetOnExit guard{statement};
+            bindRow(statement, row);
+            while (statement.step()) {
+            }
+        }
+    });
+}
+
 void SqlDatabase::transaction(const std::function<void()> &body)
 {
     std::lock_guard lock(m_mutex);

@@ -133,6 +133,10 @@ public:
     qint64 execute(const SqlStatement &statement);
     // Runs the statements in order as one transaction.
     void batch(const std::vector<SqlStatement> &statements);
+    // Runs `sql` once for each of `rowCount` rows as one transaction, on one prepared
+    // statement (kept for the next call); `bindRow` binds the values of a row.
+    void batchEach(const QString &sql, qsizetype rowCount,
+                   const std::function<void(SqliteStatement &statement, qsizetype row)> &bindRow);
     // Runs `body` as one transaction: committed when it returns, rolled back (and the
     // failure passed on) when it throws. Transactions do not nest.
     void transaction(const std::function<void()> &body);

@@ -144,6 +144,37 @@ void SqliteStatement::bindAll(const std::vector<SqlValue> &values)
     }
 }
 
+void SqliteStatement::bindInteger(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(m_stmt, index, value);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
+}
+
+void SqliteStatement::bindText(int index, QStringView text)
+{
+    if (index < 1 || index > parameterCount())
+        throw SqlError("statement has no parameter " + std::to_string(index));
+    if (m_textBuffers.size() < size_t(index))
+        m_textBuffers.resize(size_t(index));
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    QByteArray &buffer = m_textBuffers[size_t(index) - 1];
+    buffer.resize(encoder.requiredSpace(text.size()));
+    const char *end = encoder.appendToBuffer(buffer.data(), text);
+    const qsizetype length = end - buffer.constData();
+    const int rc = sqlite3_bind_text64(m_stmt, index, length ? buffer.constData() : "", sqlite3_uint64(length),
+                                       SQLITE_STATIC, SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
+}
+
+void SqliteStatement::bindNull(int index)
+{
+    const int rc = sqlite3_bind_null(m_stmt, index);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
+}
+
 bool SqliteStatement::step()
 {
     int rc = sqlite3_step(m_stmt);

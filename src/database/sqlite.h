@@ -56,6 +56,12 @@ public:
     // are encoded into buffers this statement keeps for its next run, so binding a row
     // of a batch allocates nothing once the buffers have grown.
     void bindAll(const std::vector<SqlValue> &values);
+    // Single values without a SqlValue in between, for batches of many rows. A text is
+    // encoded to UTF-8 once, into this statement's buffer for `index`, and read by
+    // SQLite in place (the buffer lives until the next bind of that parameter).
+    void bindInteger(int index, qint64 value);
+    void bindText(int index, QStringView text);
+    void bindNull(int index);
 
     // Runs one step: true when a row is ready to read, false when the statement is done.
     bool step();

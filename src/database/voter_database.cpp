@@ -184,28 +184,24 @@ std::vector<Voter> VoterDatabase::searchVotersByCenter(const QString &centerId)
 
 void VoterDatabase::insertVotersBatch(const std::vector<VoterModel> &records)
 {
-    // Every change is checked before the transaction starts, so a refused record
-    // leaves the file untouched.
-    std::vector<SqlStatement> statements;
-    statements.reserve(records.size());
-    QString text;
-    for (const VoterModel &record : records) {
-        SqlColumnValues columns = fullChange(record).toColumns();
-        checkOrThrow(columns, true);
-        SqlStatement statement;
-        Q_ASSERT(int(columns.size()) == voter_fields::count);
-        if (text.isEmpty()) {
-            statement = sql::insertOrReplace(kTable, columns);
-            text = statement.sql; // all 26 columns every time: one text, prepared once
-        } else {
-            statement.sql = text;
-            statement.args.reserve(columns.size());
-            for (auto &[name, value] : columns)
-                statement.args.push_back(std::move(value));
-        }
-        statements.push_back(std::move(statement));
-    }
-    batch(statements);
+    // The integrity check refuses only a missing or null `id` or `voter_no`, and a
+    // record always carries an integer id and a voter number text: no record can be
+    // refused, so the rows are bound straight from the records, each text encoded once.
+    static const QString statement = sql::insertOrReplace(kTable, fullChange(VoterModel{}).toColumns()).sql;
+    batchEach(statement, qsizetype(records.size()), [&records](SqliteStatement &s, qsizetype row) {
+        voter_fields::forEach(records[size_t(row)], [&s](int index, const auto &field) {
+            using Field = std::decay_t<decltype(field)>;
+            const int parameter = index + 1;
+            if constexpr (std::is_same_v<Field, qint64>)
+                s.bindInteger(parameter, field);
+            else if constexpr (std::is_same_v<Field, QString>)
+                s.bindText(parameter, field);
+            else if (field)
+                s.bindText(parameter, *field);
+            else
+                s.bindNull(parameter);
+        });
+    });
 }
 
 bool VoterDatabase::updateVoter(const VoterModel &record, QString *error) noexcept

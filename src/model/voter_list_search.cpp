@@ -98,11 +98,18 @@ const QList<FuzzySelector<VoterModel>> &VoterListSearch::fuzzySelectors()
     return selectors;
 }
 
+void VoterListSearch::clearAllVoters()
+{
+    m_allVoters.clear();
+    m_prepared.reset();
+}
+
 bool VoterListSearch::ensureVoters()
 {
     if (!m_allVoters.isEmpty())
         return true;
     try {
+        m_prepared.reset();
         m_allVoters = m_source ? m_source() : QList<VoterModel>();
         return true;
     } catch (const std::exception &e) {
@@ -137,7 +144,9 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
     }
 
     m_searching = true;
-    Tansirel<VoterModel>::search(m_allVoters, query, fuzzySelectors(), this, ticket,
+    if (!m_prepared)
+        m_prepared = PreparedCandidates<VoterModel>::prepare(m_allVoters, fuzzySelectors());
+    Tansirel<VoterModel>::searchPrepared(m_prepared, query, this, ticket,
                                  [this, resetPage, turningPage](const SearchOutcome<QList<VoterModel>> &outcome) {
                                      // Only the newest run gets here (the ticket sees to that).
                                      m_searching = false;

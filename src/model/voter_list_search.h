@@ -82,7 +82,7 @@ public:
 
     const QList<VoterModel> &allVoters() const { return m_allVoters; }
     // A forced reload empties the kept rows; the next search reads them again.
-    void clearAllVoters() { m_allVoters.clear(); }
+    void clearAllVoters();
 
     const QList<VoterModel> &pageVoters() const { return m_pageVoters; }
     int filteredCount() const { return m_filteredCount; }
@@ -128,6 +128,8 @@ private:
     SearchGeneration m_generation;
 
     QList<VoterModel> m_allVoters;
+    // The ranked search's texts of m_allVoters, made at its first use and kept until the rows change.
+    Tansirel<VoterModel>::Prepared m_prepared;
     QList<VoterModel> m_pageVoters;
     int m_filteredCount = 0;
     int m_currentPage = 0;

@@ -13,8 +13,11 @@
 #include "service/print.h"
 
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <exception>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -30,11 +33,31 @@ bool startUpOnline()
     return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
 }
 
-void download(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, ApiDataCallback done,
-              ProgressCallback onProgress)
+void downloadRecords(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, qint64 centerId,
+                     VoterListLoader::RecordsCallback done, ProgressCallback onProgress)
 {
-    getAndDecryptApiData(context, VoterListLoader::path, receiver, std::move(done),
-                         {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
+    auto reply = std::make_shared<VoterReply>();
+    getAndDecryptApiDataOffThread(
+        context, VoterListLoader::path, receiver,
+        [reply, centerId](std::string &text) { *reply = VoterReplyReader::read(text, centerId); },
+        [reply, done = std::move(done)](std::optional<ApiError> error) {
+            ApiResult<VoterReply> result;
+            if (error)
+                result.error = std::move(error);
+            else
+                result.value = std::move(*reply);
+            done(std::move(result));
+        },
+        {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
+}
+
+// Records written are freed on a worker thread: a batch is some 26,000 strings, and
+// freeing them one by one would hold up the UI thread between two batches.
+void disposeOffThread(std::vector<VoterModel> records)
+{
+    if (records.empty())
+        return;
+    (void)QtConcurrent::run([records = std::move(records)]() mutable { records = {}; });
 }
 
 QString errorText(const std::exception &e)
@@ -50,7 +73,7 @@ VoterListLoader::VoterListLoader(qint64 centerId, std::shared_ptr<VoterDatabase>
     : QObject(parent),
       m_centerId(centerId),
       m_voterDatabase(std::move(voterDatabase)),
-      m_downloader(download),
+      m_recordDownloader(downloadRecords),
       m_batchWriter([](VoterDatabase &db, const std::vector<VoterModel> &records) { db.insertVotersBatch(records); }),
       m_online(startUpOnline),
       m_userId(sessionUserId)
@@ -61,7 +84,13 @@ VoterListLoader::~VoterListLoader() = default;
 
 void VoterListLoader::setDownloader(Downloader downloader)
 {
-    m_downloader = downloader ? std::move(downloader) : Downloader(download);
+    m_downloader = std::move(downloader);
+}
+
+void VoterListLoader::setRecordDownloader(RecordDownloader downloader)
+{
+    m_downloader = nullptr;
+    m_recordDownloader = downloader ? std::move(downloader) : RecordDownloader(downloadRecords);
 }
 
 void VoterListLoader::setBatchWriter(BatchWriter writer)
@@ -196,20 +225,51 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
 
     setStatus(downloadingText);
     ApiLog::line(QStringLiteral("📥 Downloading encrypted data for center ") + centerKey);
-    m_downloader(
-        m_context, this, body,
-        [this, generation, replace](ApiResult<nlohmann::json> result) {
-            onDownloaded(generation, std::move(result), replace);
-        },
-        [this, generation](double p) {
-            if (generation != m_generation)
-                return;
-            m_downloadProgress = p;
-            setStatus(downloadStageText(p));
-        });
+    auto progress = [this, generation](double p) {
+        if (generation != m_generation)
+            return;
+        m_downloadProgress = p;
+        setStatus(downloadStageText(p));
+    };
+    if (m_downloader) {
+        m_downloader(
+            m_context, this, body,
+            [this, generation, replace](ApiResult<nlohmann::json> result) {
+                onDownloaded(generation, std::move(result), replace);
+            },
+            progress);
+        return;
+    }
+    m_recordDownloader(
+        m_context, this, body, m_centerId,
+        [this, generation, replace](ApiResult<VoterReply> result) { onRecords(generation, std::move(result), replace); },
+        progress);
 }
 
 void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> result, bool replace)
+{
+    if (generation != m_generation)
+        return;
+    ApiResult<VoterReply> records;
+    if (!result.ok()) {
+        records.error = std::move(result.error);
+    } else if (!result.value.is_array()) {
+        records.value.recordError = ApiError::raised(QStringLiteral("The reply is not a list")).text();
+    } else {
+        try {
+            records.value.records.reserve(result.value.size());
+            for (const nlohmann::json &element : result.value)
+                records.value.records.push_back(recordOf(element, m_centerId));
+        } catch (const std::exception &e) {
+            records.value.records.clear();
+            records.value.recordError = errorText(e);
+        }
+        result.value = nullptr; // the reply is no longer needed
+    }
+    onRecords(generation, std::move(records), replace);
+}
+
+void VoterListLoader::onRecords(int generation, ApiResult<VoterReply> result, bool replace)
 {
     if (generation != m_generation)
         return;
@@ -217,17 +277,14 @@ void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> res
         fail(result.error->text());
         return;
     }
+    setStatus(convertingText);
+    if (result.value.recordError) {
+        fail(*result.value.recordError);
+        return;
+    }
     try {
-        setStatus(convertingText);
-        if (!result.value.is_array())
-            throw ApiError::raised(QStringLiteral("The reply is not a list"));
-        std::vector<VoterModel> records;
-        records.reserve(result.value.size());
-        for (const nlohmann::json &element : result.value)
-            records.push_back(recordOf(element, m_centerId));
-        result.value = nullptr; // the reply is no longer needed
         // An empty reply never replaces a roll we hold: the service lost it, not the centre.
-        if (records.empty() && m_voterDatabase->hasCenterData(QString::number(m_centerId))) {
+        if (result.value.records.empty() && m_voterDatabase->hasCenterData(QString::number(m_centerId))) {
             keepStoredRows();
             return;
         }
@@ -239,7 +296,7 @@ void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> res
             m_voterDatabase->deleteVotersByCenter(QString::number(m_centerId));
             Q_EMIT votersCleared();
         }
-        m_records = std::move(records);
+        m_records = std::move(result.value.records);
     } catch (const std::exception &e) {
         fail(errorText(e));
         return;
@@ -258,13 +315,16 @@ void VoterListLoader::writeBatch(int generation, size_t start)
         return;
     const size_t count = m_records.size();
     const size_t end = std::min(start + size_t(batchSize), count);
+    // The records of the batch are needed no longer once it is written: moved, not copied.
+    std::vector<VoterModel> batch(std::make_move_iterator(m_records.begin() + qsizetype(start)),
+                                  std::make_move_iterator(m_records.begin() + qsizetype(end)));
     try {
-        const std::vector<VoterModel> batch(m_records.begin() + qsizetype(start), m_records.begin() + qsizetype(end));
         m_batchWriter(*m_voterDatabase, batch);
     } catch (const std::exception &e) {
         fail(errorText(e));
         return;
     }
+    disposeOffThread(std::move(batch));
     m_saveProgress = double(start) / double(count);
     setStatus(savingStageText(m_saveProgress));
     if (end < count) {
@@ -276,8 +336,7 @@ void VoterListLoader::writeBatch(int generation, size_t start)
 
 void VoterListLoader::completeImport()
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    disposeOffThread(std::exchange(m_records, {}));
     try {
         LocalSave::set(downloadedTimeKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
         LocalSave::remove(importPendingKey(m_centerId));
@@ -290,8 +349,7 @@ void VoterListLoader::completeImport()
 
 void VoterListLoader::fail(const QString &text)
 {
-    m_records.clear();
-    m_records.shrink_to_fit();
+    disposeOffThread(std::exchange(m_records, {}));
     m_isLoading = false;
     m_statusMessage.reset();
     if (isDisplayed(m_context))

@@ -20,11 +20,15 @@
 // for a centre that holds rows is refused the same way (rows and download time stay, an
 // error snack bar says so); a centre without rows stores the empty roll and its time.
 //
+// The reply is read straight into records on a worker thread (decryption, unpacking and
+// reading included); the UI thread receives the finished records and writes the batches.
+//
 // One load at a time: a load or refresh asked for while another runs is ignored. The
 // batches are written one event-loop turn apart, so the screen repaints its progress in
 // between; destroying the loader stops the import after the batch in hand.
 #include "api/encrypted_data.h"
 #include "model/voter_model.h"
+#include "model/voter_reply_reader.h"
 
 #include <QObject>
 #include <QPointer>
@@ -66,6 +70,11 @@ public:
     // The download: POST `body` to `path`; `receiver` bounds `done` and `onProgress`.
     using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
                                           ApiDataCallback done, ProgressCallback onProgress)>;
+    // The download read straight into records of the centre (the default): `done` gets the
+    // records, or the conversion's failure in VoterReply::recordError.
+    using RecordsCallback = std::function<void(ApiResult<VoterReply>)>;
+    using RecordDownloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
+                                                qint64 centerId, RecordsCallback done, ProgressCallback onProgress)>;
     // Writes one batch (one transaction); tests wrap it to count or to fail.
     using BatchWriter = std::function<void(VoterDatabase &database, const std::vector<VoterModel> &records)>;
 
@@ -74,7 +83,10 @@ public:
 
     // The screen that asks: it gets the download's alerts, and our snack bars while displayed.
     void setContext(QObject *context) { m_context = context; }
+    // A download that gives the reply as a JSON list (tests); its elements are converted
+    // here. Replaces the record download until reset with nullptr.
     void setDownloader(Downloader downloader);
+    void setRecordDownloader(RecordDownloader downloader);
     void setBatchWriter(BatchWriter writer);
     // The online flag read at the start of each load (default: the start-up state's).
     void setOnlineCheck(std::function<bool()> online);
@@ -140,6 +152,7 @@ Q_SIGNALS:
 private:
     void setStatus(const std::optional<QString> &text);
     void onDownloaded(int generation, ApiResult<nlohmann::json> result, bool replace);
+    void onRecords(int generation, ApiResult<VoterReply> result, bool replace);
     void writeBatch(int generation, size_t start);
     void completeImport();
     void fail(const QString &errorText);
@@ -149,7 +162,8 @@ private:
     const qint64 m_centerId;
     const std::shared_ptr<VoterDatabase> m_voterDatabase;
     QPointer<QObject> m_context;
-    Downloader m_downloader;
+    Downloader m_downloader; // empty: m_recordDownloader
+    RecordDownloader m_recordDownloader;
     BatchWriter m_batchWriter;
     std::function<bool()> m_online;
     std::function<nlohmann::json()> m_userId;

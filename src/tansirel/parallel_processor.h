@@ -4,6 +4,7 @@
 // worker thread of its own (from FuzzySearchConfig::parallelThreshold items).
 // Both build the candidates on the calling thread, where the selectors run.
 #include "tansirel/fuzzy_search_config.h"
+#include "tansirel/prepared_candidates.h"
 #include "tansirel/ranking_strategy.h"
 
 #include <QFuture>
@@ -15,10 +16,6 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
-
-// Gives the text of one searched field of an item.
-template <typename T>
-using FuzzySelector = std::function<QString(const T &)>;
 
 // For each item, in order: every selector's text, and those texts joined with " ".
 // A selector that throws stops the whole preparation.

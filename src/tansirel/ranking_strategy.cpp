@@ -135,6 +135,38 @@ AdaptiveRankingStrategyBase::findBestMatch(const CandidateTexts &candidate, QStr
     return best;
 }
 
+std::optional<AdaptiveRankingStrategyBase::BestMatch>
+AdaptiveRankingStrategyBase::findBestMatch(const CandidateTexts &original, const CandidateTexts &normalized,
+                                           QStringView normalizedQuery, double floor) const
+{
+    const double cutoff = floor - kCeilingMargin;
+    auto scoreOf = [&](const QString &text) {
+        if (text.isEmpty())
+            return 0.0;
+        if (floor > 0.0 && scoreCeiling(normalizedQuery.size(), text.size()) < cutoff)
+            return 0.0;
+        return calculateCombinedSimilarity(normalizedQuery, text);
+    };
+
+    BestMatch best;
+    best.score = scoreOf(normalized.searchableText);
+    if (!(best.score > 0.0))
+        best.score = 0.0;
+    best.matchedText = &original.searchableText;
+
+    const qsizetype fields = std::min(original.fieldTexts.size(), normalized.fieldTexts.size());
+    for (qsizetype i = 0; i < fields; ++i) {
+        const double score = scoreOf(normalized.fieldTexts[i]);
+        if (score > best.score) {
+            best.score = score;
+            best.matchedText = &original.fieldTexts[i];
+        }
+    }
+    if (best.score == 0.0)
+        return std::nullopt;
+    return best;
+}
+
 bool AdaptiveRankingStrategyBase::rankedBefore(double scoreA, const QString &textA, double scoreB,
                                                const QString &textB)
 {
@@ -159,9 +191,6 @@ qint64 AdaptiveRankingStrategyBase::paddingMicros(qsizetype candidateCount, qint
 void AdaptiveRankingStrategyBase::addConstantTimeDelay(qsizetype candidateCount, qint64 elapsedMicros)
 {
     const qint64 wait = paddingMicros(candidateCount, elapsedMicros);
-    if (wait <= 0)
-        return;
-    const qint64 from = RankingClock::nowMicros();
-    while (RankingClock::nowMicros() - from < wait) {
-    }
+    if (wait > 0)
+        RankingClock::wait(wait);
 }

@@ -14,6 +14,7 @@
 #include <QList>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 template <typename T>
 class RankingStrategy
@@ -59,6 +60,10 @@ public:
     // below its threshold, so it finds the same results with much less work.
     std::optional<BestMatch> findBestMatch(const CandidateTexts &candidate, QStringView normalizedQuery,
                                            double floor = 0.0) const;
+    // The same over texts normalised beforehand: `normalized` holds `original`'s texts
+    // normalised, in the same order; the matched text points into `original`.
+    std::optional<BestMatch> findBestMatch(const CandidateTexts &original, const CandidateTexts &normalized,
+                                           QStringView normalizedQuery, double floor = 0.0) const;
 
     // The highest combined score any text of `textLength` units can reach against a
     // query of `queryLength` units. With s the shorter and l the longer length:
@@ -74,7 +79,7 @@ public:
     // Minimum run time of a ranking: 0.01 ms per candidate, clamped to 1 … 10 ms.
     // Returns the microseconds still to wait after `elapsedMicros` (0 when none).
     static qint64 paddingMicros(qsizetype candidateCount, qint64 elapsedMicros);
-    // Waits, reading RankingClock in a loop, until the minimum run time has passed.
+    // Waits on RankingClock until the minimum run time has passed.
     static void addConstantTimeDelay(qsizetype candidateCount, qint64 elapsedMicros);
 
 private:
@@ -106,5 +111,41 @@ public:
             return rankedBefore(a.score, a.matchedText, b.score, b.matchedText);
         });
         return kept;
+    }
+
+    // The same ranking over texts prepared once for many searches (`Prepared` gives
+    // size(), items(), texts(i) and normalized(i), see PreparedCandidates), keeping
+    // the first `maxResults`. Items are copied only into the results kept.
+    template <typename Prepared>
+    QList<FuzzyResult<T>> rankPrepared(const Prepared &prepared, const QString &query, qsizetype maxResults) const
+    {
+        const qint64 started = RankingClock::nowMicros();
+        const QString q = normalizeText(query);
+
+        struct Kept {
+            qsizetype index;
+            double score;
+            const QString *matchedText;
+        };
+        std::vector<Kept> kept;
+        for (qsizetype i = 0, n = prepared.size(); i < n; ++i) {
+            const std::optional<BestMatch> match =
+                findBestMatch(prepared.texts(i), prepared.normalized(i), q, FuzzySearchConfig::typeThreshold);
+            if (match && match->score >= FuzzySearchConfig::typeThreshold)
+                kept.push_back({i, match->score, match->matchedText});
+        }
+
+        addConstantTimeDelay(prepared.size(), RankingClock::nowMicros() - started);
+
+        std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
+            return rankedBefore(a.score, *a.matchedText, b.score, *b.matchedText);
+        });
+        QList<FuzzyResult<T>> results;
+        const qsizetype count = std::min<qsizetype>(qsizetype(kept.size()), maxResults);
+        results.reserve(count);
+        for (qsizetype k = 0; k < count; ++k)
+            results.append(FuzzyResult<T>{prepared.items()[kept[size_t(k)].index], kept[size_t(k)].score,
+                                          *kept[size_t(k)].matchedText});
+        return results;
     }
 };

@@ -16,6 +16,12 @@
 //   Tansirel<VoterModel>::search(voters, query, selectors, this, ticket,
 //                                [this](const SearchOutcome<QList<VoterModel>> &outcome) { ... });
 //
+// A caller that searches the same items again and again (the voter list) prepares
+// their texts once and searches the prepared list; only the ranking runs per query:
+//
+//   prepared_ = PreparedCandidates<VoterModel>::prepare(voters, selectors);   // when the list changes
+//   Tansirel<VoterModel>::searchPrepared(prepared_, query, this, generation_.next(), done);
+//
 // `done` runs later on the context's thread, exactly once, unless the context has
 // been destroyed or a newer ticket of the same generation has been taken by then:
 // a superseded run writes nothing. outcome.error is set (and the list empty) only
@@ -66,18 +72,18 @@ public:
     using ItemsCallback = std::function<void(const SearchOutcome<QList<T>> &)>;
     using ScoresCallback = std::function<void(const SearchOutcome<Results> &)>;
 
+    struct RunOptions {
+        // The processor to use; by default chosen from the item count.
+        const ParallelProcessor<T> *processor = nullptr;
+        // How long to wait for the processor before ranking on the calling thread.
+        std::chrono::milliseconds timeLimit{FuzzySearchConfig::processorTimeLimitMs};
+    };
+
     // The matching items, best first.
     static void search(const QList<T> &items, const QString &query, const QList<Selector> &selectors,
                        QObject *context, const SearchTicket &ticket, ItemsCallback done)
     {
-        searchWithScores(items, query, selectors, context, ticket,
-                         [done = std::move(done)](const SearchOutcome<Results> &scored) {
-                             SearchOutcome<QList<T>> outcome{scored.generation, {}, scored.error};
-                             outcome.results.reserve(scored.results.size());
-                             for (const FuzzyResult<T> &result : scored.results)
-                                 outcome.results.append(result.item);
-                             done(outcome);
-                         });
+        searchWithScores(items, query, selectors, context, ticket, itemsOnly(std::move(done)));
     }
 
     // The kept results with their scores and matched texts, best first.
@@ -95,12 +101,62 @@ public:
             return;
         }
         if (query.size() > FuzzySearchConfig::maxQueryLength) {
-            deliverLater(context, ticket, std::move(done),
-                         refused(ticket, QStringLiteral("Query string too long. Maximum length is %1 characters.")
-                                             .arg(FuzzySearchConfig::maxQueryLength)));
+            deliverLater(context, ticket, std::move(done), refused(ticket, tooLongText()));
             return;
         }
         performSearch(items, query, selectors, context, ticket, std::move(done));
+    }
+
+    using Prepared = std::shared_ptr<const PreparedCandidates<T>>;
+
+    // The matching items of a prepared list, best first; the same answers as `search`
+    // over the list's items and selectors.
+    static void searchPrepared(const Prepared &prepared, const QString &query, QObject *context,
+                               const SearchTicket &ticket, ItemsCallback done)
+    {
+        searchPreparedWithScores(prepared, query, context, ticket, itemsOnly(std::move(done)));
+    }
+
+    static void searchPreparedWithScores(const Prepared &prepared, const QString &query, QObject *context,
+                                         const SearchTicket &ticket, ScoresCallback done,
+                                         const RunOptions &options = {})
+    {
+        try {
+            validateInputs(FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold);
+        } catch (const TansirelArgumentError &e) {
+            deliverLater(context, ticket, std::move(done), refused(ticket, e.message()));
+            return;
+        }
+        if (!prepared || prepared->size() == 0 || query.trimmed().isEmpty() || prepared->selectorCount() == 0) {
+            deliverLater(context, ticket, std::move(done), SearchOutcome<Results>{ticket.number(), {}, {}});
+            return;
+        }
+        if (query.size() > FuzzySearchConfig::maxQueryLength) {
+            deliverLater(context, ticket, std::move(done), refused(ticket, tooLongText()));
+            return;
+        }
+        if (!prepared->refusal().isEmpty()) {
+            deliverLater(context, ticket, std::move(done), refused(ticket, prepared->refusal()));
+            return;
+        }
+        const QString trimmed = query.trimmed();
+        // Ranks on the calling thread; a list whose texts could not all be read finds nothing.
+        auto here = [prepared, trimmed]() -> Results {
+            if (prepared->broken())
+                return {};
+            try {
+                return AdaptiveRankingStrategy<T>().rankPrepared(*prepared, trimmed, FuzzySearchConfig::maxResults);
+            } catch (...) {
+                return {};
+            }
+        };
+        auto start = [prepared, here](QObject *) -> QFuture<Results> {
+            if (!IsolateParallelProcessor<T>::shouldUseParallelProcessing(prepared->size()))
+                return settled(here());
+            // The worker only reads the prepared list, which nobody changes.
+            return QtConcurrent::run(here);
+        };
+        runRanking(context, ticket, std::move(done), start, here, options.timeLimit);
     }
 
     // ---- the steps of a search, open for tests --------------------------------
@@ -121,13 +177,6 @@ public:
             return IsolateParallelProcessor<T>::shared();
         return SynchronousProcessor<T>::shared();
     }
-
-    struct RunOptions {
-        // The processor to use; by default chosen from the item count.
-        const ParallelProcessor<T> *processor = nullptr;
-        // How long to wait for the processor before ranking on the calling thread.
-        std::chrono::milliseconds timeLimit{FuzzySearchConfig::processorTimeLimitMs};
-    };
 
     // Ranks non-empty `items` with non-empty `selectors` for a query that is not blank.
     static void performSearch(const QList<T> &items, const QString &query, const QList<Selector> &selectors,
@@ -160,31 +209,43 @@ public:
             }
         };
 
+        const ParallelProcessor<T> &processor = options.processor ? *options.processor : selectProcessor(items.size());
+        auto start = [&processor, items, trimmed, selectors](QObject *anchor) {
+            return processor.processSearch(items, FuzzySearchConfig::maxResults, trimmed, selectors,
+                                           FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold,
+                                           anchor);
+        };
+        runRanking(context, ticket, std::move(done), start, onCallingThread, options.timeLimit);
+    }
+
+    // Starts a ranking (`start`, given the run's anchor object) and delivers what it
+    // gives; when it fails to start, fails, or takes longer than `timeLimit`, the
+    // answer of `here` (a ranking on the calling thread) is delivered instead.
+    static void runRanking(QObject *context, const SearchTicket &ticket, ScoresCallback done,
+                           const std::function<QFuture<Results>(QObject *anchor)> &start,
+                           const std::function<Results()> &here, std::chrono::milliseconds timeLimit)
+    {
         // Everything of this run hangs on `anchor`: when the context goes, the run goes.
         auto *anchor = new QObject(context);
-        const ParallelProcessor<T> &processor = options.processor ? *options.processor : selectProcessor(items.size());
         QFuture<Results> pending;
         try {
-            pending = processor.processSearch(items, FuzzySearchConfig::maxResults, trimmed, selectors,
-                                              FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold,
-                                              anchor);
+            pending = start(anchor);
         } catch (...) {
             delete anchor;
-            deliverLater(context, ticket, std::move(done),
-                         SearchOutcome<Results>{ticket.number(), onCallingThread(), {}});
+            deliverLater(context, ticket, std::move(done), SearchOutcome<Results>{ticket.number(), here(), {}});
             return;
         }
 
-        auto settled = std::make_shared<bool>(false);
+        auto settledOnce = std::make_shared<bool>(false);
         auto *watcher = new QFutureWatcher<Results>(anchor);
         auto *timer = new QTimer(anchor);
         timer->setSingleShot(true);
 
         QObject::connect(watcher, &QFutureWatcher<Results>::finished, anchor,
                          [=] {
-                             if (*settled)
+                             if (*settledOnce)
                                  return;
-                             *settled = true;
+                             *settledOnce = true;
                              timer->stop();
                              anchor->deleteLater();
                              if (!ticket.isCurrent())
@@ -196,25 +257,51 @@ public:
                                      throw std::runtime_error("the ranking ended without a result");
                                  results = future.result();
                              } catch (...) {
-                                 results = onCallingThread();
+                                 results = here();
                              }
                              deliver(ticket, done, SearchOutcome<Results>{ticket.number(), results, {}});
                          });
         // Past the limit the worker is left to finish on its own; its result is dropped.
         QObject::connect(timer, &QTimer::timeout, anchor, [=] {
-            if (*settled)
+            if (*settledOnce)
                 return;
-            *settled = true;
+            *settledOnce = true;
             anchor->deleteLater();
             if (!ticket.isCurrent())
                 return;
-            deliver(ticket, done, SearchOutcome<Results>{ticket.number(), onCallingThread(), {}});
+            deliver(ticket, done, SearchOutcome<Results>{ticket.number(), here(), {}});
         });
         watcher->setFuture(pending);
-        timer->start(options.timeLimit);
+        timer->start(timeLimit);
     }
 
 private:
+    static QString tooLongText()
+    {
+        return QStringLiteral("Query string too long. Maximum length is %1 characters.")
+            .arg(FuzzySearchConfig::maxQueryLength);
+    }
+
+    static ScoresCallback itemsOnly(ItemsCallback done)
+    {
+        return [done = std::move(done)](const SearchOutcome<Results> &scored) {
+            SearchOutcome<QList<T>> outcome{scored.generation, {}, scored.error};
+            outcome.results.reserve(scored.results.size());
+            for (const FuzzyResult<T> &result : scored.results)
+                outcome.results.append(result.item);
+            done(outcome);
+        };
+    }
+
+    static QFuture<Results> settled(Results results)
+    {
+        QPromise<Results> promise;
+        promise.start();
+        promise.addResult(std::move(results));
+        promise.finish();
+        return promise.future();
+    }
+
     static SearchOutcome<Results> refused(const SearchTicket &ticket, const QString &message)
     {
         return SearchOutcome<Results>{ticket.number(), {}, message};

@@ -10,10 +10,14 @@
 #include "support/wait.h"
 
 #include <QRegularExpression>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 
@@ -663,4 +667,76 @@ TEST_F(VoterListLoaderTest, EveryCentreOfTheSampleTreeServesItsRoll)
     EXPECT_EQ(photo->status, 200);
     EXPECT_EQ(photo->get_header_value("Content-Type"), "image/png");
     EXPECT_EQ(client.Get("/files/voters/photo/12.png")->status, 404);
+}
+
+TEST_F(VoterListLoaderTest, TheReplyIsReadOffTheUiThreadAndAClosedScreenGetsNothing)
+{
+    env.startService();
+    httplib::Client client("127.0.0.1", env.service->port());
+    auto res = client.Post("/api/voter/center", R"({"userId": 42, "centerId": 5013})", "application/json");
+    ASSERT_TRUE(res && res->status == 200);
+    const QByteArray sealed = QByteArray::fromStdString(res->body);
+
+    // The reply as the app reads it, on a worker thread that first waits for a word.
+    QSemaphore go;
+    struct Release {
+        QSemaphore &semaphore;
+        ~Release() { semaphore.release(8); } // a failed check never leaves the worker waiting
+    } release{go};
+    std::atomic<bool> readOffUiThread{false};
+    auto readAfterTheWord = [&](QObject *context, QObject *receiver, const nlohmann::ordered_json &, qint64 centerId,
+                                L::RecordsCallback done, ProgressCallback progress) {
+        auto reply = std::make_shared<VoterReply>();
+        decodeOffThread(
+            context, receiver, sealed,
+            [&, reply, centerId](std::string &text) {
+                readOffUiThread = QThread::currentThread() != qApp->thread();
+                go.acquire();
+                *reply = VoterReplyReader::read(text, centerId);
+            },
+            [reply, done](std::optional<ApiError> error) {
+                ApiResult<VoterReply> result;
+                if (error)
+                    result.error = error;
+                else
+                    result.value = std::move(*reply);
+                done(std::move(result));
+            },
+            progress);
+    };
+
+    // Read to the end: the centre's 48 voters.
+    {
+        auto l = loader(kSmallCentre);
+        l->setRecordDownloader(readAfterTheWord);
+        bool finished = false;
+        QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
+        l->loadVoterDataOfCenter();
+        // The UI thread goes on turning (here: shows the reading stage) while the worker waits.
+        ASSERT_TRUE(waitUntil([&] { return l->statusMessage() == L::parsingText; }));
+        EXPECT_FALSE(finished);
+        go.release();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        EXPECT_TRUE(readOffUiThread);
+        EXPECT_EQ(rows(kSmallCentre), 48);
+    }
+
+    // The screen closes while the reply is read: nothing is written or marked.
+    const qint64 other = 5042;
+    {
+        auto l = loader(other);
+        l->setRecordDownloader(readAfterTheWord);
+        l->loadVoterDataOfCenter();
+        ASSERT_TRUE(waitUntil([&] { return l->statusMessage() == L::parsingText; }));
+        l.reset();
+        go.release();
+        QThreadPool::globalInstance()->waitForDone();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(rows(other), 0);
+    EXPECT_FALSE(L::importPending(other));
+    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(other)).has_value());
+    EXPECT_TRUE(feedback.snackBars.empty());
+    EXPECT_TRUE(feedback.alerts.empty());
 }
