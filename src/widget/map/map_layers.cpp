@@ -86,8 +86,11 @@ void PolygonLayer::paint(QPainter &painter, const MapCamera &camera)
         if (polygon.borderWidth > 0 && polygon.borderColor.alpha() > 0) {
             pen.setColor(polygon.borderColor);
             pen.setWidthF(polygon.borderWidth);
-            pen.setCapStyle(polygon.roundCapsAndJoins ? Qt::RoundCap : Qt::FlatCap);
-            pen.setJoinStyle(polygon.roundCapsAndJoins ? Qt::RoundJoin : Qt::MiterJoin);
+            // Round joins cost an arc at every vertex; below 2.5 px they look the same as
+            // bevelled ones, so thin borders take the cheap join.
+            const bool round = polygon.roundCapsAndJoins && polygon.borderWidth >= 2.5;
+            pen.setCapStyle(round ? Qt::RoundCap : Qt::FlatCap);
+            pen.setJoinStyle(round ? Qt::RoundJoin : (polygon.roundCapsAndJoins ? Qt::BevelJoin : Qt::MiterJoin));
             painter.setPen(pen);
         } else {
             painter.setPen(Qt::NoPen);
