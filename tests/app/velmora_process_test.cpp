@@ -1,6 +1,7 @@
 // The program itself, started as users start it: the start-up order leaves its files
 // behind, and a second instance stops with a message instead of ending silently.
 #include "platform/file_lock.h"
+#include "sample_users.h"
 #include "test_service.h"
 
 #include <QDir>
@@ -38,16 +39,8 @@ protected:
 
     Outcome run(const QStringList &arguments)
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment());
         process.start(binary(), arguments);
         Outcome r;
         r.finished = process.waitForFinished(20000);
@@ -57,6 +50,56 @@ protected:
         r.out = QString::fromUtf8(process.readAllStandardOutput());
         r.err = QString::fromUtf8(process.readAllStandardError());
         return r;
+    }
+
+    // Starts the app and leaves it running; the caller ends it.
+    void start(QProcess &process, const QStringList &arguments = {}, const QString &token = {})
+    {
+        QProcessEnvironment env = environment();
+        if (!token.isEmpty())
+            env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
+        process.setProcessEnvironment(env);
+        process.start(binary(), arguments);
+        ASSERT_TRUE(process.waitForStarted(10000));
+    }
+
+    // Waits (up to 20 s) until `path` has been asked for, while the app keeps running.
+    bool waitForRequest(QProcess &process, const std::string &path)
+    {
+        for (int i = 0; i < 400; ++i) {
+            if (!service.requestsTo(path).empty())
+                return true;
+            if (process.waitForFinished(50))
+                return false;
+        }
+        return false;
+    }
+
+    static void stop(QProcess &process)
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    QString appData(const QString &name = {}) const
+    {
+        return home.filePath(QStringLiteral(".local/share/Velmora/Velmora/") + name);
+    }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("VELMORA_ACCESS_TOKEN"));
+        return env;
     }
 
     QTemporaryDir home;
@@ -95,4 +138,44 @@ TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
     EXPECT_TRUE(r.err.contains(QStringLiteral("already running"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(documents(QStringLiteral("fmtc"))));
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(VelmoraProcess, PreferencesItCannotReadAreSetAsideAndStartUpGoesOn)
+{
+    // A number beyond a double's range once kept the app on the splash at every start.
+    QFile fixture(QStringLiteral(VELMORA_FIXTURES "/crashes/preferences/number_beyond_double.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray damaged = fixture.readAll();
+    ASSERT_TRUE(QDir().mkpath(appData()));
+    QFile preferences(appData(QStringLiteral("shared_preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(damaged);
+    preferences.close();
+
+    QProcess app;
+    start(app, {}, QString::fromStdString(sample::userByName("contributor")->token));
+    // The session loads all the way to the profile: the splash was left behind.
+    const bool reached = waitForRequest(app, "/api/user/profile/2045");
+    stop(app);
+    ASSERT_TRUE(reached) << app.readAllStandardError().toStdString();
+
+    const QStringList copies =
+        QDir(appData()).entryList({QStringLiteral("shared_preferences.damaged-*.json")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(appData(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+}
+
+TEST_F(VelmoraProcess, ASessionReplyNestedAHundredThousandDeepEndsTheSessionLoad)
+{
+    service.setFailure("/api/auth/user", TestService::Failure::DeeplyNested);
+    QProcess app;
+    start(app, {}, QString::fromStdString(sample::userByName("contributor")->token));
+    ASSERT_TRUE(waitForRequest(app, "/api/auth/user")) << app.readAllStandardError().toStdString();
+    // The reply is refused unread: the app lives on, on the session failure path (the
+    // profile, asked for only after a good user reply, is never requested).
+    EXPECT_FALSE(app.waitForFinished(3000)) << "the app ended: " << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(service.requestsTo("/api/user/profile/2045").empty());
+    stop(app);
 }

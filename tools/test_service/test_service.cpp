@@ -227,10 +227,18 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         return true;
     case Failure::SlowBody:
     case Failure::TruncatedBody:
-        // The real handler makes the body; the post-routing step streams it slowly or cuts it.
+    case Failure::DeeplyNested:
+        // The real handler makes the body; the post-routing step streams it slowly, cuts it
+        // or replaces it.
         return false;
     }
     return false;
+}
+
+std::string TestService::deeplyNestedJson()
+{
+    constexpr std::size_t depth = 100000;
+    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 void TestService::reshapeBody(const httplib::Request &req, httplib::Response &res)
@@ -245,6 +253,16 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
                 rule = r;
             }
         }
+    }
+    if (rule.failure == Failure::DeeplyNested) {
+        // Only answers the handler meant as success; a refusal stays as it was.
+        if (res.status != 200)
+            return;
+        if (res.get_header_value("Content-Type") == "application/octet-stream")
+            replySealed(res, deeplyNestedJson());
+        else
+            replyJson(res, deeplyNestedJson());
+        return;
     }
     if (rule.failure != Failure::SlowBody && rule.failure != Failure::TruncatedBody)
         return;
