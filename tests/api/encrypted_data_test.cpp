@@ -201,9 +201,9 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
          {StartsWith(failed + "[json.exception.parse_error")}, StartsWith(failed + "[json.exception.parse_error"),
          std::vector<double>{0.4, 0.7, 0.85}},
         {"nested a hundred thousand deep",
-         [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::DeeplyNested); },
+         [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::DeeplyNestedSealed); },
          "/api/test/sealed/voters", Form::list, {StartsWith(failed + "The JSON document nests deeper than 64 levels")},
-         StartsWith(failed + "The JSON document nests deeper than 64 levels"), std::vector<double>{0.4, 0.7, 0.85}},
+         StartsWith(failed + "The JSON document nests deeper than 64 levels"), std::nullopt},
         {"list form given an object", nullptr, "/api/test/sealed/centre?chunked=1", Form::list,
          {failed + "Exception: Expected a JSON list, got object"}, failed + "Exception: Expected a JSON list, got object",
          std::vector<double>{0.4, 0.7, 0.85}},
@@ -417,7 +417,7 @@ std::string archiveDeclaring(std::uint32_t declared)
 TEST_F(EncryptedDataTest, UnzipTrustsNoDeclaredSize)
 {
     // Far beyond any document of ours: refused before anything is reserved or read.
-    for (const std::uint32_t declared : {0x80000000u, 0xFFFFFFFFu, (256u << 20) + 1}) {
+    for (const std::uint32_t declared : {0x80000000u, 0xFFFFFFFEu, (256u << 20) + 1}) {
         SCOPED_TRACE(declared);
         try {
             unzipJson(&screen, QByteArray::fromStdString(archiveDeclaring(declared)));

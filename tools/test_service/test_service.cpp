@@ -225,11 +225,15 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");
         return true;
+    case Failure::DeeplyNested:
+        replyJson(res, deeplyNestedJson());
+        return true;
+    case Failure::DeeplyNestedSealed:
+        replySealed(res, deeplyNestedJson());
+        return true;
     case Failure::SlowBody:
     case Failure::TruncatedBody:
-    case Failure::DeeplyNested:
-        // The real handler makes the body; the post-routing step streams it slowly, cuts it
-        // or replaces it.
+        // The real handler makes the body; the post-routing step streams it slowly or cuts it.
         return false;
     }
     return false;
@@ -253,16 +257,6 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
                 rule = r;
             }
         }
-    }
-    if (rule.failure == Failure::DeeplyNested) {
-        // Only answers the handler meant as success; a refusal stays as it was.
-        if (res.status != 200)
-            return;
-        if (res.get_header_value("Content-Type") == "application/octet-stream")
-            replySealed(res, deeplyNestedJson());
-        else
-            replyJson(res, deeplyNestedJson());
-        return;
     }
     if (rule.failure != Failure::SlowBody && rule.failure != Failure::TruncatedBody)
         return;

@@ -41,7 +41,8 @@ public:
         SlowBody,      // headers at once, then the body after `delayMs`
         TruncatedBody, // announce the full length, send half, close
         Malformed,     // 200 with a body that is not JSON
-        DeeplyNested,  // 200 with a JSON list nested 100,000 deep (sealed where the path answers sealed)
+        DeeplyNested,       // 200 with a JSON list nested 100,000 deep
+        DeeplyNestedSealed, // the same list as sealed bulk data
     };
 
     // The body DeeplyNested sends: "[" 100,000 times, then "]" as often.
