@@ -5,6 +5,7 @@
 #include "api/network_access.h"
 #include "api/utf8_check.h"
 #include "config/settings.h"
+#include "platform/json_depth.h"
 #include "service/alert_message.h"
 #include "service/print.h"
 
@@ -158,6 +159,17 @@ struct ZipFileClose {
     void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
 
+// The largest document the app takes from an archive; the biggest centre's roll is a
+// few megabytes.
+constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(256) << 20;
+// Deflate cannot expand beyond about 1032 : 1.
+constexpr zip_uint64_t kMaxDeflateRatio = 1032;
+
+QString tooLarge(const QString &name)
+{
+    return QStringLiteral("ZIP entry \"%1\" is larger than %2 MB").arg(name).arg(kMaxEntrySize >> 20);
+}
+
 bool isRegularFile(zip_t *za, zip_uint64_t index, const QString &name)
 {
     if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
@@ -184,9 +196,16 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
     if (!file)
         throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("ZIP entry \"%1\" cannot be opened: %2")
                                                                    .arg(name, QString::fromUtf8(zip_strerror(za))));
+    // The declared size is the archive's word, not a fact: refuse what no document of
+    // ours can be, and reserve no more than the entry's compressed bytes can inflate to.
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntrySize)
+        throw ApiError::explained(BulkDataText::archiveDamaged, tooLarge(name));
     std::string out;
-    if ((st.valid & ZIP_STAT_SIZE) && st.size < (zip_uint64_t(1) << 31))
-        out.reserve(size_t(st.size));
+    if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)) {
+        const zip_uint64_t inflatable =
+            st.comp_size > kMaxEntrySize / kMaxDeflateRatio ? kMaxEntrySize : st.comp_size * kMaxDeflateRatio + 64;
+        out.reserve(size_t(std::min(st.size, inflatable)));
+    }
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
@@ -196,6 +215,8 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
                                           .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
+        if (out.size() + size_t(n) > kMaxEntrySize)
+            throw ApiError::explained(BulkDataText::archiveDamaged, tooLarge(name));
         out.append(chunk, size_t(n));
     }
     return out;
@@ -266,6 +287,11 @@ bool decode(Download &d, const QByteArray &bytes, Shape shape, nlohmann::json &o
     if (ApiLog::enabled())
         ApiLog::line(QStringLiteral("------ Parsing JSON (") + megabytes(double(utf16Length(text)))
                      + QStringLiteral(" MB) ------"));
+    if (const auto deep = jsonTooDeepAt(text))
+        throw ApiError::explained(BulkDataText::jsonDamaged,
+                                  QStringLiteral("The JSON document nests deeper than %1 levels (at byte %2)")
+                                      .arg(jsonDepthLimit)
+                                      .arg(qulonglong(*deep)));
     nlohmann::json value;
     try {
         value = nlohmann::json::parse(text);

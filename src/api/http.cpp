@@ -5,6 +5,7 @@
 #include "api/network_access.h"
 #include "api/utf8_check.h"
 #include "platform/connectivity.h"
+#include "platform/json_depth.h"
 #include "service/alert_message.h"
 #include "service/global_function.h"
 
@@ -159,11 +160,12 @@ void finish(Call &call, QNetworkReply *reply)
             deliver(call, std::nullopt, status);
         return;
     }
-    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
-    if (value.is_discarded() || value.is_null()) {
+    Http::Reply parsed = Http::readBody(body);
+    if (!parsed) {
         deliver(call, std::nullopt, status);
         return;
     }
+    nlohmann::json value = std::move(*parsed);
     gotResult(value, status);
     if (status == 200 || status == 201) {
         if (call.requester.contextMounted())
@@ -231,6 +233,21 @@ Http::ResponseCallback valueOnly(Http::Callback done)
 }
 
 } // namespace
+
+Http::Reply Http::readBody(std::string_view body)
+{
+    // Too deep to copy safely: treated like any other body that is not JSON.
+    if (const auto deep = jsonTooDeepAt(body)) {
+        ApiLog::line(QStringLiteral("The reply nests deeper than %1 levels (at byte %2); it is not read")
+                         .arg(jsonDepthLimit)
+                         .arg(qulonglong(*deep)));
+        return std::nullopt;
+    }
+    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    if (value.is_discarded() || value.is_null())
+        return std::nullopt;
+    return value;
+}
 
 void Http::get(QObject *context, const QString &path, QObject *receiver, Callback done, HttpGetOptions options)
 {

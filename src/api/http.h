@@ -24,6 +24,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string_view>
 
 struct HttpGetOptions {
     bool isFullUrl = false; // `path` is the whole address (the remote version file)
@@ -42,6 +43,10 @@ public:
         Reply value;
     };
     using ResponseCallback = std::function<void(Response)>;
+
+    // A reply body as the client reads it (UTF-8 already checked): its JSON value, or
+    // nothing for a body that is not JSON, is null, or nests deeper than jsonDepthLimit.
+    static Reply readBody(std::string_view body);
 
     // GET of the service base URL + `path` (or of `path` itself with isFullUrl), with
     // "Content-Type: application/json".

@@ -1,5 +1,7 @@
 #include "config/settings.h"
 
+#include "platform/json_depth.h"
+
 #include <QFile>
 #include <QStandardPaths>
 #include <QUrl>
@@ -51,6 +53,11 @@ QString Settings::candidateFolderUrl() const
 
 std::optional<Settings> Settings::fromJson(const QByteArray &json, QString *error)
 {
+    if (jsonTooDeepAt(std::string_view(json.constData(), std::size_t(json.size())))) {
+        if (error)
+            *error = QStringLiteral("settings file nests deeper than %1 levels").arg(jsonDepthLimit);
+        return std::nullopt;
+    }
     nlohmann::json doc = nlohmann::json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
         if (error)

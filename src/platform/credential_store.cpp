@@ -1,6 +1,7 @@
 #include "platform/credential_store.h"
 
 #include "platform/file_ops.h"
+#include "platform/json_depth.h"
 #include "platform/paths.h"
 
 #include <QFile>
@@ -96,7 +97,8 @@ private:
             return false;
         }
         // Parse errors are reported by position only: the text may hold a token.
-        doc = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        const std::string text = file.readAll().toStdString();
+        doc = jsonTooDeepAt(text) ? nlohmann::json() : nlohmann::json::parse(text, nullptr, false);
         if (!doc.is_object()) {
             if (error)
                 *error = QStringLiteral("%1 is not a JSON object").arg(m_path);

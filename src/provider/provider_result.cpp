@@ -26,6 +26,7 @@ QList<ResultModel> readRows(const nlohmann::json &rows)
     out.reserve(qsizetype(rows.size()));
     for (const auto &row : rows)
         out.append(ResultModel::fromJson(row));
+    result_logic::checkCounts(out);
     return out;
 }
 
@@ -116,6 +117,7 @@ void ProviderResult::loadMapData(QObject *context, Completion done)
                     seats.reserve(qsizetype(result.value.size()));
                     for (const auto &seat : result.value)
                         seats.append(ConstituencyResultModel::fromJson(seat));
+                    result_logic::checkCounts(seats);
                     result_logic::sortByConstituencyId(seats);
                     std::optional<ResultModel> country;
                     QList<PartyVoteEntry> ranking;

@@ -1,20 +1,29 @@
 #include "provider/result_logic.h"
 
+#include "model/json_read.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace result_logic {
 
 namespace {
+
+void add(qint64 &sum, qint64 value)
+{
+    if (__builtin_add_overflow(sum, value, &sum))
+        throw JsonError("the result counts add up beyond 64 bits");
+}
 
 // Sums totalNum, castingNum and the 47 counts of any list of result records.
 template <typename Row, std::size_t N>
 void addFigures(ResultModel &sum, const QList<Row> &rows, const std::array<qint64 Row::*, N> &counts)
 {
     for (const Row &row : rows) {
-        sum.totalNum += row.totalNum;
-        sum.castingNum += row.castingNum;
+        add(sum.totalNum, row.totalNum);
+        add(sum.castingNum, row.castingNum);
         for (std::size_t i = 0; i < N; ++i)
-            sum.*resultModelCountMembers[i] += row.*counts[i];
+            add(sum.*resultModelCountMembers[i], row.*counts[i]);
     }
 }
 
@@ -22,12 +31,58 @@ template <typename Row>
 qint64 sumOf(const QList<Row> &rows, qint64 Row::*field)
 {
     qint64 sum = 0;
-    for (const Row &row : rows)
-        sum += row.*field;
+    for (const Row &row : rows) {
+        if (__builtin_add_overflow(sum, row.*field, &sum))
+            return row.*field < 0 ? std::numeric_limits<qint64>::min() : std::numeric_limits<qint64>::max();
+    }
     return sum;
 }
 
+// Adds |value| to `magnitude`; false once the total leaves the limit.
+bool withinLimit(qint64 &magnitude, qint64 value)
+{
+    if (value > countLimit || value < -countLimit)
+        return false;
+    magnitude += value < 0 ? -value : value;
+    return magnitude <= countLimit;
+}
+
+template <typename Row, std::size_t N>
+void checkRows(const QList<Row> &rows, const std::array<qint64 Row::*, N> &counts,
+               std::initializer_list<qint64 Row::*> figures, std::initializer_list<std::optional<qint64> Row::*> optional)
+{
+    std::array<qint64, N> partyTotals{};
+    std::array<qint64, 8> figureTotals{};
+    for (const Row &row : rows) {
+        bool ok = true;
+        for (std::size_t i = 0; i < N && ok; ++i)
+            ok = withinLimit(partyTotals[i], row.*counts[i]);
+        std::size_t f = 0;
+        for (auto member : figures)
+            ok = ok && withinLimit(figureTotals[f++], row.*member);
+        for (auto member : optional)
+            ok = ok && withinLimit(figureTotals[f++], (row.*member).value_or(0));
+        if (!ok)
+            throw JsonError("a result count lies beyond what a count can be");
+    }
+}
+
 } // namespace
+
+void checkCounts(const QList<ResultModel> &rows)
+{
+    checkRows(rows, resultModelCountMembers, {&ResultModel::totalNum, &ResultModel::castingNum},
+              {&ResultModel::totalCenter, &ResultModel::totalEnrolled, &ResultModel::totalSubmitted});
+}
+
+void checkCounts(const QList<ConstituencyResultModel> &seats)
+{
+    checkRows(seats, constituencyResultModelCountMembers,
+              {&ConstituencyResultModel::totalNum, &ConstituencyResultModel::castingNum,
+               &ConstituencyResultModel::totalCenter, &ConstituencyResultModel::totalEnrolled,
+               &ConstituencyResultModel::totalSubmitted},
+              {});
+}
 
 void sortByName(QList<ResultModel> &rows)
 {

@@ -19,6 +19,17 @@ struct PartyVoteEntry {
 
 namespace result_logic {
 
+// The largest magnitude any figure of a reply, or a sum of figures, may have: far beyond
+// any electorate, yet 47 such figures still add up without leaving 64 bits.
+inline constexpr qint64 countLimit = 1'000'000'000'000'000;
+
+// Refuses (JsonError) a reply's rows when, for any one figure (voters, votes cast, a party
+// count, a centre count), the magnitudes over the rows add up beyond `countLimit`. Rows that
+// pass can be summed in any order and any subset, and a row's counts added together,
+// without overflow.
+void checkCounts(const QList<ResultModel> &rows);
+void checkCounts(const QList<ConstituencyResultModel> &seats);
+
 // Ascending by name, code unit by code unit; rows of equal name keep their order.
 void sortByName(QList<ResultModel> &rows);
 // Ascending by id compared as text ("10" < "100" < "9"); equal ids keep their order.
@@ -26,7 +37,8 @@ void sortByConstituencyId(QList<ConstituencyResultModel> &seats);
 void sortByConstituencyId(QList<VoterDataStatusModel> &seats);
 
 // The country's sum: "Bangladesh", totalNum, castingNum and the 47 counts summed over
-// every seat; no id, no file name, the three centre counts 0 (not summed).
+// every seat; no id, no file name, the three centre counts 0 (not summed). A sum that
+// would leave 64 bits throws JsonError (checkCounts keeps loaded lists clear of that).
 ResultModel countrySum(const QList<ConstituencyResultModel> &seats);
 
 // A seat's sum over its centre rows only. Name and the three centre counts come from
@@ -42,7 +54,8 @@ QList<PartyVoteEntry> partyRanking(const ResultModel &sum);
 // query (not trimmed), in their order; every seat for an empty query. Always a new list.
 QList<VoterDataStatusModel> filterConstituencies(const QList<VoterDataStatusModel> &all, const QString &query);
 
-// Sums over the whole-country list (0 for an empty list).
+// Sums over the whole-country list (0 for an empty list); held at the 64-bit bounds
+// rather than wrapping.
 qint64 totalSubmitted(const QList<ConstituencyResultModel> &seats);
 qint64 totalEnrolled(const QList<ConstituencyResultModel> &seats);
 qint64 totalCenter(const QList<ConstituencyResultModel> &seats);

@@ -7,6 +7,13 @@
 #include "service/csv_reader.h"
 #include "service/print.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFutureWatcher>
+#include <QHash>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <memory>
 
 CandidateRow::CandidateRow(std::initializer_list<std::pair<QString, QString>> cells)
@@ -71,16 +78,42 @@ std::optional<CandidateSheet> CandidateSheet::read(const QByteArray &body, Cells
                 cell = cell.trimmed();
     }
 
+    if (table.front().size() > maxColumns || table.size() - 1 > std::size_t(maxRows)) {
+        // qWarning rather than Print: this may run on a worker thread.
+        qWarning().noquote() << QStringLiteral("The candidate sheet has %1 columns and %2 rows; at most %3 and %4 are read")
+                         .arg(table.front().size())
+                         .arg(table.size() - 1)
+                         .arg(maxColumns)
+                         .arg(maxRows);
+        if (error)
+            *error = QStringLiteral("Failed to load Google Sheet");
+        return std::nullopt;
+    }
+
     CandidateSheet sheet;
     sheet.header = table.front();
-    const qsizetype width = sheet.header.size();
+    // Where each distinct name takes its cell from, worked out once for the sheet: the
+    // name keeps its first place and takes the cell of its last column.
+    std::vector<std::pair<QString, qsizetype>> columns;
+    {
+        QHash<QString, std::size_t> place;
+        for (qsizetype c = 0; c < sheet.header.size(); ++c) {
+            const auto it = place.constFind(sheet.header[c]);
+            if (it == place.cend()) {
+                place.insert(sheet.header[c], columns.size());
+                columns.emplace_back(sheet.header[c], c);
+            } else {
+                columns[*it].second = c;
+            }
+        }
+    }
     sheet.rows.reserve(table.size() - 1);
     for (std::size_t r = 1; r < table.size(); ++r) {
         const CsvRow &cellsOfRow = table[r];
         CandidateRow row;
         // A short row's missing cells read as empty: one ragged line must not cost the whole sheet.
-        for (qsizetype c = 0; c < width; ++c)
-            row.set(sheet.header[c], c < cellsOfRow.size() ? cellsOfRow[c] : QString());
+        for (const auto &[name, c] : columns)
+            row.cells_.emplace_back(name, c < cellsOfRow.size() ? cellsOfRow[c] : QString());
         sheet.rows.push_back(std::move(row));
     }
     return sheet;
@@ -89,17 +122,40 @@ std::optional<CandidateSheet> CandidateSheet::read(const QByteArray &body, Cells
 void CandidateSheet::load(Cells cells, QObject *receiver, std::function<void(Outcome)> done)
 {
     auto callback = std::make_shared<std::function<void(Outcome)>>(std::move(done));
-    PlainGet::get(Settings::instance().candidateSheetUrl, receiver, [cells, callback](PlainResult result) {
+    const QPointer<QObject> guard(receiver);
+    PlainGet::get(Settings::instance().candidateSheetUrl, receiver, [cells, callback, guard, receiver](PlainResult result) {
+        auto deliver = [callback](Outcome outcome) {
+            if (*callback)
+                (*callback)(std::move(outcome));
+        };
         Outcome outcome;
         if (!result.reply) {
             outcome.error = result.error;
         } else if (result.reply->status != 200) {
             outcome.error = QStringLiteral("Failed to load Google Sheet");
         } else {
-            outcome.sheet = read(result.reply->body, cells, &outcome.error);
+            // Reading a large sheet takes a while: off the UI thread. The watcher belongs to
+            // the receiver, so a receiver that goes away in the meantime hears nothing.
+            if (receiver && !guard)
+                return;
+            QObject *owner = receiver ? receiver : QCoreApplication::instance();
+            auto *watcher = new QFutureWatcher<Outcome>(owner);
+            QObject::connect(watcher, &QFutureWatcher<Outcome>::finished, watcher, [watcher, deliver] {
+                watcher->deleteLater();
+                deliver(watcher->result());
+            });
+            watcher->setFuture(QtConcurrent::run([body = std::move(result.reply->body), cells] {
+                Outcome o;
+                try {
+                    o.sheet = read(body, cells, &o.error);
+                } catch (const std::exception &e) {
+                    o.error = QStringLiteral("The candidate sheet cannot be read: ") + QString::fromUtf8(e.what());
+                }
+                return o;
+            }));
+            return;
         }
-        if (*callback)
-            (*callback)(std::move(outcome));
+        deliver(std::move(outcome));
     });
 }
 

@@ -53,6 +53,7 @@ public:
     bool operator==(const CandidateRow &) const = default;
 
 private:
+    friend struct CandidateSheet; // builds rows column by column, names already distinct
     std::vector<std::pair<QString, QString>> cells_;
 };
 
@@ -66,16 +67,21 @@ struct CandidateSheet {
     QStringList header;             // the header row's cells, in sheet order
     std::vector<CandidateRow> rows; // every row after it, in sheet order, none dropped
 
+    // The real sheet has about 20 columns and 300 rows; beyond these it is not ours.
+    static constexpr qsizetype maxColumns = 200;
+    static constexpr int maxRows = 10000;
+
     // Reads a downloaded body: strict UTF-8, a leading byte-order mark dropped, the
-    // CSV dialect of csv_reader.h. Fails (nothing, `error` set) on malformed UTF-8 and
-    // on a text that gives no row at all.
+    // CSV dialect of csv_reader.h. Fails (nothing, `error` set) on malformed UTF-8, on
+    // a text that gives no row at all, and with "Failed to load Google Sheet" on a sheet
+    // wider than maxColumns or longer than maxRows data rows. Linear in the sheet's size.
     static std::optional<CandidateSheet> read(const QByteArray &body, Cells cells, QString *error = nullptr);
 
     using Outcome = CandidateSheetOutcome;
     // GET of Settings::candidateSheetUrl (PlainGet: no credential, at most 5 redirects,
-    // the request limit), then read. A status other than exactly 200 fails with
-    // "Failed to load Google Sheet". `done` runs once, after the call has returned,
-    // unless `receiver` has gone.
+    // the request limit), then read on a worker thread. A status other than exactly 200
+    // fails with "Failed to load Google Sheet". `done` runs once on the UI thread, after
+    // the call has returned, unless `receiver` has gone.
     static void load(Cells cells, QObject *receiver, std::function<void(Outcome)> done);
 
     // The row of a voter's seat: the first row, in sheet order, whose trimmed

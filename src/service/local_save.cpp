@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/json_depth.h"
 #include "platform/paths.h"
 
 #include <QDebug>
@@ -103,13 +104,23 @@ bool ensureLoaded()
         file.close();
         // The parser's own message quotes the text around the fault, which may be a
         // token: name only the position.
+        // Whatever makes the text unreadable (bad syntax, a number beyond a double's range,
+        // nesting too deep to handle) is damage: set aside, never a start-up that stops.
         QString why;
         try {
-            doc = Doc::parse(bytes.constBegin(), bytes.constEnd());
-            if (!doc.is_object())
-                why = QStringLiteral("holds no JSON object");
+            if (const auto deep = jsonTooDeepAt(std::string_view(bytes.constData(), std::size_t(bytes.size())))) {
+                why = QStringLiteral("nests deeper than %1 levels (at byte %2)").arg(jsonDepthLimit).arg(qulonglong(*deep));
+            } else {
+                doc = Doc::parse(bytes.constBegin(), bytes.constEnd());
+                if (!doc.is_object())
+                    why = QStringLiteral("holds no JSON object");
+            }
         } catch (const nlohmann::json::parse_error &e) {
             why = QStringLiteral("is not valid JSON (error at byte %1)").arg(e.byte);
+        } catch (const nlohmann::json::exception &e) {
+            why = QStringLiteral("cannot be read as JSON (error %1)").arg(e.id);
+        } catch (const std::exception &e) {
+            why = QStringLiteral("cannot be read (%1)").arg(QString::fromUtf8(e.what()));
         }
         if (!why.isEmpty()) {
             if (!setAside(path, why))

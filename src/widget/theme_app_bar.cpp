@@ -531,7 +531,8 @@ void ThemeAppBar::install(QWidget *screen, AppBar *&current, AppBar *fresh)
     fresh->setObjectName(QStringLiteral("appBar"));
     auto *column = static_cast<QVBoxLayout *>(screen->layout());
     if (current) {
-        column->replaceWidget(current, fresh);
+        // The layout hands back the item that held the old bar; it is ours to delete.
+        delete column->replaceWidget(current, fresh);
         current->hide();
         current->setObjectName(QString());
         current->deleteLater();

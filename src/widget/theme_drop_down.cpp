@@ -332,7 +332,7 @@ DropDownPopup::DropDownPopup(const QString &displayKey, const QString &label, st
         updateOutline();
         m_debounce = new Debounce(Constant::duration, [this] { runFilter(); }, this);
         connect(m_search, &QLineEdit::textChanged, this, [this] { m_debounce->restart(); });
-        connect(qApp, &QApplication::focusChanged, this, updateOutline);
+        m_focusWatch = connect(qApp, &QApplication::focusChanged, this, updateOutline);
     } else {
         column->addSpacing(8);
     }
@@ -357,6 +357,15 @@ DropDownPopup::DropDownPopup(const QString &displayKey, const QString &label, st
     column->addWidget(m_empty);
 
     fill(m_items);
+}
+
+DropDownPopup::~DropDownPopup()
+{
+    // The base destructor deletes the search box; while it has focus, that moves the focus
+    // and would call back into this object, already destroyed by then.
+    disconnect(m_focusWatch);
+    if (m_search)
+        m_search->removeEventFilter(this);
 }
 
 void DropDownPopup::fill(const std::vector<nlohmann::json> &records)

@@ -83,6 +83,7 @@ class DropDownPopup : public QWidget
 public:
     DropDownPopup(const QString &displayKey, const QString &label, std::vector<nlohmann::json> items,
                   std::optional<nlohmann::json> selected, bool useSearch, QWidget *parent);
+    ~DropDownPopup() override;
 
     QLineEdit *searchBox() const { return m_search; }
     QListWidget *rows() const { return m_rows; }
@@ -118,6 +119,7 @@ private:
     QListWidget *m_rows = nullptr;
     QLabel *m_empty = nullptr;
     Debounce *m_debounce = nullptr;
+    QMetaObject::Connection m_focusWatch;
 };
 
 class ThemeDropDown

@@ -202,6 +202,9 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
          failed + textDamaged, std::vector<double>{0.4, 0.7}},
         {"broken JSON", nullptr, "/api/test/sealed/bad-json?chunked=1", Form::list, {failed + jsonDamaged},
          failed + jsonDamaged, std::vector<double>{0.4, 0.7, 0.85}},
+        {"nested a hundred thousand deep",
+         [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::DeeplyNestedSealed); },
+         "/api/test/sealed/voters", Form::list, {failed + jsonDamaged}, failed + jsonDamaged, std::nullopt},
         {"list form given an object", nullptr, "/api/test/sealed/centre?chunked=1", Form::list,
          {failed + wrongKind}, failed + wrongKind, std::vector<double>{0.4, 0.7, 0.85}},
         {"object form given a list", nullptr, "/api/test/sealed/voters?chunked=1", Form::object,
@@ -402,6 +405,39 @@ TEST_F(EncryptedDataTest, UnzipTakesTheFirstRegularJsonEntry)
     // An archive with no entries at all: just the end-of-central-directory record.
     const QByteArray emptyArchive = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
     EXPECT_THROW(unzipJson(nullptr, emptyArchive), ApiError);
+}
+
+// A stored entry whose local and central headers both declare `declared` bytes.
+std::string archiveDeclaring(std::uint32_t declared)
+{
+    std::string zip = seal::zipArchive({{"data.json", "[1]", false, ZIP_CM_STORE}});
+    auto put32 = [&zip](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            zip[at + std::size_t(i)] = char((v >> (8 * i)) & 0xFF);
+    };
+    put32(22, declared); // local header: uncompressed size
+    const std::size_t central = zip.find(std::string("PK\x01\x02", 4));
+    put32(central + 24, declared); // central directory: uncompressed size
+    return zip;
+}
+
+TEST_F(EncryptedDataTest, UnzipTrustsNoDeclaredSize)
+{
+    // Far beyond any document of ours: refused before anything is reserved or read.
+    for (const std::uint32_t declared : {0x80000000u, 0xFFFFFFFEu, (256u << 20) + 1}) {
+        SCOPED_TRACE(declared);
+        try {
+            unzipJson(&screen, QByteArray::fromStdString(archiveDeclaring(declared)));
+            ADD_FAILURE() << "expected a failure";
+        } catch (const ApiError &e) {
+            EXPECT_EQ(e.text(), BulkDataText::archiveDamaged);
+            EXPECT_THAT(str(e.detail()), HasSubstr("is larger than 256 MB"));
+        }
+    }
+    // Within the bound, a size that the data does not bear out fails on reading, without
+    // first reserving what the header claims.
+    EXPECT_THROW(unzipJson(&screen, QByteArray::fromStdString(archiveDeclaring(200u << 20))), ApiError);
+    EXPECT_THAT(feedback.alerts, IsEmpty());
 }
 
 TEST_F(EncryptedDataTest, UnzipRefusesDamagedArchivesAndText)

@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -148,6 +149,12 @@ TEST_F(HttpTest, RepliesReachTheCallerAndRefusalsRaiseTheServersMessage)
         {"invalid UTF-8 without charset", 200, "application/json", "[\"\xC3\x28\"]", std::nullopt, {}},
         {"invalid UTF-8 declared UTF-8", 200, "application/json; charset=UTF-8", "[\"\xC3\x28\"]", std::nullopt,
          {"Exception: কোথাও একটা ভুল হচ্ছে"}},
+        {"nested to the limit", 200, "application/json", std::string(64, '[') + std::string(64, ']'),
+         nlohmann::json::parse(std::string(64, '[') + std::string(64, ']')), {}},
+        {"nested beyond the limit", 200, "application/json", std::string(65, '[') + std::string(65, ']'), std::nullopt,
+         {}},
+        {"refusal nested beyond the limit", 400, "application/json",
+         R"({"message":"ভুল","x":)" + std::string(65, '[') + std::string(65, ']') + "}", std::nullopt, {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -406,4 +413,16 @@ TEST_F(HttpTest, MessagesNeedTheScreenResultsNeedTheReceiver)
         ASSERT_TRUE(waitFor(called));
         EXPECT_TRUE(get(QStringLiteral("/api/test/reply?body=%5B%5D")).reply.has_value());
     }
+}
+
+TEST_F(HttpTest, AReplyNestedAHundredThousandDeepIsNoJson)
+{
+    service().setFailure("/api/test/reply", TestService::Failure::DeeplyNested);
+    std::vector<std::string> lines;
+    ApiLog::setSink([&lines](const QString &line) { lines.push_back(line.toStdString()); });
+    const Outcome out = get(replyPath(200, "application/json", "{}"));
+    EXPECT_EQ(out.reply, std::nullopt);
+    EXPECT_THAT(feedback.snackBars, IsEmpty());
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+    EXPECT_THAT(lines, Contains(HasSubstr("deeper than 64 levels")));
 }

@@ -115,7 +115,7 @@ TEST_F(BanglaFontManagerTest, WithoutKalpurushTheCallerIsTold)
     };
     const Case cases[] = {
         {"no folder set", [](FontFolder &) { return QString(); }},
-        {"folder does not exist", [](FontFolder &f) { return f.path() + QStringLiteral("/absent"); }},
+        {"folder does not exist", [](FontFolder &f) -> QString { return f.path() + QStringLiteral("/absent"); }},
         {"only other fonts",
          [](FontFolder &f) {
              f.put(BanglaFontType::kalpona, FontFolder::regular());

@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <gmock/gmock.h>
+#include <limits>
 
 using ::testing::HasSubstr;
 using nlohmann::json;
@@ -481,4 +482,46 @@ TEST_F(ProviderResultTest, ExpansionKeepsOrClearsTheSeatSum)
     provider.setLoadingCenters(true);
     EXPECT_TRUE(provider.loadingCenters());
     EXPECT_EQ(notifications, 4);
+}
+
+TEST_F(ProviderResultTest, RepliesWhoseCountsCannotBeSummedAreRefusedAsUnreadable)
+{
+    Waiter first;
+    loadMap(first);
+    ASSERT_TRUE(waitFor(first.called));
+    const qint64 bnp = provider.countryResult()->bnp;
+    Waiter seat;
+    provider.loadAllResultDataOfConstituency(&screen, QStringLiteral("54"), seat.done());
+    ASSERT_TRUE(waitFor(seat.called));
+    const qint64 castBefore = provider.constituencyResult()->castingNum;
+
+    // What the fuzzer found: the lowest 64-bit count beside another negative one.
+    reply("/api/result/map", json::parse(R"([{"abp":-9223372036854775808},{"jp":-9}])"));
+    Waiter map;
+    loadMap(map);
+    ASSERT_TRUE(waitFor(map.called));
+    ASSERT_FALSE(map.outcome.ok());
+    EXPECT_EQ(provider.mapResults().size(), 300);
+    EXPECT_EQ(provider.countryResult()->bnp, bnp);
+
+    json overflowing = smallSeat();
+    overflowing["centerResult"][0]["castingNum"] = std::numeric_limits<qint64>::max();
+    overflowing["centerResult"][1]["castingNum"] = 1;
+    reply("/api/result/constituency/54", overflowing);
+    json oneRowBeyond = smallSeat();
+    oneRowBeyond["upazillaResult"][0]["jp"] = std::numeric_limits<qint64>::min();
+    reply("/api/result/constituency/55", oneRowBeyond);
+    for (const char *id : {"54", "55"}) {
+        SCOPED_TRACE(id);
+        Waiter w;
+        provider.loadAllResultDataOfConstituency(&screen, QString::fromLatin1(id), w.done());
+        ASSERT_TRUE(waitFor(w.called));
+        ASSERT_FALSE(w.outcome.ok());
+        EXPECT_FALSE(w.outcome.alertShown);
+        EXPECT_EQ(provider.constituencyResult()->castingNum, castBefore);
+        Waiter mine;
+        provider.loadMyConstituencyData(&screen, QString::fromLatin1(id).toLongLong(), mine.done());
+        ASSERT_TRUE(waitFor(mine.called));
+        EXPECT_FALSE(mine.outcome.ok());
+    }
 }

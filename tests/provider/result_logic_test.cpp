@@ -1,7 +1,9 @@
 #include "data/ashon.h"
+#include "model/json_read.h"
 #include "provider/result_logic.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace result_logic;
 
@@ -147,4 +149,59 @@ TEST(ResultLogic, ExpandedSeatName)
     EXPECT_EQ(constituencyName(map, QString("54")), QString::fromUtf8("রাজশাহী-৩"));
     EXPECT_EQ(constituencyName(map, QString("054")), QString("054"));
     EXPECT_EQ(constituencyName({}, QString("7")), QString("7"));
+}
+
+TEST(ResultLogic, CountsBeyondWhatACountCanBeAreRefused)
+{
+    constexpr qint64 limit = countLimit;
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    const struct {
+        const char *name;
+        QList<ConstituencyResultModel> seats;
+        bool refused;
+    } cases[] = {
+        {"ordinary counts", {{.totalNum = 400000, .bnp = 120000, .jp = -3}, {.bnp = 90000}}, false},
+        {"one count at the limit", {{.abp = limit}}, false},
+        {"one count at the negative limit", {{.abp = -limit}}, false},
+        {"one count beyond", {{.abp = limit + 1}}, true},
+        {"the lowest 64-bit count", {{.abp = lowest}, {.jp = -9}}, true},
+        {"magnitudes adding up beyond", {{.bnp = limit}, {.bnp = -1}}, true},
+        {"a centre count beyond", {{.totalSubmitted = lowest}}, true},
+        {"voters beyond", {{.totalNum = std::numeric_limits<qint64>::max()}}, true},
+        {"empty list", {}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<ResultModel> rows;
+        for (const ConstituencyResultModel &s : c.seats) {
+            ResultModel r{.name = "x"};
+            r.totalNum = s.totalNum;
+            r.castingNum = s.castingNum;
+            for (std::size_t i = 0; i < kResultPartyCountTotal; ++i)
+                r.*resultModelCountMembers[i] = s.partyCount(i);
+            r.totalSubmitted = s.totalSubmitted;
+            rows.append(r);
+        }
+        if (c.refused) {
+            EXPECT_THROW(checkCounts(c.seats), JsonError);
+            EXPECT_THROW(checkCounts(rows), JsonError);
+        } else {
+            EXPECT_NO_THROW(checkCounts(c.seats));
+            EXPECT_NO_THROW(checkCounts(rows));
+            EXPECT_NO_THROW(countrySum(c.seats));
+        }
+    }
+}
+
+TEST(ResultLogic, SumsNeverWrap)
+{
+    constexpr qint64 highest = std::numeric_limits<qint64>::max();
+    constexpr qint64 lowest = std::numeric_limits<qint64>::min();
+    const QList<ConstituencyResultModel> up = {{.bnp = highest, .totalCenter = highest}, {.bnp = 1, .totalCenter = 1}};
+    EXPECT_THROW(countrySum(up), JsonError);
+    EXPECT_EQ(totalCenter(up), highest);
+    const QList<ConstituencyResultModel> down = {{.totalEnrolled = lowest}, {.totalEnrolled = -1}};
+    EXPECT_EQ(totalEnrolled(down), lowest);
+    const QList<ResultModel> centres = {{.name = "a", .castingNum = lowest}, {.name = "b", .castingNum = -1}};
+    EXPECT_THROW(constituencySum(centres, {}, "1"), JsonError);
 }

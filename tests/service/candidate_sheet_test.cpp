@@ -6,7 +6,10 @@
 
 #include <gmock/gmock.h>
 
+#include <QFile>
 #include <QImage>
+#include <QThread>
+#include <QThreadPool>
 #include <set>
 
 using ::testing::ElementsAre;
@@ -72,6 +75,50 @@ TEST(CandidateSheetRead, RowMap)
         for (std::size_t i = 0; i < c.rows.size(); ++i)
             EXPECT_EQ(cellsOf(sheet.rows[i]), c.rows[i]) << "row " << i;
     }
+}
+
+namespace {
+
+QByteArray sheetOf(int columns, int rows)
+{
+    QByteArrayList names;
+    for (int c = 0; c < columns; ++c)
+        names << "c" + QByteArray::number(c);
+    QByteArray body = names.join(',') + "\r\n";
+    for (int r = 0; r < rows; ++r)
+        body += QByteArray::number(r) + "\r\n";
+    return body;
+}
+
+} // namespace
+
+TEST(CandidateSheetRead, SheetsBeyondTheBoundsAreRefusedWithTheLoadFailure)
+{
+    QFile wide(QStringLiteral(VELMORA_FIXTURES "/crashes/candidate_sheet/wide_sheet_5000_columns_1000_rows.csv"));
+    ASSERT_TRUE(wide.open(QIODevice::ReadOnly));
+    const struct {
+        const char *name;
+        QByteArray body;
+        bool read;
+    } cases[] = {
+        {"widest allowed", sheetOf(200, 3), true},
+        {"one column too many", sheetOf(201, 3), false},
+        {"longest allowed", sheetOf(3, 10000), true},
+        {"one row too many", sheetOf(3, 10001), false},
+        {"the sheet that froze the screen", wide.readAll(), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto sheet = CandidateSheet::read(c.body, CandidateSheet::Cells::AsRead, &error);
+        EXPECT_EQ(sheet.has_value(), c.read);
+        if (!c.read) {
+            EXPECT_EQ(error, QStringLiteral("Failed to load Google Sheet"));
+        }
+    }
+    // Every distinct name of a wide sheet keeps its first place and its last column's cell.
+    const CandidateSheet sheet = readOk("a,b,c,a,b,a\r\n1,2,3,4,5,6");
+    EXPECT_EQ(cellsOf(sheet.rows[0]), (Cells{{"a", "6"}, {"b", "5"}, {"c", "3"}}));
 }
 
 TEST(CandidateSheetRead, HeaderLookupIsExact)
@@ -397,6 +444,35 @@ TEST_F(CandidateSheetLoad, AGoneReceiverHearsNothing)
     ReplyCounter replies;
     ASSERT_TRUE(replies.waitForReplies(1));
     EXPECT_FALSE(called);
+}
+
+TEST_F(CandidateSheetLoad, TheSheetIsReadOffTheUiThreadAndAGoneReceiverStillHearsNothing)
+{
+    service();
+    useSheetAddress(replyPath(200, "a,b\r\n1,2\r\n"));
+    auto receiver = std::make_unique<QObject>();
+    bool called = false;
+    CandidateSheet::load(CandidateSheet::Cells::AsRead, receiver.get(), [&](CandidateSheet::Outcome) { called = true; });
+    ReplyCounter replies;
+    ASSERT_TRUE(replies.waitForReplies(1));
+    receiver.reset(); // the reply is in; its reading may be under way
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(called);
+
+    // With the receiver alive, the outcome arrives on the UI thread.
+    QObject alive;
+    std::optional<bool> onUiThread;
+    CandidateSheet::load(CandidateSheet::Cells::AsRead, &alive, [&](CandidateSheet::Outcome o) {
+        EXPECT_TRUE(o.sheet.has_value());
+        onUiThread = QThread::currentThread() == qApp->thread();
+    });
+    bool done = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] { done = onUiThread.has_value(); });
+    poll.start(1);
+    ASSERT_TRUE(waitFor(done));
+    EXPECT_TRUE(*onUiThread);
 }
 
 TEST_F(CandidateSheetLoad, PhotoCardLookupFindsTheVotersCandidate)

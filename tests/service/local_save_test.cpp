@@ -154,6 +154,39 @@ TEST(LocalSave, AFileThatIsNotAJsonObjectIsKeptAsideAndTheStoreStartsEmpty)
     }
 }
 
+TEST(LocalSave, AFileTheReaderCannotTakeForAnyReasonIsKeptAside)
+{
+    const struct {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"number beyond a double", R"({"flutter.lookUpDataDownloadedDateTime":"2025-01-01 10:00:00.000","n":1e400})"},
+        {"negative number beyond a double", R"({"flutter.x":-1e999})"},
+        {"nested a hundred thousand deep", "{\"other\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"},
+        {"nested one beyond the limit", "{\"other\":" + QByteArray(64, '[') + QByteArray(64, ']') + "}"},
+        {"escaped lone surrogate", R"({"flutter.x":"\ud800"})"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        Clock::setNow(QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7)));
+        writeAll(LocalSave::preferencesPath(), c.content);
+        MessageLog log;
+        EXPECT_EQ(LocalSave::get("lookUpDataDownloadedDateTime"), std::nullopt);
+        const QString copy = Paths::appData() + "/shared_preferences.damaged-20250304-050607.json";
+        EXPECT_EQ(readAll(copy), c.content);
+        EXPECT_TRUE(log.mentions(copy));
+        EXPECT_FALSE(QFileInfo::exists(LocalSave::preferencesPath()));
+
+        LocalSave::set("lookUpDataDownloadedDateTime", "2025-03-04 05:06:07.000");
+        EXPECT_EQ(fileDoc(), Doc::parse(R"({"flutter.lookUpDataDownloadedDateTime":"2025-03-04 05:06:07.000"})"));
+    }
+    // At the limit the file is read as it is.
+    TestEnv env;
+    writeAll(LocalSave::preferencesPath(), "{\"flutter.a\":\"b\",\"other\":" + QByteArray(63, '[') + QByteArray(63, ']') + "}");
+    EXPECT_EQ(LocalSave::get("a"), "b");
+}
+
 TEST(LocalSave, AFileThatCannotBeReadIsTriedAgainAndChangesMadeMeanwhileAreKept)
 {
     TestEnv env;

@@ -32,6 +32,14 @@ TEST(Seal, TamperedTagOrWrongKeyFails)
     EXPECT_FALSE(ok);
 }
 
+TEST(Seal, AnEmptyEntryIsAnEmptyDocument)
+{
+    // Once leaked its buffer (seen under the leak checker).
+    bool ok = false;
+    EXPECT_EQ(seal::firstJsonEntry(seal::zipArchive({{"empty.json", ""}}), &ok), "");
+    EXPECT_TRUE(ok);
+}
+
 TEST(Seal, ArchiveEntriesKeepTheirMethods)
 {
     const std::string zip = seal::zipArchive({{"folder.json/", "", true},

@@ -188,3 +188,27 @@ TEST(ThemeDropDown, KeyboardPicksARowFromTheSearchBox)
     ASSERT_EQ(screen.calls.size(), 1u);
     EXPECT_EQ(DropDownRecords::displayText(*screen.calls[0], QStringLiteral("name")), QStringLiteral("Dhamrai"));
 }
+
+TEST(ThemeDropDown, AListClosingWhileItsSearchBoxHasFocusGoesQuietly)
+{
+    // The focus leaving the search box as it is destroyed once called back into the
+    // list after its destructor had run (seen under the sanitizers).
+    Screen screen;
+    screen.field->openList();
+    QPointer<DropDownPopup> list = screen.field->list();
+    ASSERT_NE(list, nullptr);
+    QApplication::setActiveWindow(list);
+    list->searchBox()->setFocus(Qt::PopupFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(list->searchBox()->hasFocus());
+    list->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QApplication::processEvents();
+    EXPECT_TRUE(list.isNull());
+    EXPECT_EQ(screen.field->list(), nullptr);
+    // The field still answers afterwards.
+    screen.field->openList();
+    ASSERT_NE(screen.field->list(), nullptr);
+    delete screen.field->list();
+    EXPECT_EQ(screen.field->list(), nullptr);
+}

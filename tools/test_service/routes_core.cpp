@@ -80,7 +80,7 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
         res.set_content(png, "image/png");
     });
     // Lets a running service (scripts/run) be switched from outside:
-    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|none&delay=ms
+    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|deep|deepsealed|none&delay=ms
     //     (also emptylist|emptyobject|drop, which answer one request and then switch off)
     //   /__control/update?available=1&force=0
     //   POST /__control/version with a body: the version file from now on (an empty body
@@ -98,6 +98,8 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
             {"emptylist", TestService::Failure::EmptyList},
             {"emptyobject", TestService::Failure::EmptyObject},
             {"drop", TestService::Failure::DropConnection},
+            {"deep", TestService::Failure::DeeplyNested},
+            {"deepsealed", TestService::Failure::DeeplyNestedSealed},
         };
         auto mode = modes.find(req.get_param_value("mode"));
         if (!req.has_param("path") || mode == modes.end()) {

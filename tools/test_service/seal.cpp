@@ -33,10 +33,14 @@ std::string zipArchive(const std::vector<ZipEntry> &entries)
                 zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX, e.unixMode << 16);
             continue;
         }
-        // libzip reads the buffer at close time: copy it so it outlives this loop.
-        void *copy = malloc(std::max<size_t>(e.content.size(), 1));
-        memcpy(copy, e.content.data(), e.content.size());
-        zip_source_t *fs = zip_source_buffer(za, copy, e.content.size(), 1);
+        // libzip reads the buffer at close time: copy it so it outlives this loop. An empty
+        // buffer is never taken over by libzip (and would leak): give it none at all.
+        void *copy = nullptr;
+        if (!e.content.empty()) {
+            copy = malloc(e.content.size());
+            memcpy(copy, e.content.data(), e.content.size());
+        }
+        zip_source_t *fs = zip_source_buffer(za, copy, e.content.size(), copy ? 1 : 0);
         const zip_int64_t idx = zip_file_add(za, e.name.c_str(), fs, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
         if (idx < 0) {
             zip_source_free(fs);

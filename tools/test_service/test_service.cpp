@@ -248,6 +248,12 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");
         return true;
+    case Failure::DeeplyNested:
+        replyJson(res, deeplyNestedJson());
+        return true;
+    case Failure::DeeplyNestedSealed:
+        replySealed(res, deeplyNestedJson());
+        return true;
     case Failure::EmptyList:
         replySealed(res, "[]");
         return true;
@@ -264,6 +270,12 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         return false;
     }
     return false;
+}
+
+std::string TestService::deeplyNestedJson()
+{
+    constexpr std::size_t depth = 100000;
+    return std::string(depth, '[') + std::string(depth, ']');
 }
 
 void TestService::reshapeBody(const httplib::Request &req, httplib::Response &res)

@@ -41,11 +41,16 @@ public:
         SlowBody,      // headers at once, then the body after `delayMs`
         TruncatedBody, // announce the full length, send half, close
         Malformed,     // 200 with a body that is not JSON
+        DeeplyNested,       // 200 with a JSON list nested 100,000 deep
+        DeeplyNestedSealed, // the same list as sealed bulk data
         // The next three answer one request only; the path is served normally afterwards.
         EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
         EmptyObject,    // 200, a sealed empty object (a voter record of nothing)
         DropConnection, // the request is read and served, then the connection closes without a reply byte
     };
+
+    // The body DeeplyNested sends: "[" 100,000 times, then "]" as often.
+    static std::string deeplyNestedJson();
 
     struct Request {
         std::string method;
