@@ -6,6 +6,9 @@
 #include "view/app_window.h"
 #include "view/home.h"
 #include "view/main_menu_placeholders.h"
+#include "view/more/more_options.h"
+#include "view/more/pin_field.h"
+#include "provider/provider_more_option.h"
 #include "view/onboarding/splash.h"
 #include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
@@ -45,5 +48,20 @@ void MyApp::installMenuPages()
         .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
         .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
     });
-    AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
+    AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptions); });
+    installAccountScreens();
+}
+
+void MyApp::installAccountScreens()
+{
+    MoreOptions::setScreens({
+        .myProfile = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("MyProfile"), QStringLiteral("আমার প্রোফাইল"), QStringLiteral("account_circle"), false)); },
+        .voterDataStatus = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("VoterDataStatus"), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"), QStringLiteral("bar_chart"), false)); },
+        .cachedDataManager = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("CachedDataManager"), QStringLiteral("ক্যাশড ডাটা"), QStringLiteral("save"), false)); },
+    });
+    ProviderMoreOption::setScreens({
+        .contributorForm = [](const QString &) { return static_cast<QObject *>(new MenuPagePlaceholder(QStringLiteral("EnrollAsContributor"), QStringLiteral("কন্ট্রিবিউটর হিসেবে এনরোল করুন"), QStringLiteral("how_to_reg"), false)); },
+        .agentForm = [](const QString &) { return static_cast<QObject *>(new MenuPagePlaceholder(QStringLiteral("EnrollAsPollingAgent"), QStringLiteral("কেন্দ্র পরিচালক হিসেবে এনরোল করুন"), QStringLiteral("how_to_reg"), false)); },
+        .pinField = [](TextController *controller) { return static_cast<QObject *>(makePinField(controller)); },
+    });
 }
