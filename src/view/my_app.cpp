@@ -6,6 +6,8 @@
 #include "view/app_window.h"
 #include "view/home.h"
 #include "view/main_menu_placeholders.h"
+#include "view/more/enroll_as_contributor.h"
+#include "view/more/enroll_as_polling_agent.h"
 #include "view/more/more_options.h"
 #include "view/more/pin_field.h"
 #include "provider/provider_more_option.h"
@@ -60,8 +62,8 @@ void MyApp::installAccountScreens()
         .cachedDataManager = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("CachedDataManager"), QStringLiteral("ক্যাশড ডাটা"), QStringLiteral("save"), false)); },
     });
     ProviderMoreOption::setScreens({
-        .contributorForm = [](const QString &) { return static_cast<QObject *>(new MenuPagePlaceholder(QStringLiteral("EnrollAsContributor"), QStringLiteral("কন্ট্রিবিউটর হিসেবে এনরোল করুন"), QStringLiteral("how_to_reg"), false)); },
-        .agentForm = [](const QString &) { return static_cast<QObject *>(new MenuPagePlaceholder(QStringLiteral("EnrollAsPollingAgent"), QStringLiteral("কেন্দ্র পরিচালক হিসেবে এনরোল করুন"), QStringLiteral("how_to_reg"), false)); },
+        .contributorForm = [](const QString &pin) { return static_cast<QObject *>(new EnrollAsContributor(pin)); },
+        .agentForm = [](const QString &pin) { return static_cast<QObject *>(new EnrollAsPollingAgent(pin)); },
         .pinField = [](TextController *controller) { return static_cast<QObject *>(makePinField(controller)); },
     });
 }

@@ -41,6 +41,7 @@ public:
         SlowBody,      // headers at once, then the body after `delayMs`
         TruncatedBody, // announce the full length, send half, close
         Malformed,     // 200 with a body that is not JSON
+        BadRequest,    // 400 {"message": ...}, as the service refuses a request it will not take
     };
 
     struct Request {
