@@ -9,6 +9,7 @@
 #include "view/more/enroll_as_contributor.h"
 #include "view/more/enroll_as_polling_agent.h"
 #include "view/more/more_options.h"
+#include "view/more/my_profile.h"
 #include "view/more/pin_field.h"
 #include "provider/provider_more_option.h"
 #include "view/onboarding/splash.h"
@@ -57,7 +58,7 @@ void MyApp::installMenuPages()
 void MyApp::installAccountScreens()
 {
     MoreOptions::setScreens({
-        .myProfile = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("MyProfile"), QStringLiteral("আমার প্রোফাইল"), QStringLiteral("account_circle"), false)); },
+        .myProfile = [] { return static_cast<QWidget *>(new MyProfile); },
         .voterDataStatus = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("VoterDataStatus"), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"), QStringLiteral("bar_chart"), false)); },
         .cachedDataManager = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("CachedDataManager"), QStringLiteral("ক্যাশড ডাটা"), QStringLiteral("save"), false)); },
     });
