@@ -8,6 +8,7 @@
 #include "view/main_menu_placeholders.h"
 #include "view/more/enroll_as_contributor.h"
 #include "view/more/enroll_as_polling_agent.h"
+#include "view/more/cached_data_manager.h"
 #include "view/more/more_options.h"
 #include "view/more/my_profile.h"
 #include "view/more/pin_field.h"
@@ -60,7 +61,7 @@ void MyApp::installAccountScreens()
     MoreOptions::setScreens({
         .myProfile = [] { return static_cast<QWidget *>(new MyProfile); },
         .voterDataStatus = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("VoterDataStatus"), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"), QStringLiteral("bar_chart"), false)); },
-        .cachedDataManager = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("CachedDataManager"), QStringLiteral("ক্যাশড ডাটা"), QStringLiteral("save"), false)); },
+        .cachedDataManager = [] { return static_cast<QWidget *>(new CachedDataManager); },
     });
     ProviderMoreOption::setScreens({
         .contributorForm = [](const QString &pin) { return static_cast<QObject *>(new EnrollAsContributor(pin)); },
