@@ -10,6 +10,7 @@
 #include "view/more/enroll_as_polling_agent.h"
 #include "view/more/cached_data_manager.h"
 #include "view/more/more_options.h"
+#include "view/more/voter_data_status.h"
 #include "view/more/my_profile.h"
 #include "view/more/pin_field.h"
 #include "provider/provider_more_option.h"
@@ -60,7 +61,7 @@ void MyApp::installAccountScreens()
 {
     MoreOptions::setScreens({
         .myProfile = [] { return static_cast<QWidget *>(new MyProfile); },
-        .voterDataStatus = [] { return static_cast<QWidget *>(new MenuPagePlaceholder(QStringLiteral("VoterDataStatus"), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"), QStringLiteral("bar_chart"), false)); },
+        .voterDataStatus = [] { return static_cast<QWidget *>(new VoterDataStatus); },
         .cachedDataManager = [] { return static_cast<QWidget *>(new CachedDataManager); },
     });
     ProviderMoreOption::setScreens({
