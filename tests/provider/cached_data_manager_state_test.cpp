@@ -9,6 +9,7 @@
 #include "support/widget_env.h"
 
 #include <QFile>
+#include <limits>
 #include <gtest/gtest.h>
 
 TEST(CachedDataFormatBytes, UnitByTheIntegerCountAndHalvesUp)

@@ -148,7 +148,8 @@ TEST_F(EnrollFormTest, PreparationFindsTheSeatPrefillsAndLoadsTheAreas)
     EXPECT_FALSE(state.isLoading());
     EXPECT_EQ(state.userId(), 2045);
     EXPECT_EQ(state.constituencies().size(), 300u);
-    EXPECT_EQ(state.constituencies().front().constituencyId, QStringLiteral("054"));
+    EXPECT_EQ(state.constituencies().front().constituencyId,
+              QString::fromStdString(ashonList().front()["constituencyId"].get<std::string>()));
     ASSERT_TRUE(state.selectedConstituency());
     EXPECT_EQ(state.selectedConstituency()->constituencyId, QStringLiteral("157"));
     EXPECT_EQ(state.constituencyController().text(), seatNameBn("157"));
@@ -159,7 +160,8 @@ TEST_F(EnrollFormTest, PreparationFindsTheSeatPrefillsAndLoadsTheAreas)
     // The service lists one area twice: one option per name, in name order.
     const QStringList areas = names(state.areas(), "areaName");
     EXPECT_FALSE(areas.isEmpty());
-    EXPECT_EQ(areas.removeDuplicates(), 0);
+    QStringList unique = areas;
+    EXPECT_EQ(unique.removeDuplicates(), 0);
     QStringList sorted = areas;
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(areas, sorted);
@@ -367,7 +369,7 @@ TEST_F(EnrollFormTest, AgentFailuresShowNoSuccess)
         feedback.alerts.clear();
         submit(state);
         for (const auto &a : feedback.alerts)
-            EXPECT_NE(a.type, AlertType::success) << c.what;
+            EXPECT_NE(a.type, AlertType::success) << c.what << " " << a.text.toStdString();
         EXPECT_FALSE(state.isSubmitting()) << c.what;
         EXPECT_TRUE(state.selectedCenter()) << c.what;
     }

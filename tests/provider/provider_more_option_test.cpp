@@ -218,7 +218,7 @@ TEST_F(ProviderMoreOptionTest, StatusDecidesBetweenFormAndWrongPin)
     };
     for (const Case c : {Case{200, true}, Case{201, true}, Case{204, false}, Case{403, false}, Case{500, false}}) {
         RawServer server(c.status);
-        Settings s = Settings::instance();
+        Settings s = TestEnv::offlineSettings();
         s.serviceBaseUrl = server.base();
         Settings::setInstance(s);
         LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));
@@ -256,7 +256,7 @@ TEST_F(ProviderMoreOptionTest, WithoutAStoredTokenNothingIsSent)
 TEST_F(ProviderMoreOptionTest, ADroppedConnectionIsNotSentAgain)
 {
     RawServer server(0);
-    Settings s = Settings::instance();
+    Settings s = TestEnv::offlineSettings();
     s.serviceBaseUrl = server.base();
     Settings::setInstance(s);
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));

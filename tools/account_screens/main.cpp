@@ -26,6 +26,7 @@
 #include "view/more/my_profile.h"
 #include "view/more/voter_data_status.h"
 #include "view/my_app.h"
+#include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/theme_text_field.h"
 
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
     identity->setCurrentUser(IdentityUser{QStringLiteral("ফারহানা আক্তার"), QStringLiteral("farhana.akter@example.com"),
                                           true, QString(), QStringLiteral("01711-458903")});
     IdentityService::setInstance(std::move(identity));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     AppRoot::read<ProviderSplash>().loadAppNameVersionInfo();
     signIn("contributor");
 
@@ -119,7 +121,8 @@ int main(int argc, char **argv)
     auto tapEntry = [](QWidget *screen, int index) {
         auto *more = static_cast<MoreOptions *>(screen);
         MenuListTile *tile = more->entries()[size_t(index)];
-        QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+        QWidget *ink = tile->overlay();
+        QTest::mouseClick(ink, Qt::LeftButton, {}, ink->rect().center());
         pump(300);
     };
     shoot(QStringLiteral("more_options_pin_dialog"), wide, [] { return new MoreOptions; },

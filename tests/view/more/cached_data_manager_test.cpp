@@ -15,6 +15,7 @@
 #include "support/widget_env.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/action_button.h"
+#include "widget/hyperlink.h"
 #include "widget/more/offline_data_summery.h"
 #include "widget/theme_app_bar.h"
 
@@ -112,7 +113,9 @@ TEST_F(CachedDataManagerViewTest, CardTapOpensTheVoterListAndTheBinOnlyAsks)
     EXPECT_EQ(qobject_cast<VoterListChild *>(screens.stack()->top()), nullptr);
     screens.stack()->pop(); // the warning
     WidgetEnv::settle();
-    QTest::mouseClick(card->tapSurface(), Qt::LeftButton, {}, QPoint(20, card->tapSurface()->height() / 2));
+    QWidget *ink = Hyperlink::overlayOf(card->tapSurface());
+    ASSERT_NE(ink, nullptr);
+    QTest::mouseClick(ink, Qt::LeftButton, {}, QPoint(20, ink->height() / 2));
     WidgetEnv::settle();
     auto *list = qobject_cast<VoterListChild *>(screens.stack()->top());
     ASSERT_NE(list, nullptr);

@@ -52,7 +52,6 @@ protected:
         screens.window->resize(width, 768);
         auto *form = new Form(pin);
         screens.stack()->push(form);
-        WidgetEnv::settle();
         return form;
     }
     static bool prepared(EnrollFormView *form) { return form->form() != nullptr; }
@@ -64,8 +63,9 @@ protected:
 
 bool isEditable(ThemeTextField *field)
 {
-    auto *line = qobject_cast<QLineEdit *>(field->editor());
-    return line ? !line->isReadOnly() && line->isEnabled() : field->editor()->isEnabled();
+    QWidget *editor = field->editor();
+    const bool readOnly = editor->property("readOnly").toBool();
+    return editor->isEnabled() && !readOnly;
 }
 
 } // namespace
@@ -88,7 +88,7 @@ TEST_F(EnrollFormsViewTest, ContributorFormShowsLoadingFirstThenItsRows)
     EXPECT_FALSE(isEditable(seat));
     EXPECT_FALSE(isEditable(email));
     EXPECT_TRUE(isEditable(name));
-    EXPECT_EQ(qobject_cast<QLineEdit *>(name->editor())->text(), QStringLiteral("মোঃ সাইফুল ইসলাম"));
+    EXPECT_EQ(form->state().nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম"));
     ASSERT_NE(form->dropDown(), nullptr);
     EXPECT_EQ(form->dropDown()->items().size(), form->state().areas().size());
     EXPECT_EQ(form->dropDown()->shownText(), QStringLiteral("সিলেক্ট এলাকা নির্বাচন করুন"));
@@ -101,14 +101,15 @@ TEST_F(EnrollFormsViewTest, AChoiceRedrawsWithoutLosingTypedText)
     auto *form = open<EnrollAsContributor>(QStringLiteral("7390157"));
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
-    auto *name = qobject_cast<QLineEdit *>(form->field(QStringLiteral("পুরো নাম"))->editor());
+    QWidget *name = form->field(QStringLiteral("পুরো নাম"))->editor();
     name->setFocus();
-    QTest::keyClicks(name, QStringLiteral(" ক"));
+    QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral(" k"));
     form->state().setSelectedArea(form->state().areas().front());
     EXPECT_EQ(form->dropDown()->shownText(),
               EnrollFormState::nameOf(form->state().areas().front(), "areaName"));
     EXPECT_TRUE(form->dropDown()->isClearButtonShown());
-    EXPECT_EQ(name->text(), QStringLiteral("মোঃ সাইফুল ইসলাম ক"));
+    EXPECT_EQ(form->state().nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম k"));
     form->state().setSelectedArea(std::nullopt);
     EXPECT_FALSE(form->dropDown()->isClearButtonShown());
 }
@@ -121,7 +122,7 @@ TEST_F(EnrollFormsViewTest, AgentFormHasTheNidFieldAndTheLeaderBox)
     EXPECT_FALSE(form->appBar()->isPopupForm());
     ThemeTextField *nid = form->field(QStringLiteral("এন আই ডি নম্বর"));
     ASSERT_NE(nid, nullptr);
-    EXPECT_TRUE(qobject_cast<QLineEdit *>(nid->editor())->text().isEmpty());
+    EXPECT_TRUE(form->state().nidController().text().isEmpty());
     ASSERT_NE(form->leaderBox(), nullptr);
     EXPECT_EQ(form->leaderBox()->text(), QStringLiteral("কেন্দ্র প্রধান/পরিচালক"));
     EXPECT_FALSE(form->leaderBox()->isChecked());

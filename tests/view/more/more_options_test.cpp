@@ -17,6 +17,7 @@
 #include "support/widget_env.h"
 #include "view/more/pin_field.h"
 #include "widget/alert_dialog.h"
+#include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/snack_bar.h"
 #include "widget/theme_app_bar.h"
@@ -122,7 +123,8 @@ protected:
     {
         MenuListTile *t = entry(title);
         ASSERT_NE(t, nullptr) << title.toStdString();
-        QTest::mouseClick(t, Qt::LeftButton, {}, t->rect().center());
+        QWidget *ink = t->overlay();
+        QTest::mouseClick(ink, Qt::LeftButton, {}, ink->rect().center());
         WidgetEnv::settle();
         clock.settle(600);
     }
@@ -193,6 +195,8 @@ TEST_F(MoreOptionsTest, FootShowsTheVersionTextAndFollowsTheSplashState)
 {
     show();
     EXPECT_EQ(more->foot()->text(), QStringLiteral("\n\n"));
+    const QString oldVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.4.2"));
     auto &splash = AppRoot::read<ProviderSplash>();
     splash.loadAppNameVersionInfo();
     AfterFrame::flush();
@@ -200,7 +204,9 @@ TEST_F(MoreOptionsTest, FootShowsTheVersionTextAndFollowsTheSplashState)
     EXPECT_TRUE(splash.appNameVersion()->startsWith(QStringLiteral("Velmora - v")));
     EXPECT_EQ(more->foot()->text(), *splash.appNameVersion() + QStringLiteral("\n\n"));
     EXPECT_TRUE(more->foot()->text().contains(AppInfo::footerNote()));
+    EXPECT_EQ(more->foot()->text(), QStringLiteral("Velmora - v1.4.2\n") + AppInfo::footerNote() + QStringLiteral("\n\n"));
     EXPECT_EQ(more->foot()->textFormat(), Qt::PlainText);
+    QCoreApplication::setApplicationVersion(oldVersion);
 }
 
 TEST_F(MoreOptionsTest, EntriesOpenTheirScreens)

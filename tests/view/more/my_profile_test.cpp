@@ -7,6 +7,7 @@
 #include "support/widget_env.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/center_list_tile.h"
+#include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/more/profile_cards.h"
 #include "widget/theme_app_bar.h"
@@ -117,7 +118,8 @@ TEST_F(MyProfileTest, ContributorRowsOpenTheirCentresVoterList)
     EXPECT_EQ(rows[0]->center().nameBn, QStringLiteral("NK1-5012"));
     EXPECT_EQ(rows[1]->center().id, 0);
     EXPECT_TRUE(WidgetEnv::visibleTexts(profile).contains(QStringLiteral("কন্ট্রিবিউটর ইনফো")));
-    QTest::mouseClick(rows[0], Qt::LeftButton, {}, rows[0]->rect().center());
+    QWidget *ink = rows[0]->overlay();
+    QTest::mouseClick(ink, Qt::LeftButton, {}, ink->rect().center());
     WidgetEnv::settle();
     EXPECT_NE(qobject_cast<VoterListChild *>(screens.stack()->top()), nullptr);
     EXPECT_NE(CenterDatabaseFactory::instance().getOpenDatabaseForCenter(QStringLiteral("5012")), nullptr);
