@@ -355,17 +355,24 @@ TEST_F(EnrollFormTest, AgentFailuresShowNoSuccess)
 {
     struct Case {
         const char *what;
-        TestService::Failure failure;
+        std::optional<TestService::Failure> failure; // none: the service is gone
     };
-    env.startService();
+    const Settings running = [&] {
+        env.startService();
+        return Settings::instance();
+    }();
     signInAs("agent");
-    for (const Case &c : {Case{"500", TestService::Failure::ServerError},
-                          Case{"dropped", TestService::Failure::TruncatedBody},
-                          Case{"400", TestService::Failure::BadRequest}}) {
-        env.service->setFailure("/api/agent/add", c.failure);
+    for (const Case &c : {Case{"500", TestService::Failure::ServerError}, Case{"400", TestService::Failure::BadRequest},
+                          Case{"connection refused", std::nullopt}}) {
+        Settings::setInstance(running);
+        env.service->clearFailures();
         EnrollAsPollingAgentState state(QStringLiteral("4521195"));
         prepare(state);
         state.setSelectedCenter(state.centers().front());
+        if (c.failure)
+            env.service->setFailure("/api/agent/add", *c.failure);
+        else
+            Settings::setInstance(TestEnv::offlineSettings());
         feedback.alerts.clear();
         submit(state);
         for (const auto &a : feedback.alerts)

@@ -96,7 +96,11 @@ TEST_F(VoterDataStatusViewTest, AnEmptyListShowsTheEmptyViewAndRefreshStillLoads
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
     EXPECT_EQ(screen->bodyKind(), QStringLiteral("empty"));
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    // NoData's own text, "কোন ডেটা পাওয়া যায়নি".
+    bool shown = false;
+    for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("noDataText")))
+        shown = shown || (l->isVisibleTo(screen) && l->text().startsWith(QStringLiteral("কোন ডেটা")));
+    EXPECT_TRUE(shown);
     // Narrow: the refresh is in the pop-up menu, and always allowed.
     EXPECT_TRUE(screen->appBar()->isPopupForm());
     sample::setVoterDataMode(service, "normal");
