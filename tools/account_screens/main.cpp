@@ -17,6 +17,7 @@
 #include "sample_voters.h"
 #include "screen_kit.h"
 #include "service/local_save.h"
+#include "service/navigation.h"
 #include "service/voter_list_loader.h"
 #include "view/app_window.h"
 #include "view/more/cached_data_manager.h"

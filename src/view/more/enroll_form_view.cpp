@@ -67,7 +67,10 @@ void EnrollFormView::onStateChanged()
         auto *holder = new QWidget;
         auto *centre = new QHBoxLayout(holder);
         centre->setContentsMargins(0, 0, 0, 0);
-        centre->addWidget(content, 1, Qt::AlignHCenter | Qt::AlignTop);
+        // Equal stretches either side centre the column once it has reached its largest width.
+    centre->addStretch(1);
+    centre->addWidget(content, 1000);
+    centre->addStretch(1);
         // The column fills the window up to its largest width.
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 

@@ -121,7 +121,10 @@ MyProfile::MyProfile(QWidget *parent) : QWidget(parent)
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(content, 1, Qt::AlignHCenter | Qt::AlignTop);
+    // Equal stretches either side centre the column once it has reached its largest width.
+    centre->addStretch(1);
+    centre->addWidget(content, 1000);
+    centre->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -44,7 +44,7 @@ QLabel *wrapped(const QString &text, const QFont &font, const QColor &color)
 {
     QLabel *l = Material::plainLabel(text, font, color);
     l->setWordWrap(true);
-    l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    l->setMinimumWidth(1);
     return l;
 }
 
