@@ -12,10 +12,10 @@ void EnrollAsContributorState::setSelectedArea(const std::optional<nlohmann::jso
     notifyListeners();
 }
 
-nlohmann::json EnrollAsContributorState::enrollmentBody() const
+nlohmann::ordered_json EnrollAsContributorState::enrollmentBody() const
 {
     const QString areaCode = m_selectedArea ? nameOf(*m_selectedArea, "areaCode") : QString();
-    return nlohmann::json{
+    return nlohmann::ordered_json{
         {"userId", m_userId},
         {"areaCode", areaCode.toStdString()},
         {"masterCon", false},

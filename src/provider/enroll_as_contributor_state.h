@@ -21,7 +21,8 @@ public:
     void setSelectedArea(const std::optional<nlohmann::json> &area);
 
     // The body sent for the form as it stands (the checks passed).
-    nlohmann::json enrollmentBody() const;
+    // In the order the service documents its members.
+    nlohmann::ordered_json enrollmentBody() const;
     // Checks the area and the name, then sends once; `done` runs when the attempt has
     // ended (at once after a failed check).
     void submitEnrollment(QObject *context, std::function<void()> done = {});

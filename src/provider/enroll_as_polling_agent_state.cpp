@@ -18,15 +18,15 @@ void EnrollAsPollingAgentState::setLeader(std::optional<bool> leader)
     notifyListeners();
 }
 
-nlohmann::json EnrollAsPollingAgentState::enrollmentBody() const
+nlohmann::ordered_json EnrollAsPollingAgentState::enrollmentBody() const
 {
-    nlohmann::json centerId = nullptr;
+    nlohmann::ordered_json centerId = nullptr;
     if (m_selectedCenter && m_selectedCenter->is_object()) {
         const auto it = m_selectedCenter->find("id");
         if (it != m_selectedCenter->end())
-            centerId = *it;
+            centerId = nlohmann::ordered_json::parse(it->dump());
     }
-    return nlohmann::json{
+    return nlohmann::ordered_json{
         {"userId", m_userId},
         {"name", m_name.text().trimmed().toStdString()},
         {"phone", m_phone.text().trimmed().toStdString()},

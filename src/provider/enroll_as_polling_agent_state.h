@@ -26,7 +26,8 @@ public:
     // The leader box's change; none counts as false.
     void setLeader(std::optional<bool> leader);
 
-    nlohmann::json enrollmentBody() const;
+    // In the order the service documents its members.
+    nlohmann::ordered_json enrollmentBody() const;
     // Checks the centre and the name, then sends once; `done` runs when the attempt has
     // ended (at once after a failed check).
     void submitEnrollment(QObject *context, std::function<void()> done = {});

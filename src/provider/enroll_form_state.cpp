@@ -117,7 +117,7 @@ void EnrollFormState::refuse(QObject *context, const QString &text)
         SnackBarMessage::plain(context, text, checkMessageMs);
 }
 
-void EnrollFormState::send(QObject *context, const QString &path, const nlohmann::json &body,
+void EnrollFormState::send(QObject *context, const QString &path, const nlohmann::ordered_json &body,
                            std::function<void()> done)
 {
     const QPointer<QObject> ctx(context);

@@ -63,7 +63,7 @@ protected:
 
     // Steps 1 and 2 of a submission passed: the flag goes up, `body` is sent, and the
     // outcome is shown through `context`; the flag comes down while the form is shown.
-    void send(QObject *context, const QString &path, const nlohmann::json &body,
+    void send(QObject *context, const QString &path, const nlohmann::ordered_json &body,
               std::function<void()> done);
     // A check failed: the plain bar with `text`, while the form is shown.
     static void refuse(QObject *context, const QString &text);

@@ -20,7 +20,7 @@ const QString accessTokenKey = QStringLiteral("accessToken");
 const QString refreshTokenKey = QStringLiteral("refreshToken");
 const QString areasKey = QStringLiteral("myContributorAreas");
 
-nlohmann::json tokenBody()
+nlohmann::ordered_json tokenBody()
 {
     return {{"token", LocalSave::get(accessTokenKey).value_or(QString()).toStdString()}};
 }
@@ -135,7 +135,13 @@ void ProviderAuth::applyProfileReply(const std::optional<nlohmann::json> &reply)
     }
     m_contributors = std::move(contributors);
     m_agent = std::move(agent);
-    HiveDatabase::set(areasKey, m_contributors.value_or(nlohmann::json()));
+    try {
+        HiveDatabase::set(areasKey, m_contributors.value_or(nlohmann::json()));
+    } catch (const std::exception &e) {
+        // The box refused the list (nested beyond what it reads back): the session has it,
+        // the offline copy keeps the previous one.
+        Print::throttled(QStringLiteral("The contributor areas were not stored: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)

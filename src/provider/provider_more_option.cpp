@@ -2,7 +2,6 @@
 
 #include "api/api_config.h"
 #include "api/network_access.h"
-#include "api/send_once.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "service/alert_message.h"

@@ -1,7 +1,10 @@
 #include "view/my_app.h"
 
 #include "constant/main_menu.h"
+#include "provider/after_frame.h"
 #include "provider/provider_splash.h"
+#include "service/alert_message.h"
+#include "service/hive_database.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
 #include "view/home.h"
@@ -29,7 +32,12 @@ std::unique_ptr<AppWindow> MyApp::build()
     // The desktop has no system share sheet: files to share go through our dialog.
     static DesktopShareSheet shareSheet;
     Share::setSheet(&shareSheet);
-    return std::make_unique<AppWindow>(new Splash);
+    auto *splash = new Splash;
+    auto window = std::make_unique<AppWindow>(splash);
+    // A damaged box was moved aside at start-up: say so once, on the first screen.
+    if (HiveDatabase::takeSetAsideNotice())
+        AfterFrame::post([splash] { SnackBarMessage::error(splash, StartUp::boxSetAsideText, true); }, splash);
+    return window;
 }
 
 void MyApp::installStartScreens()

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -81,6 +82,39 @@ TEST_F(VelmoraProcess, StartsInOrderAndLeavesItsFilesBehind)
     ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
     EXPECT_TRUE(events.readAll().contains("\"name\":\"app_started\""));
     EXPECT_FALSE(QImage(shot).isNull());
+}
+
+TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
+{
+    // A frame with a correct checksum but a value type the format does not define: today's
+    // readers refuse it, so every start would fail on it.
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    QByteArray frame = QByteArray::fromHex("0c000000 01 01 6b 0d 00000000");
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size() - 4)));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    QFile box(documents(QStringLiteral("velmora_db.hive")));
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(frame);
+    box.close();
+
+    const QString shot = home.filePath(QStringLiteral("shot.png"));
+    const Outcome r = run({QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QImage(shot).isNull()) << "the first screen was shown";
+    const QStringList kept = QDir(documents()).entryList({QStringLiteral("velmora_db.damaged-*.hive")});
+    ASSERT_EQ(kept.size(), 1) << r.err.toStdString();
+    QFile keptFile(documents(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), frame);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("kept as"))) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(documents(QStringLiteral("velmora_db.hive"))));
+
+    // The next start opens the new box without setting anything aside again.
+    const Outcome again = run({QStringLiteral("--screenshot"), shot});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(documents()).entryList({QStringLiteral("velmora_db.damaged-*")}).size(), 1);
 }
 
 TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
