@@ -23,6 +23,7 @@ struct IdentityUser {
     QString email;
     bool emailVerified = false;
     QString photoUrl;
+    QString phoneNumber;
 };
 
 using EventParameters = QMap<QString, QString>;

@@ -99,6 +99,8 @@ public:
     void setRole(QStringList role) { m_role = std::move(role); }
     void setContributors(std::optional<nlohmann::json> contributors) { m_contributors = std::move(contributors); }
     void setConstituencyId(qint64 constituencyId) { m_constituencyId = constituencyId; }
+    void setUserId(qint64 userId) { m_userId = userId; }
+    void setAgent(std::optional<nlohmann::json> agent) { m_agent = std::move(agent); }
 
 private:
     void loadSession(QObject *context, std::function<void(bool)> done);

@@ -64,9 +64,3 @@ AllCandidatesPlaceholder::AllCandidatesPlaceholder()
                           QStringLiteral("person"))
 {
 }
-
-MoreOptionsPlaceholder::MoreOptionsPlaceholder()
-    : MenuPagePlaceholder(QStringLiteral("MoreOptionsPlaceholder"), QStringLiteral("আরও অপশন"), QStringLiteral("list"),
-                          false)
-{
-}

@@ -1,6 +1,6 @@
 #pragma once
 
-// Stand-ins for the main-menu pages (and the more-options screen) whose own screens are
+// Stand-ins for the main-menu pages (and the account screens) whose own screens are
 // not built yet. Each shows the shared app bar and a short note; MyApp installs them as
 // the menu's page factories, and each real screen replaces its one factory line there.
 #include <QWidget>
@@ -30,7 +30,4 @@ struct ElectionServicePlaceholder : MenuPagePlaceholder {
 };
 struct AllCandidatesPlaceholder : MenuPagePlaceholder {
     AllCandidatesPlaceholder();
-};
-struct MoreOptionsPlaceholder : MenuPagePlaceholder {
-    MoreOptionsPlaceholder();
 };

@@ -14,6 +14,14 @@
 #include "view/main_menu_placeholders.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/union_detail.h"
+#include "view/more/enroll_as_contributor.h"
+#include "view/more/enroll_as_polling_agent.h"
+#include "view/more/cached_data_manager.h"
+#include "view/more/more_options.h"
+#include "view/more/voter_data_status.h"
+#include "view/more/my_profile.h"
+#include "view/more/pin_field.h"
+#include "provider/provider_more_option.h"
 #include "view/onboarding/splash.h"
 #include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
@@ -61,5 +69,20 @@ void MyApp::installMenuPages()
     ProviderOverviewMap::setUnionPageFactory([](const MapTreeModel &node, const QString &title) {
         return static_cast<QObject *>(new UnionDetail(node, title));
     });
-    AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
+    AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptions); });
+    installAccountScreens();
+}
+
+void MyApp::installAccountScreens()
+{
+    MoreOptions::setScreens({
+        .myProfile = [] { return static_cast<QWidget *>(new MyProfile); },
+        .voterDataStatus = [] { return static_cast<QWidget *>(new VoterDataStatus); },
+        .cachedDataManager = [] { return static_cast<QWidget *>(new CachedDataManager); },
+    });
+    ProviderMoreOption::setScreens({
+        .contributorForm = [](const QString &pin) { return static_cast<QObject *>(new EnrollAsContributor(pin)); },
+        .agentForm = [](const QString &pin) { return static_cast<QObject *>(new EnrollAsPollingAgent(pin)); },
+        .pinField = [](TextController *controller) { return static_cast<QObject *>(makePinField(controller)); },
+    });
 }

@@ -18,4 +18,7 @@ public:
     static void installStartScreens();
     // The pages of the main menu and the more-options screen of the app bar.
     static void installMenuPages();
+    // What the more-options screen opens: profile, voter-data status, offline data, the
+    // PIN field of the enrolment dialogs and the two enrolment forms.
+    static void installAccountScreens();
 };

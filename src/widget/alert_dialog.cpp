@@ -141,7 +141,8 @@ void AlertDialog::paintEvent(QPaintEvent *)
 
 bool AlertDialog::handleKey(QKeyEvent *e, bool press)
 {
-    if (e->key() != Qt::Key_Return && e->key() != Qt::Key_Enter)
+    // The main Enter key only: the keypad's Enter (Key_Enter) is left to the control.
+    if (e->key() != Qt::Key_Return)
         return false;
     if (e->isAutoRepeat())
         return true;

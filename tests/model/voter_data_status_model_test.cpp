@@ -81,3 +81,15 @@ TEST(VoterDataStatusModel, SeatTableRowsReadWithFlagsOff)
         EXPECT_FALSE(seat.dataUploaded || seat.ocrCompleted || seat.serviceActive);
     }
 }
+
+TEST(VoterDataStatusModel, WrittenTextOfAnIdOnlyRecord)
+{
+    const auto record = VoterDataStatusModel::fromJson(json{{"constituencyId", "054"}});
+    EXPECT_EQ(record.toJson().dump(),
+              R"({"constituencyId":"054","constituencyNameBn":null,"constituencyName":null,"dataUploaded":false,)"
+              R"("ocrCompleted":false,"serviceActive":false})");
+    const auto empty = VoterDataStatusModel::fromJson(json::object());
+    EXPECT_EQ(empty.constituencyId, QString());
+    EXPECT_FALSE(empty.constituencyNameBn || empty.constituencyName);
+    EXPECT_FALSE(empty.dataUploaded || empty.ocrCompleted || empty.serviceActive);
+}

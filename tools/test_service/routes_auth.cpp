@@ -4,6 +4,7 @@
 // Both API requests carry the token in the JSON body ("token") and in the bearer header;
 // a token that is not a sample user's, or a bearer header naming another token, is
 // refused with 401. The profile of another user is refused with 403.
+#include "sample_enrolment.h"
 #include "sample_users.h"
 #include "test_service.h"
 
@@ -185,7 +186,7 @@ const RouteRegistrar authRoutes("auth", [](TestService &service, httplib::Server
             refuse(res, 403, "Forbidden", "Access denied");
             return;
         }
-        TestService::replyJson(res, user->profileReply.dump());
+        TestService::replyJson(res, sample::withEnrolments(service, user->userId, user->profileReply).dump());
     });
     // The browser sign-in page: picks a sample user and shows that user's token.
     auto page = [](const httplib::Request &req, httplib::Response &res) {

@@ -244,6 +244,9 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
     case Failure::SlowHeaders:
         std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
         return false;
+    case Failure::BadRequest:
+        replyJson(res, R"({"status":400,"error":"Bad Request","message":"অনুরোধটি গ্রহণ করা যায়নি"})", 400);
+        return true;
     case Failure::Malformed:
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");

@@ -43,6 +43,7 @@ public:
         Malformed,     // 200 with a body that is not JSON
         DeeplyNested,       // 200 with a JSON list nested 100,000 deep
         DeeplyNestedSealed, // the same list as sealed bulk data
+        BadRequest,    // 400 {"message": ...}, as the service refuses a request it will not take
         // The next three answer one request only; the path is served normally afterwards.
         EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
         EmptyObject,    // 200, a sealed empty object (a voter record of nothing)

@@ -1,0 +1,85 @@
+#pragma once
+
+// The offline-data manager's state: the vote centres whose voters are kept on this
+// machine (found from the download-time keys of the preferences and the centre
+// databases), their voter total, the loading flag, and the three actions on them:
+// open a centre's voter list, delete one centre's voters, delete all of them.
+//
+// A centre counts as stored when its key "centerDataDownloadedDateTime_<id>" exists, its
+// file "center_<id>.sqlite" exists and the file holds at least one of its rows; a key
+// that fails this is removed by the scan. Deleting empties the rows and removes the key;
+// the files stay on disk.
+#include "provider/provider_base.h"
+
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <vector>
+
+class VoterDatabase;
+struct Center;
+
+class CachedDataManagerState : public ProviderBase
+{
+    Q_OBJECT
+public:
+    static inline const QString keyPrefix = QStringLiteral("centerDataDownloadedDateTime_");
+    static inline const QString loadErrorPrefix = QStringLiteral("Error loading cached data: ");
+    static inline const QString errorPrefix = QStringLiteral("Error: ");
+    static inline const QString deleteTitle = QStringLiteral("সেন্টারের ডাটা মুছুন");
+    static inline const QString deleteQuestion = QStringLiteral("আপনি কি এই সেন্টারের ডাটা মুছে ফেলতে চান?");
+    static inline const QString deletedText = QStringLiteral("সেন্টার ডাটা মুছে ফেলা হয়েছে");
+    static inline const QString clearTitle = QStringLiteral("সব অফলাইন ডাটা মুছে ফেলুন");
+    static inline const QString clearQuestion =
+        QStringLiteral("আপনি কি সব অফলাইন ডাটা মুছে ফেলতে চান? এটি সব সেন্টারের ডাটা মুছে ফেলবে।");
+    static inline const QString clearedText = QStringLiteral("সব অফলাইন ডাটা মুছে ফেলা হয়েছে");
+    static inline const QString notClearedText = QStringLiteral(" টি সেন্টারের ডাটা মুছে ফেলা যায়নি");
+    static constexpr qint64 bytesPerVoter = 500;
+
+    explicit CachedDataManagerState(QObject *parent = nullptr);
+
+    // {"centerId", "centerName", "voterCount", "downloadedAt"} per stored centre, in the
+    // order of the preference keys.
+    const std::vector<nlohmann::json> &cachedCenters() const { return m_cachedCenters; }
+    bool isLoading() const { return m_isLoading; }
+    qint64 totalVoterCount() const { return m_totalVoterCount; }
+
+    // "<n> B" below 1024 bytes, else KB, MB or GB (by the integer count) with two
+    // decimals, a half going up; Bangla digits in the number only.
+    static QString formatBytes(qint64 bytes);
+
+    // Builds the list anew (see above). `context` is the screen; its messages and the
+    // list are shown only while it is displayed. `done` runs at the end.
+    void loadCachedData(QObject *context, std::function<void()> done = {});
+
+    // The card's tap: the centre's database, handed to `openList` with the centre while
+    // `context` is displayed. A database that cannot be opened opens nothing.
+    using OpenList = std::function<void(const Center &, std::shared_ptr<VoterDatabase>)>;
+    static void openCachedCenter(QObject *context, const QString &centerId, const QString &centerName, OpenList openList);
+
+    // The card's delete button: the warning, and on "হ্যাঁ" deleteCenterCache.
+    void confirmDeleteCenterCache(QObject *context, const QString &centerId, const QString &centerName);
+    // Deletes the centre's rows, closes its database, removes its key, then (while the
+    // screen is shown) reports and scans again.
+    void deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done = {});
+
+    // The clear-all button: the warning, and on "হ্যাঁ" clearAll.
+    void clearAllCache(QObject *context);
+    // Deletes every listed centre in turn (a centre that fails keeps its data), closes
+    // every centre database, then reports how it went and scans again.
+    void clearAll(QObject *context, std::function<void()> done = {});
+
+    // Tests: runs before a centre's rows are deleted; a throw makes that centre fail.
+    void setBeforeDeleteForTests(std::function<void(const QString &centerId)> hook) { m_beforeDelete = std::move(hook); }
+
+private:
+    std::vector<nlohmann::json> scan();
+    void deleteRows(const QString &centerId);
+
+    std::vector<nlohmann::json> m_cachedCenters;
+    bool m_isLoading = true;
+    qint64 m_totalVoterCount = 0;
+    std::function<void(const QString &)> m_beforeDelete;
+};

@@ -1,0 +1,51 @@
+#include "provider/voter_data_status_state.h"
+
+#include "api/http.h"
+#include "model/json_read.h"
+#include "service/alert_message.h"
+#include "service/navigation.h"
+#include "service/print.h"
+
+#include <QPointer>
+#include <algorithm>
+
+VoterDataStatusState::VoterDataStatusState(QObject *parent) : ProviderBase(parent) {}
+
+std::vector<VoterDataStatusModel> VoterDataStatusState::recordsOf(const nlohmann::json &reply)
+{
+    std::vector<VoterDataStatusModel> records;
+    records.reserve(reply.size());
+    for (const nlohmann::json &element : reply) {
+        if (!element.is_object())
+            throw JsonError("a seat of the status list is not an object: " + element.dump());
+        records.push_back(VoterDataStatusModel::fromJson(element));
+    }
+    std::stable_sort(records.begin(), records.end(),
+                     [](const auto &a, const auto &b) { return a.constituencyId < b.constituencyId; });
+    return records;
+}
+
+void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<void()> done)
+{
+    m_isLoading = true;
+    notifyListeners();
+    const QPointer<QObject> ctx(context);
+    const QPointer<VoterDataStatusState> self(this);
+    Http::get(context, path, this, [self, ctx, done](Http::Reply reply) {
+        if (self && isDisplayed(ctx)) {
+            if (reply && reply->is_array()) {
+                try {
+                    self->m_statusList = recordsOf(*reply);
+                } catch (const std::exception &e) {
+                    // One bad seat must not leave the screen spinning: the rows stay as they were.
+                    Print::throttled(QStringLiteral("Voter-data status: unreadable reply: ") + QString::fromUtf8(e.what()));
+                    SnackBarMessage::error(ctx.data(), unreadableText, true);
+                }
+            }
+            self->m_isLoading = false;
+            self->notifyListeners();
+        }
+        if (done)
+            done();
+    });
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The voter-data status screen's state: every seat's status from "/api/voter-data/files",
+// ordered by seat id as text, and the loading flag. Loads may overlap: each reply that is
+// a list replaces the rows when it arrives, and each clears the flag.
+#include "model/voter_data_status_model.h"
+#include "provider/provider_base.h"
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class VoterDataStatusState : public ProviderBase
+{
+    Q_OBJECT
+public:
+    static inline const QString path = QStringLiteral("/api/voter-data/files");
+    static inline const QString unreadableText = QStringLiteral("ভোটার ডাটা স্ট্যাটাস পড়া যায়নি");
+
+    explicit VoterDataStatusState(QObject *parent = nullptr);
+
+    const std::vector<VoterDataStatusModel> &statusList() const { return m_statusList; }
+    bool isLoading() const { return m_isLoading; }
+
+    // `context` is the screen: messages and changes only while it is displayed. `done`
+    // runs when this load has ended.
+    void loadVoterDataStatus(QObject *context, std::function<void()> done = {});
+
+    // The records of a reply list, sorted by id (UTF-16 code units). Throws JsonError for
+    // an element that is not an object or holds a value of the wrong type.
+    static std::vector<VoterDataStatusModel> recordsOf(const nlohmann::json &reply);
+
+private:
+    std::vector<VoterDataStatusModel> m_statusList;
+    bool m_isLoading = true;
+};

@@ -1,0 +1,73 @@
+#pragma once
+
+// The offline-data manager: the summary of what is stored, the clear-all button and one
+// card per stored centre (tap: the voter list; the red bin: delete that centre's data).
+// The app bar's refresh reads the list again. What it holds is CachedDataManagerState's.
+#include <QWidget>
+#include <nlohmann/json.hpp>
+
+class AppBar;
+class CachedDataManagerState;
+class OfflineDataSummery;
+class QLabel;
+class QStackedWidget;
+class QToolButton;
+class ActionButton;
+
+// One stored centre.
+class CachedCenterCard : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString deleteTooltip = QStringLiteral("সেন্টারের ডাটা মুছুন");
+
+    CachedCenterCard(const nlohmann::json &record, std::function<void()> onOpen, std::function<void()> onDelete,
+                     QWidget *parent = nullptr);
+    QString title() const;
+    // The detail lines as shown.
+    QStringList details() const;
+    QToolButton *deleteButton() const { return m_delete; }
+    QWidget *tapSurface() const { return m_surface; }
+
+protected:
+    void resizeEvent(QResizeEvent *) override;
+
+private:
+    QLabel *m_title = nullptr;
+    QList<QLabel *> m_details;
+    QToolButton *m_delete = nullptr;
+    QWidget *m_surface = nullptr;
+};
+
+class CachedDataManager : public QWidget
+{
+    Q_OBJECT
+public:
+    static inline const QString title = QStringLiteral("ক্যাশড ডাটা");
+    static inline const QString clearAllText = QStringLiteral("সব অফলাইন ডাটা মুছে ফেলুন");
+
+    explicit CachedDataManager(QWidget *parent = nullptr);
+
+    CachedDataManagerState &state() { return *m_state; }
+    AppBar *appBar() const { return m_appBar; }
+    // "loading", "content" or "empty".
+    QString bodyKind() const;
+    OfflineDataSummery *summary() const { return m_summary; }
+    ActionButton *clearAllButton() const { return m_clearAll; }
+    QList<CachedCenterCard *> cards() const;
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    void rebuild();
+
+    CachedDataManagerState *m_state;
+    AppBar *m_appBar = nullptr;
+    QStackedWidget *m_body = nullptr;
+    QWidget *m_loading = nullptr;
+    QWidget *m_empty = nullptr;
+    QWidget *m_content = nullptr;
+    OfflineDataSummery *m_summary = nullptr;
+    ActionButton *m_clearAll = nullptr;
+};

@@ -1,0 +1,220 @@
+#include "provider/cached_data_manager_state.h"
+
+#include "database/center_database_factory.h"
+#include "database/voter_samples.h"
+#include "service/feedback.h"
+#include "service/local_save.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
+
+#include <QFile>
+#include <limits>
+#include <gtest/gtest.h>
+
+TEST(CachedDataFormatBytes, UnitByTheIntegerCountAndHalvesUp)
+{
+    struct Case {
+        qint64 bytes;
+        QString text;
+    };
+    const std::vector<Case> cases = {
+        {0, QStringLiteral("০ B")},
+        {500, QStringLiteral("৫০০ B")},
+        {1023, QStringLiteral("১০২৩ B")},
+        {-5, QStringLiteral("-৫ B")},
+        {1024, QStringLiteral("১.০০ KB")},
+        {1152, QStringLiteral("১.১৩ KB")},
+        {1500, QStringLiteral("১.৪৬ KB")},
+        {16000, QStringLiteral("১৫.৬৩ KB")},
+        {617000, QStringLiteral("৬০২.৫৪ KB")},
+        {1048575, QStringLiteral("১০২৪.০০ KB")},
+        {1048576, QStringLiteral("১.০০ MB")},
+        {1049000, QStringLiteral("১.০০ MB")},
+        {50000000, QStringLiteral("৪৭.৬৮ MB")},
+        {1073741823, QStringLiteral("১০২৪.০০ MB")},
+        {1073741824, QStringLiteral("১.০০ GB")},
+        {qint64(1) << 40, QStringLiteral("১০২৪.০০ GB")},
+        {std::numeric_limits<qint64>::max(), QStringLiteral("৮৫৮৯৯৩৪৫৯২.০০ GB")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CachedDataManagerState::formatBytes(c.bytes), c.text) << c.bytes;
+}
+
+namespace {
+
+using voter_samples::centre;
+
+class CachedDataTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        screen = new QWidget;
+        screens.stack()->push(screen);
+        WidgetEnv::settle();
+    }
+    void TearDown() override { CenterDatabaseFactory::instance().closeAll(); }
+
+    // `count` voters of centre `id` named `name`, stored with its download time.
+    void store(const QString &id, int count, const QString &name, qint64 firstId = 1,
+               const QString &at = QStringLiteral("2025-12-15 20:05:09.123456"))
+    {
+        auto db = CenterDatabaseFactory::instance().openDatabaseForCenter(id);
+        auto rows = centre(count, firstId, id);
+        for (auto &r : rows)
+            r.center = name;
+        db->insertVotersBatch(rows);
+        LocalSave::set(CachedDataManagerState::keyPrefix + id, at);
+    }
+    void load()
+    {
+        bool done = false;
+        state.loadCachedData(screen, [&] { done = true; });
+        EXPECT_TRUE(state.isLoading());
+        ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+        EXPECT_FALSE(state.isLoading());
+    }
+    QStringList ids() const
+    {
+        QStringList out;
+        for (const auto &c : state.cachedCenters())
+            out.append(QString::fromStdString(c["centerId"].get<std::string>()));
+        return out;
+    }
+    static bool hasKey(const QString &id) { return LocalSave::get(CachedDataManagerState::keyPrefix + id).has_value(); }
+
+    TestEnv env;
+    WidgetEnv screens;
+    RecordingFeedback feedback;
+    QWidget *screen = nullptr;
+    CachedDataManagerState state;
+};
+
+} // namespace
+
+TEST_F(CachedDataTest, ScanListsStoredCentresAndDropsStaleKeys)
+{
+    store(QStringLiteral("5011"), 1000, QStringLiteral("কুল্লাগড়া সরকারি প্রাথমিক বিদ্যালয়"));
+    store(QStringLiteral("5012"), 200, QStringLiteral("দুর্গাপুর উচ্চ বিদ্যালয়"), 5000);
+    store(QStringLiteral("6101"), 34, QStringLiteral("টঙ্গী সরকারি কলেজ"), 9000);
+    // A key whose file is missing, and one whose file holds only another centre's rows.
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7011"), QStringLiteral("2025-12-01 09:00:00.000"));
+    CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("7012"))->insertVotersBatch(centre(3, 1, QStringLiteral("9999")));
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7012"), QStringLiteral("2025-12-01 09:00:00.000"));
+
+    load();
+    QStringList listed = ids();
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("5011"), QStringLiteral("5012"), QStringLiteral("6101")}));
+    EXPECT_EQ(state.totalVoterCount(), 1234);
+    EXPECT_EQ(CachedDataManagerState::formatBytes(state.totalVoterCount() * 500), QStringLiteral("৬০২.৫৪ KB"));
+    EXPECT_FALSE(hasKey(QStringLiteral("7011")));
+    EXPECT_FALSE(hasKey(QStringLiteral("7012")));
+    EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("7012"))));
+    for (const auto &c : state.cachedCenters())
+        EXPECT_EQ(c["downloadedAt"], "2025-12-15 20:05:09.123456");
+}
+
+TEST_F(CachedDataTest, TheNameMostRowsCarryWinsAndEveryRowCounts)
+{
+    store(QStringLiteral("5011"), 300, QStringLiteral("প্রথম নাম"));
+    auto db = CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("5011"));
+    auto other = centre(5, 1000, QStringLiteral("5011"));
+    for (auto &r : other)
+        r.center = QStringLiteral("দ্বিতীয় নাম");
+    db->insertVotersBatch(other);
+    auto nameless = centre(2, 1, QStringLiteral("5012"));
+    for (auto &r : nameless)
+        r.center = std::nullopt;
+    CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("5012"))->insertVotersBatch(nameless);
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("5012"), QStringLiteral("bad time"));
+    load();
+    ASSERT_EQ(state.cachedCenters().size(), 2u);
+    for (const auto &c : state.cachedCenters()) {
+        if (c["centerId"] == "5011") {
+            EXPECT_EQ(c["centerName"], "প্রথম নাম");
+            EXPECT_EQ(c["voterCount"], 305);
+        } else {
+            EXPECT_EQ(c["centerName"], "Center 5012");
+        }
+    }
+}
+
+TEST_F(CachedDataTest, DeletingOneCentreEmptiesItsRowsAndKeepsTheFile)
+{
+    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    store(QStringLiteral("5012"), 5, QStringLiteral("খ"), 100);
+    load();
+    // "না" runs nothing: the warning's cancel button has no action.
+    state.confirmDeleteCenterCache(screen, QStringLiteral("5011"), QStringLiteral("ক"));
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("সেন্টারের ডাটা মুছুন"));
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("আপনি কি এই সেন্টারের ডাটা মুছে ফেলতে চান?\nক"));
+    EXPECT_EQ(feedback.alerts[0].cancelText, QStringLiteral("না"));
+    EXPECT_FALSE(feedback.alerts[0].onNoTap);
+    EXPECT_TRUE(hasKey(QStringLiteral("5011")));
+
+    bool done = false;
+    state.deleteCenterCache(screen, QStringLiteral("5011"), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("5012")});
+    EXPECT_EQ(state.totalVoterCount(), 5);
+    EXPECT_FALSE(hasKey(QStringLiteral("5011")));
+    EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5011"))));
+    EXPECT_EQ(CenterDatabaseFactory::instance().getOpenDatabaseForCenter(QStringLiteral("5011")), nullptr);
+    EXPECT_EQ(voter_samples::scalar(CenterDatabaseFactory::_dbFile(QStringLiteral("5011")),
+                                    QStringLiteral("SELECT COUNT(*) FROM voters")), 0);
+    ASSERT_FALSE(feedback.snackBars.empty());
+    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("সেন্টার ডাটা মুছে ফেলা হয়েছে"));
+    EXPECT_EQ(feedback.snackBars.back().type, AlertType::success);
+}
+
+TEST_F(CachedDataTest, ClearAllCountsTheCentresThatKeptTheirData)
+{
+    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    store(QStringLiteral("5012"), 5, QStringLiteral("খ"), 100);
+    store(QStringLiteral("6101"), 7, QStringLiteral("গ"), 200);
+    load();
+    state.clearAllCache(screen);
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("সব অফলাইন ডাটা মুছে ফেলুন"));
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("আপনি কি সব অফলাইন ডাটা মুছে ফেলতে চান? এটি সব সেন্টারের ডাটা মুছে ফেলবে।"));
+
+    state.setBeforeDeleteForTests([](const QString &id) {
+        if (id == QStringLiteral("5012"))
+            throw std::runtime_error("disk I/O error");
+    });
+    bool done = false;
+    state.clearAll(screen, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    ASSERT_FALSE(feedback.snackBars.empty());
+    EXPECT_EQ(feedback.snackBars.back().type, AlertType::error);
+    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("Error: ১ টি সেন্টারের ডাটা মুছে ফেলা যায়নি"));
+    EXPECT_EQ(ids(), QStringList{QStringLiteral("5012")});
+    EXPECT_FALSE(hasKey(QStringLiteral("5011")));
+    EXPECT_FALSE(hasKey(QStringLiteral("6101")));
+
+    // Without a failure the Part's success text.
+    state.setBeforeDeleteForTests({});
+    done = false;
+    state.clearAll(screen, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("সব অফলাইন ডাটা মুছে ফেলা হয়েছে"));
+    EXPECT_TRUE(state.cachedCenters().empty());
+    EXPECT_TRUE(CenterDatabaseFactory::instance().openKeys().empty());
+}
+
+TEST_F(CachedDataTest, AFailedScanKeepsThePreviousList)
+{
+    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    load();
+    ASSERT_EQ(state.cachedCenters().size(), 1u);
+    CenterDatabaseFactory::instance().closeAll();
+    CenterDatabaseFactory::instance().setOpeningHook([](const QString &) { throw std::runtime_error("disk gone"); });
+    load();
+    CenterDatabaseFactory::instance().setOpeningHook({});
+    EXPECT_EQ(state.cachedCenters().size(), 1u);
+    ASSERT_FALSE(feedback.snackBars.empty());
+    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("Error loading cached data: disk gone"));
+}

@@ -1,0 +1,150 @@
+#include "view/more/enroll_as_contributor.h"
+#include "view/more/enroll_as_polling_agent.h"
+
+#include "platform/identity_service.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/enroll_as_contributor_state.h"
+#include "provider/enroll_as_polling_agent_state.h"
+#include "provider/provider_auth.h"
+#include "sample_users.h"
+#include "service/local_save.h"
+#include "support/animation_clock.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
+#include "widget/action_button.h"
+#include "widget/theme_app_bar.h"
+#include "widget/theme_drop_down.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class EnrollFormsViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderAuth>();
+        auto identity = std::make_unique<MemoryIdentityService>();
+        identity->setCurrentUser(IdentityUser{QStringLiteral("মোঃ সাইফুল ইসলাম"), QString(), false});
+        IdentityService::setInstance(std::move(identity));
+        env.startService();
+        const auto *user = sample::userByName("agent");
+        LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(user->token));
+        AppRoot::read<ProviderAuth>().setUserId(user->userId);
+    }
+    void TearDown() override
+    {
+        screens.window.reset();
+        WidgetEnv::settle();
+        IdentityService::setInstance(nullptr);
+        AppRoot::reset();
+    }
+    template<class Form>
+    Form *open(const QString &pin, int width = 1366)
+    {
+        screens.window->resize(width, 768);
+        auto *form = new Form(pin);
+        screens.stack()->push(form);
+        return form;
+    }
+    static bool prepared(EnrollFormView *form) { return form->form() != nullptr; }
+
+    TestEnv env;
+    AnimationClock clock;
+    WidgetEnv screens;
+};
+
+bool isEditable(ThemeTextField *field)
+{
+    QWidget *editor = field->editor();
+    const bool readOnly = editor->property("readOnly").toBool();
+    return editor->isEnabled() && !readOnly;
+}
+
+} // namespace
+
+TEST_F(EnrollFormsViewTest, ContributorFormShowsLoadingFirstThenItsRows)
+{
+    auto *form = open<EnrollAsContributor>(QStringLiteral("7390157"));
+    EXPECT_TRUE(form->showsLoading());
+    EXPECT_EQ(form->submitButton(), nullptr);
+    EXPECT_EQ(form->appBar()->title(), QStringLiteral("কন্ট্রিবিউটর হিসেবে এনরোল করুন"));
+    for (const AppBar::Item &item : form->appBar()->iconItems())
+        EXPECT_NE(item.value, QStringLiteral("more"));
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
+    EXPECT_FALSE(form->showsLoading());
+    ThemeTextField *seat = form->field(QStringLiteral("নির্বাচনী এলাকা নির্বাচন করুন"));
+    ThemeTextField *email = form->field(QStringLiteral("ইমেইল এড্রেস"));
+    ThemeTextField *name = form->field(QStringLiteral("পুরো নাম"));
+    ASSERT_TRUE(seat && email && name && form->field(QStringLiteral("মোবাইল নম্বর")));
+    EXPECT_FALSE(isEditable(seat));
+    EXPECT_FALSE(isEditable(email));
+    EXPECT_TRUE(isEditable(name));
+    EXPECT_EQ(form->state().nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম"));
+    ASSERT_NE(form->dropDown(), nullptr);
+    EXPECT_EQ(form->dropDown()->items().size(), form->state().areas().size());
+    EXPECT_EQ(form->dropDown()->shownText(), QStringLiteral("সিলেক্ট এলাকা নির্বাচন করুন"));
+    // The column keeps a readable width on a wide window.
+    EXPECT_LE(form->form()->width(), EnrollFormView::maxFormWidth);
+}
+
+TEST_F(EnrollFormsViewTest, AChoiceRedrawsWithoutLosingTypedText)
+{
+    auto *form = open<EnrollAsContributor>(QStringLiteral("7390157"));
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
+    QWidget *name = form->field(QStringLiteral("পুরো নাম"))->editor();
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(name, QStringLiteral(" k"));
+    form->state().setSelectedArea(form->state().areas().front());
+    EXPECT_EQ(form->dropDown()->shownText(),
+              EnrollFormState::nameOf(form->state().areas().front(), "areaName"));
+    EXPECT_TRUE(form->dropDown()->isClearButtonShown());
+    EXPECT_EQ(form->state().nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম k"));
+    form->state().setSelectedArea(std::nullopt);
+    EXPECT_FALSE(form->dropDown()->isClearButtonShown());
+}
+
+TEST_F(EnrollFormsViewTest, AgentFormHasTheNidFieldAndTheLeaderBox)
+{
+    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521195"), 420);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
+    EXPECT_FALSE(form->appBar()->isPopupForm());
+    ThemeTextField *nid = form->field(QStringLiteral("এন আই ডি নম্বর"));
+    ASSERT_NE(nid, nullptr);
+    EXPECT_TRUE(form->state().nidController().text().isEmpty());
+    ASSERT_NE(form->leaderBox(), nullptr);
+    EXPECT_EQ(form->leaderBox()->text(), QStringLiteral("কেন্দ্র প্রধান/পরিচালক"));
+    EXPECT_FALSE(form->leaderBox()->isChecked());
+    form->leaderBox()->click();
+    EXPECT_TRUE(form->state().isLeader());
+    form->leaderBox()->click();
+    EXPECT_FALSE(form->state().isLeader());
+}
+
+TEST_F(EnrollFormsViewTest, SubmitButtonIsBusyWhileTheEnrolmentIsSent)
+{
+    env.service->setFailure("/api/agent/add", TestService::Failure::SlowHeaders, 300);
+    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521195"));
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
+    form->state().setSelectedCenter(form->state().centers().front());
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton, {}, form->submitButton()->buttonRect().center());
+    EXPECT_TRUE(form->submitButton()->options().isLoading);
+    EXPECT_FALSE(form->submitButton()->acceptsTaps());
+    // A second tap while busy sends nothing more.
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton, {}, form->submitButton()->buttonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return !form->state().isSubmitting(); }, 10000));
+    EXPECT_TRUE(form->submitButton()->acceptsTaps());
+    EXPECT_EQ(env.service->requestsTo("/api/agent/add").size(), 1u);
+}

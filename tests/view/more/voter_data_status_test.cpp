@@ -1,0 +1,111 @@
+#include "view/more/voter_data_status.h"
+
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "sample_voter_data.h"
+#include "support/test_env.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
+#include "widget/more/voter_data_status_list_tile.h"
+#include "widget/material.h"
+#include "widget/no_data.h"
+#include "widget/theme_app_bar.h"
+
+#include <QLabel>
+#include <gtest/gtest.h>
+
+namespace {
+
+class VoterDataStatusViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderAuth>();
+    }
+    void TearDown() override
+    {
+        screens.window.reset();
+        WidgetEnv::settle();
+        AppRoot::reset();
+    }
+    VoterDataStatus *open(int width = 1366)
+    {
+        screens.window->resize(width, 768);
+        screen = new VoterDataStatus;
+        screens.stack()->push(screen);
+        WidgetEnv::settle();
+        return screen;
+    }
+    bool settled() const { return screen->bodyKind() != QStringLiteral("loading"); }
+
+    TestEnv env;
+    WidgetEnv screens;
+    VoterDataStatus *screen = nullptr;
+};
+
+QString markOf(QWidget *cell)
+{
+    return cell->findChild<QLabel *>(QStringLiteral("statusMark"))->text();
+}
+
+} // namespace
+
+TEST_F(VoterDataStatusViewTest, RowsShowTheSeatsAndTheirMarks)
+{
+    env.startService();
+    open();
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
+    EXPECT_EQ(screen->appBar()->title(), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"));
+    for (const AppBar::Item &item : screen->appBar()->iconItems())
+        EXPECT_NE(item.value, QStringLiteral("more"));
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+    const auto rows = screen->rows();
+    ASSERT_EQ(rows.size(), 300);
+    EXPECT_EQ(rows[0]->badgeLabel()->text(), QStringLiteral("001"));
+    // Seat 1: uploaded, OCR done, service on; seat 2: uploaded, no OCR, service off.
+    EXPECT_EQ(markOf(rows[0]->cells()[0]), QStringLiteral("✔️"));
+    EXPECT_EQ(rows[1]->cells()[1]->objectName(), QStringLiteral("statusNo"));
+    EXPECT_EQ(markOf(rows[1]->cells()[1]), QStringLiteral("❌"));
+    // Seat 300 has no Bangla name: the English one alone.
+    EXPECT_EQ(rows[299]->titleLabel(), nullptr);
+    ASSERT_NE(rows[299]->subtitleLabel(), nullptr);
+    EXPECT_EQ(rows[299]->cells().size(), 3);
+    EXPECT_EQ(rows[0]->cells()[0]->width(), rows[0]->cells()[2]->width());
+}
+
+TEST_F(VoterDataStatusViewTest, CellTintsFollowTheFlag)
+{
+    for (const bool flag : {true, false}) {
+        std::unique_ptr<QWidget> cell(VoterDataStatusListTile::item(QStringLiteral("ডাটা আপলোড"), flag));
+        EXPECT_EQ(markOf(cell.get()), flag ? QStringLiteral("\u2714\uFE0F") : QStringLiteral("\u274C"));
+        auto *card = qobject_cast<Card *>(cell.get());
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(cell->objectName(), flag ? QStringLiteral("statusYes") : QStringLiteral("statusNo"));
+    }
+}
+
+TEST_F(VoterDataStatusViewTest, AnEmptyListShowsTheEmptyViewAndRefreshStillLoads)
+{
+    auto &service = env.startService();
+    sample::setVoterDataMode(service, "empty");
+    open(420);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("empty"));
+    // NoData's own text, "কোন ডেটা পাওয়া যায়নি".
+    bool shown = false;
+    for (QLabel *l : screen->findChildren<QLabel *>(QStringLiteral("noDataText")))
+        shown = shown || (l->isVisibleTo(screen) && l->text().startsWith(QStringLiteral("কোন ডেটা")));
+    EXPECT_TRUE(shown);
+    // Narrow: the refresh is in the pop-up menu, and always allowed.
+    EXPECT_TRUE(screen->appBar()->isPopupForm());
+    sample::setVoterDataMode(service, "normal");
+    screen->appBar()->choose(QStringLiteral("refresh"));
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+    EXPECT_EQ(screen->rows().size(), 300);
+}
