@@ -123,7 +123,7 @@ BENCHMARK(BM_CentreImportWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_CentreImportNoNetwork(benchmark::State &state)
 {
     // The bytes are in: decryption, unpacking and reading as the download does them.
-    const VoterListLoader::RecordDownloader local = [](QObject *, QObject *receiver, const nlohmann::json &,
+    const VoterListLoader::RecordDownloader local = [](QObject *, QObject *receiver, const nlohmann::ordered_json &,
                                                        qint64 centerId, VoterListLoader::RecordsCallback done,
                                                        ProgressCallback progress) {
         auto reply = std::make_shared<VoterReply>();

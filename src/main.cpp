@@ -1,15 +1,24 @@
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
+#include "platform/paths.h"
+#include "platform/single_instance.h"
+#include "platform/window_placement.h"
+#include "service/print.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
 #include "service/local_save.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
+#include "widget/navigator_view.h"
 #include "view/my_app.h"
 #include "widget/material.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTimer>
 #include <cstdio>
 
@@ -20,6 +29,11 @@ bool hasDisplay()
     const QString platform = QGuiApplication::platformName();
     return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
+
+// What a worker reads first when the program cannot start; the technical detail follows
+// on the next lines.
+const QString kAlreadyRunning = QStringLiteral("Velmora আগে থেকেই চালু আছে, কিন্তু তার উইন্ডো সামনে আনা যায়নি।");
+const QString kFolderNotWritable = QStringLiteral("Velmora তার ফোল্ডারে কিছু লিখতে পারছে না।");
 
 // A start-up step failed: the reason goes to standard error and, when there is a
 // display, into a dialog; the process ends non-zero.
@@ -37,8 +51,8 @@ int main(int argc, char **argv)
 {
     // 1. The application and its platform binding.
     QApplication app(argc, argv);
+    // No organisation name: the config and data folders are one "Velmora" folder each.
     QApplication::setApplicationName(QStringLiteral("Velmora"));
-    QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
 
     QCommandLineParser parser;
@@ -48,11 +62,25 @@ int main(int argc, char **argv)
     parser.addOption(screenshot);
     parser.process(app);
 
+    for (const QString &problem : Paths::moveEarlierFolders())
+        Print::throttled(QStringLiteral("Moving the earlier folders: ") + problem);
+
     QString error;
     const auto settings = Settings::fromFile(Settings::defaultPath(), &error);
     if (!settings)
         return fail(error);
     Settings::setInstance(*settings);
+
+    if (const auto problem = Paths::firstUnwritableFolder())
+        return fail(kFolderNotWritable + QLatin1Char('\n') + problem->path + QLatin1Char('\n') + problem->detail);
+
+    // A second start brings the running window forward and ends; the running one holds
+    // the data box, so only when it does not answer does this start go on (and, finding
+    // the box locked, stop with a message).
+    const QString instanceName = SingleInstance::serverName(Paths::documents());
+    QString raiseError;
+    if (SingleInstance::askRunningToRaise(instanceName, 3000, &raiseError))
+        return 0;
 
     std::unique_ptr<AppWindow> window;
     try {
@@ -69,17 +97,43 @@ int main(int argc, char **argv)
         // 6., 7. The state objects at the root and the window on the splash.
         window = MyApp::build();
     } catch (const StartUpError &e) {
-        return fail(QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what()));
+        const QString detail = QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what());
+        if (detail.contains(QLatin1String("locked by another process")))
+            return fail(kAlreadyRunning + QLatin1Char('\n') + detail + QLatin1Char('\n') + raiseError);
+        return fail(detail);
     } catch (const std::exception &e) {
         return fail(QStringLiteral("start-up failed: ") + QString::fromUtf8(e.what()));
     }
-    window->resize(1280, 800);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), WindowPlacement::preferredSize);
+    window->setGeometry(WindowPlacement::initialGeometry(available, WindowPlacement::preferredSize,
+                                                         WindowPlacement::frameAllowance, window->minimumSize()));
     window->show();
+
+    SingleInstance instance;
+    QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), [w = window.get()] {
+        if (w->isMinimized())
+            w->showNormal();
+        w->raise();
+        w->activateWindow();
+        Print::throttled(QStringLiteral("Another start asked for the window: raised"));
+    });
+    if (QString listenError; !instance.listen(instanceName, &listenError))
+        Print::throttled(QStringLiteral("A later start cannot reach this one: ") + listenError);
 
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
         QTimer::singleShot(1500, window.get(), [w = window.get(), file] {
             const bool ok = w->grab().save(file);
+            // What was on display, for the scripts and tests that take the picture.
+            if (QWidget *page = w->navigator()->currentPage())
+                std::printf("screen: %s\n", page->metaObject()->className());
+            for (const QLabel *bar : w->findChildren<QLabel *>(QStringLiteral("snackBarText")))
+                if (bar->isVisible())
+                    std::printf("snack bar: %s\n", qPrintable(bar->text()));
+            if (const auto areas = AppRoot::read<ProviderAuth>().contributors())
+                std::printf("contributor areas: %d\n", int(areas->size()));
+            std::fflush(stdout);
             QApplication::exit(ok ? 0 : 1);
         });
     }

@@ -15,6 +15,13 @@ ApiError ApiError::fromLibrary(const QString &text, int httpStatus)
     return ApiError(text, false, httpStatus);
 }
 
+ApiError ApiError::explained(const QString &text, const QString &detail, int httpStatus)
+{
+    ApiError e(text, false, httpStatus);
+    e.detail_ = detail;
+    return e;
+}
+
 QString ApiError::text() const
 {
     return raised_ ? QStringLiteral("Exception: ") + message_ : message_;

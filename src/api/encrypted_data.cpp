@@ -6,6 +6,7 @@
 #include "api/utf8_check.h"
 #include "config/settings.h"
 #include "service/alert_message.h"
+#include "service/print.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -181,8 +182,8 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
     zip_stat_index(za, index, 0, &st);
     std::unique_ptr<zip_file_t, ZipFileClose> file(zip_fopen_index(za, index, 0));
     if (!file)
-        throw ApiError::fromLibrary(QStringLiteral("ZIP entry \"%1\" cannot be opened: %2")
-                                        .arg(name, QString::fromUtf8(zip_strerror(za))));
+        throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("ZIP entry \"%1\" cannot be opened: %2")
+                                                                   .arg(name, QString::fromUtf8(zip_strerror(za))));
     std::string out;
     if ((st.valid & ZIP_STAT_SIZE) && st.size < (zip_uint64_t(1) << 31))
         out.reserve(size_t(st.size));
@@ -190,8 +191,9 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
         if (n < 0)
-            throw ApiError::fromLibrary(QStringLiteral("ZIP entry \"%1\" cannot be read: %2")
-                                            .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
+            throw ApiError::explained(BulkDataText::archiveDamaged,
+                                      QStringLiteral("ZIP entry \"%1\" cannot be read: %2")
+                                          .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
         out.append(chunk, size_t(n));
@@ -223,6 +225,8 @@ bool report(Download &d, double progress)
 
 void fail(Download &d, const ApiError &error)
 {
+    if (!error.detail().isEmpty())
+        Print::throttled(QStringLiteral("Bulk download failed: ") + error.detail());
     if (!d.requester.receiverAlive())
         return;
     const QString text = QStringLiteral("Failed to load data: ") + error.text();
@@ -266,25 +270,27 @@ bool decode(Download &d, const QByteArray &bytes, Shape shape, nlohmann::json &o
     try {
         value = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception &e) {
-        throw ApiError::fromLibrary(QString::fromUtf8(e.what()));
+        throw ApiError::explained(BulkDataText::jsonDamaged, QString::fromUtf8(e.what()));
     }
     if (shape == Shape::list) {
         if (!value.is_array())
-            throw ApiError::raised(QStringLiteral("Expected a JSON list, got ") + QString::fromUtf8(value.type_name()));
+            throw ApiError::explained(BulkDataText::wrongKind, QStringLiteral("Expected a JSON list, got ")
+                                                                   + QString::fromUtf8(value.type_name()));
         if (!report(d, 1.0))
             return false;
     } else {
         if (!report(d, 1.0))
             return false;
         if (!value.is_object())
-            throw ApiError::raised(QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(value.type_name()));
+            throw ApiError::explained(BulkDataText::wrongKind, QStringLiteral("Expected a JSON object, got ")
+                                                                   + QString::fromUtf8(value.type_name()));
     }
     out = std::move(value);
     return true;
 }
 
 void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
-         const std::optional<nlohmann::json> &body, ProgressCallback onProgress, bool postRequest, Shape shape)
+         const std::optional<nlohmann::ordered_json> &body, ProgressCallback onProgress, bool postRequest, Shape shape)
 {
     auto d = std::make_shared<Download>(context, receiver, std::move(done), std::move(onProgress));
     ProgressCallback fetchProgress;
@@ -362,6 +368,8 @@ void failOffThread(OffThreadDownload &d, const ApiError &error)
 {
     if (d.ended)
         return;
+    if (!error.detail().isEmpty())
+        Print::throttled(QStringLiteral("Bulk download failed: ") + error.detail());
     d.ended = true; // before the alerts: nothing else may step in while one is open
     d.abandoned = true;
     if (!d.requester.receiverAlive())
@@ -462,8 +470,9 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
 
 } // namespace
 
-void fetchEncryptedData(const QString &path, const std::optional<nlohmann::json> &body, ProgressCallback onProgress,
-                        bool postRequest, QObject *receiver, std::function<void(ApiResult<QByteArray>)> done)
+void fetchEncryptedData(const QString &path, const std::optional<nlohmann::ordered_json> &body,
+                        ProgressCallback onProgress, bool postRequest, QObject *receiver,
+                        std::function<void(ApiResult<QByteArray>)> done)
 {
     auto f = std::make_shared<Fetch>(receiver, std::move(onProgress), std::move(done));
     const QString address = ApiConfig::apiBaseUrl() + path;
@@ -485,7 +494,7 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::json>
     if (postRequest) {
         // dump() throws on text that is not UTF-8: a programming error of the caller.
         const QByteArray bytes = body ? QByteArray::fromStdString(body->dump()) : QByteArray();
-        reply = nam.post(request, bytes);
+        reply = ApiNetwork::postOnce(nam, request, bytes);
     } else {
         reply = nam.get(request);
     }
@@ -519,7 +528,12 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::json>
             return;
         }
         if (ApiNetwork::isTransportFailure(reply)) {
-            failFetch(*f, ApiError::fromLibrary(reply->errorString()));
+            failFetch(*f, ApiNetwork::isConnectionDropped(reply->error())
+                              ? ApiError::explained(BulkDataText::connectionClosed,
+                                                    QStringLiteral("%1 (network error %2)")
+                                                        .arg(reply->errorString())
+                                                        .arg(int(reply->error())))
+                              : ApiError::fromLibrary(reply->errorString()));
             return;
         }
         headersArrived(*f, reply);
@@ -561,7 +575,7 @@ QByteArray decryptAesGcmWithKey(QObject *context, const QByteArray &sealed, QByt
         || EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_IVLEN, kNonceLength, nullptr) != 1
         || EVP_DecryptInit_ex(ctx.get(), nullptr, nullptr, reinterpret_cast<const unsigned char *>(key.constData()), in)
                != 1)
-        throw ApiError::fromLibrary(QStringLiteral("AES-GCM cannot be set up"));
+        throw ApiError::explained(BulkDataText::notDecrypted, QStringLiteral("AES-GCM cannot be set up"));
 
     QByteArray plain(cipherLength, Qt::Uninitialized);
     auto *out = reinterpret_cast<unsigned char *>(plain.data());
@@ -570,7 +584,7 @@ QByteArray decryptAesGcmWithKey(QObject *context, const QByteArray &sealed, QByt
         const int step = int(std::min<qsizetype>(cipherLength - done, 1 << 30));
         int written = 0;
         if (EVP_DecryptUpdate(ctx.get(), out + done, &written, in + kNonceLength + done, step) != 1)
-            throw ApiError::fromLibrary(QStringLiteral("AES-GCM decryption failed"));
+            throw ApiError::explained(BulkDataText::notDecrypted, QStringLiteral("AES-GCM decryption failed"));
         done += written;
     }
     unsigned char tag[kTagLength];
@@ -578,8 +592,8 @@ QByteArray decryptAesGcmWithKey(QObject *context, const QByteArray &sealed, QByt
     int finalLength = 0;
     if (EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, kTagLength, tag) != 1
         || EVP_DecryptFinal_ex(ctx.get(), out + done, &finalLength) != 1)
-        throw ApiError::fromLibrary(
-            QStringLiteral("AES-GCM authentication failed: the data is damaged or the key is wrong"));
+        throw ApiError::explained(BulkDataText::notDecrypted,
+                                  QStringLiteral("AES-GCM authentication failed: the data is damaged or the key is wrong"));
     return plain;
 }
 
@@ -594,21 +608,21 @@ std::string unzipJson(QObject *context, const QByteArray &zip)
 {
     // libzip opens an empty buffer as an empty archive; an empty plaintext is no ZIP file.
     if (zip.isEmpty())
-        throw ApiError::fromLibrary(QStringLiteral("Invalid ZIP archive: Not a zip archive"));
+        throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("Invalid ZIP archive: Not a zip archive"));
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t *source = zip_source_buffer_create(zip.constData(), zip_uint64_t(zip.size()), 0, &error);
     if (!source) {
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw ApiError::fromLibrary(QStringLiteral("Invalid ZIP archive: ") + text);
+        throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("Invalid ZIP archive: ") + text);
     }
     std::unique_ptr<zip_t, ZipDiscard> archive(zip_open_from_source(source, ZIP_RDONLY, &error));
     if (!archive) {
         zip_source_free(source);
         const QString text = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        throw ApiError::fromLibrary(QStringLiteral("Invalid ZIP archive: ") + text);
+        throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("Invalid ZIP archive: ") + text);
     }
     zip_error_fini(&error);
 
@@ -623,8 +637,8 @@ std::string unzipJson(QObject *context, const QByteArray &zip)
             continue;
         std::string text = readEntry(archive.get(), index, name);
         if (const auto bad = firstInvalidUtf8(text))
-            throw ApiError::fromLibrary(
-                QStringLiteral("\"%1\" is not valid UTF-8 (byte %2)").arg(name).arg(qulonglong(*bad)));
+            throw ApiError::explained(BulkDataText::textDamaged,
+                                      QStringLiteral("\"%1\" is not valid UTF-8 (byte %2)").arg(name).arg(qulonglong(*bad)));
         return text;
     }
     if (context)

@@ -14,7 +14,7 @@
 //           if (!result.ok()) { ... result.error->message() ... return; }  // alert already shown
 //           ... result.value (a JSON list) ...
 //       },
-//       {.body = nlohmann::json{{"userId", userId}, {"centerId", centerId}},
+//       {.body = nlohmann::ordered_json{{"userId", userId}, {"centerId", centerId}},
 //        .onProgress = [this](double p) { ... },
 //        .postRequest = true});
 //
@@ -43,11 +43,28 @@
 #include <optional>
 #include <string>
 
+// What a worker reads after "Failed to load data: " when the download breaks in a way
+// the Parts do not word themselves; the technical reason goes to the log.
+namespace BulkDataText {
+inline const QString connectionClosed =
+    QStringLiteral("সার্ভারের সঙ্গে সংযোগ মাঝপথে বিচ্ছিন্ন হয়ে গেছে, ডেটা পুরো আসেনি। ইন্টারনেট সংযোগ দেখে আবার চেষ্টা করুন।");
+inline const QString notDecrypted =
+    QStringLiteral("ডাউনলোড করা ডেটা খোলা যায়নি, সম্ভবত পথে নষ্ট হয়ে গেছে। আবার চেষ্টা করুন; বারবার এমন হলে অ্যাডমিনকে জানান।");
+inline const QString archiveDamaged =
+    QStringLiteral("ডাউনলোড করা ডেটার ফাইলটি নষ্ট, পড়া যায়নি। আবার চেষ্টা করুন; বারবার এমন হলে অ্যাডমিনকে জানান।");
+inline const QString textDamaged =
+    QStringLiteral("ডাউনলোড করা ডেটার লেখায় অচেনা অক্ষর আছে, পড়া যায়নি। আবার চেষ্টা করুন; বারবার এমন হলে অ্যাডমিনকে জানান।");
+inline const QString jsonDamaged =
+    QStringLiteral("ডাউনলোড করা ডেটার গঠন ঠিক নেই, পড়া যায়নি। আবার চেষ্টা করুন; বারবার এমন হলে অ্যাডমিনকে জানান।");
+inline const QString wrongKind =
+    QStringLiteral("সার্ভার থেকে অন্য ধরনের ডেটা এসেছে, তাই দেখানো যাচ্ছে না। পরে আবার চেষ্টা করুন; বারবার এমন হলে অ্যাডমিনকে জানান।");
+} // namespace BulkDataText
+
 using ProgressCallback = std::function<void(double)>;
 using ApiDataCallback = std::function<void(ApiResult<nlohmann::json>)>;
 
 struct ApiDataOptions {
-    std::optional<nlohmann::json> body = std::nullopt; // sent as JSON text, with a POST only
+    std::optional<nlohmann::ordered_json> body = std::nullopt; // sent as JSON text (keys in order), POST only
     ProgressCallback onProgress = nullptr;
     bool postRequest = false;
 };
@@ -89,13 +106,16 @@ void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, Doc
 // bearer token. The time limit runs until the status and headers arrive; the body then
 // streams without limit, `onProgress` getting received / announced length after each chunk.
 // A status other than 200 and 201 fails with "API failed with status: " + status.
-void fetchEncryptedData(const QString &path, const std::optional<nlohmann::json> &body, ProgressCallback onProgress,
-                        bool postRequest, QObject *receiver, std::function<void(ApiResult<QByteArray>)> done);
+// A POST is sent exactly once (see Http::post).
+void fetchEncryptedData(const QString &path, const std::optional<nlohmann::ordered_json> &body,
+                        ProgressCallback onProgress, bool postRequest, QObject *receiver,
+                        std::function<void(ApiResult<QByteArray>)> done);
 
 // Opens the sealed box. Throws ApiError: "Encrypted data is too short" below 28 bytes (after
-// an alert to `context`, when given), an authentication failure for a wrong key or damaged data.
+// an alert to `context`, when given), BulkDataText::notDecrypted for a wrong key or damaged data.
 QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed);
 
-// The UTF-8 JSON text of the archive's document. Throws ApiError: a damaged archive, text that
-// is not UTF-8, or "No JSON file found inside ZIP archive" (after an alert to `context`).
+// The UTF-8 JSON text of the archive's document. Throws ApiError: a damaged archive
+// (BulkDataText::archiveDamaged), text that is not UTF-8 (textDamaged), or "No JSON file
+// found inside ZIP archive" (after an alert to `context`).
 std::string unzipJson(QObject *context, const QByteArray &zip);

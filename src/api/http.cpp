@@ -31,7 +31,7 @@ struct Call {
 };
 
 // Logs the method, the address and the body, leaving out the value under "token".
-void beforeCall(const char *method, const QString &address, const nlohmann::json *body)
+void beforeCall(const char *method, const QString &address, const nlohmann::ordered_json *body)
 {
     if (!ApiLog::enabled())
         return;
@@ -191,7 +191,7 @@ void send(QObject *context, const QString &address, const QByteArray *body, QObj
     const QNetworkRequest request =
         ApiNetwork::request(*url, ApiConfig::header({.ignoreAccessToken = !toService}), toService);
     QNetworkAccessManager &nam = ApiNetwork::manager();
-    QNetworkReply *reply = body ? nam.post(request, *body) : nam.get(request);
+    QNetworkReply *reply = body ? ApiNetwork::postOnce(nam, request, *body) : nam.get(request);
 
     // The limit covers the whole request, body included.
     auto *timer = new QTimer(reply);
@@ -239,13 +239,14 @@ void Http::get(QObject *context, const QString &path, QObject *receiver, Callbac
     send(context, address, nullptr, receiver, valueOnly(std::move(done)));
 }
 
-void Http::post(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver, Callback done)
+void Http::post(QObject *context, const QString &path, const nlohmann::ordered_json &body, QObject *receiver,
+                Callback done)
 {
     postWithStatus(context, path, body, receiver, valueOnly(std::move(done)));
 }
 
-void Http::postWithStatus(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
-                          ResponseCallback done)
+void Http::postWithStatus(QObject *context, const QString &path, const nlohmann::ordered_json &body,
+                          QObject *receiver, ResponseCallback done)
 {
     const QString address = ApiConfig::apiBaseUrl() + path;
     // dump() throws on text that is not UTF-8: that reaches the caller here.

@@ -59,11 +59,16 @@ public:
                     HttpGetOptions options = {});
 
     // POST of `body` as UTF-8 JSON text to the service base URL + `path`; replies as for get.
-    // A body holding text that is not valid UTF-8 is a programming error and throws here.
-    static void post(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
+    // The keys go out in the order the caller built them. A body holding text that is not
+    // valid UTF-8 is a programming error and throws here.
+    //
+    // A POST is sent exactly once: when the service drops the connection before its reply,
+    // the call fails as a transport failure instead of being sent again behind the
+    // caller's back (the service may have acted on the first one).
+    static void post(QObject *context, const QString &path, const nlohmann::ordered_json &body, QObject *receiver,
                      Callback done);
     // The same POST, for callers whose outcome depends on the status as well (a save
     // counts only with 200 or 201); messages are raised exactly as for post.
-    static void postWithStatus(QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
-                               ResponseCallback done);
+    static void postWithStatus(QObject *context, const QString &path, const nlohmann::ordered_json &body,
+                               QObject *receiver, ResponseCallback done);
 };

@@ -1,8 +1,44 @@
 #include "api/network_access.h"
 
 #include <QCoreApplication>
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A request body that is read once, front to back, and cannot be rewound.
+class OneShotBody : public QIODevice
+{
+public:
+    explicit OneShotBody(QByteArray bytes) : m_bytes(std::move(bytes)) { open(QIODevice::ReadOnly); }
+
+    bool isSequential() const override { return true; }
+    bool reset() override { return false; }
+    bool atEnd() const override { return m_position >= m_bytes.size() && QIODevice::atEnd(); }
+    qint64 bytesAvailable() const override { return m_bytes.size() - m_position + QIODevice::bytesAvailable(); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        const qint64 n = std::min(maxSize, qint64(m_bytes.size()) - m_position);
+        if (n <= 0)
+            return m_position >= m_bytes.size() ? -1 : 0;
+        std::memcpy(data, m_bytes.constData() + m_position, size_t(n));
+        m_position += n;
+        return n;
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_position = 0;
+};
+
+} // namespace
 
 namespace ApiNetwork {
 
@@ -60,9 +96,26 @@ bool isTransportFailure(const QNetworkReply *reply)
     return status(reply) == 0;
 }
 
+bool isConnectionDropped(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::RemoteHostClosedError || error == QNetworkReply::ContentReSendError;
+}
+
+QNetworkReply *postOnce(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &body)
+{
+    // Without buffering Qt needs the length up front; with it, Qt would keep a copy to resend.
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    auto *device = new OneShotBody(body);
+    QNetworkReply *reply = manager.post(request, device);
+    device->setParent(reply);
+    return reply;
+}
+
 bool isSocketFailure(QNetworkReply::NetworkError error)
 {
     switch (error) {
+    case QNetworkReply::ContentReSendError:
     case QNetworkReply::ConnectionRefusedError:
     case QNetworkReply::RemoteHostClosedError:
     case QNetworkReply::HostNotFoundError:

@@ -30,8 +30,20 @@ int status(const QNetworkReply *reply);
 // responses, not transport failures.
 bool isTransportFailure(const QNetworkReply *reply);
 
-// Connection-level failures (refused, reset, unreachable host, failed name resolution).
+// Connection-level failures (refused, reset, unreachable host, failed name resolution, a
+// dropped connection that a POST may not be sent again over).
 bool isSocketFailure(QNetworkReply::NetworkError error);
+
+// The service closed or reset the connection before its reply was complete (for a POST,
+// also: the connection closed before the reply began and the request may not be resent).
+bool isConnectionDropped(QNetworkReply::NetworkError error);
+
+// POSTs `body` exactly once. Qt sends a request again by itself when the server closes a
+// kept-alive connection before the first reply byte; the service may well have acted on
+// the first one (a save, an enrolment), so the body goes out through a device that can
+// be read once and never rewound: the attempt to resend fails, and the caller hears of
+// the drop as the failure it is.
+QNetworkReply *postOnce(QNetworkAccessManager &manager, QNetworkRequest request, const QByteArray &body);
 
 // Who asked for a request. Messages go to `context` (the screen) only while it
 // exists; results go to the receiver only while it exists, or always when the

@@ -72,6 +72,16 @@ std::optional<Settings> Settings::fromJson(const QByteArray &json, QString *erro
         || !readText(doc, "legacyFontDir", s.legacyFontDir, error, false))
         return std::nullopt;
 
+    // Optional; an empty text is the same as none.
+    if (auto credit = doc.find("tileCredit"); credit != doc.end() && !credit->is_null()) {
+        if (!credit->is_string()) {
+            if (error)
+                *error = QStringLiteral("setting \"tileCredit\" must be a text");
+            return std::nullopt;
+        }
+        s.tileCredit = QString::fromStdString(credit->get<std::string>()).trimmed();
+    }
+
     if (s.whatsAppHost.contains('/') || s.whatsAppHost.contains(':') || QUrl("https://" + s.whatsAppHost).host().isEmpty()) {
         if (error)
             *error = QStringLiteral("setting \"whatsAppHost\" must be a bare host name");

@@ -32,6 +32,7 @@ public:
     QString whatsAppHost;            // click-to-chat host
     QString bulkDataKey;             // 44 Base64 characters (32 bytes); never logged
     QString legacyFontDir;           // optional: folder of the legacy Bangla fonts
+    QString tileCredit;              // optional: credit the tile server asks maps to show
     IdentityOptions identity;
 
     // The candidate folder under the repository base.

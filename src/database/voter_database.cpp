@@ -21,6 +21,18 @@ QString countOfId()
     return QLatin1String("COUNT(") + q("id") + QLatin1Char(')');
 }
 
+// Plain numbers first, by value; then everything else (a serial with other characters,
+// an empty or missing one), by text.
+QStringList serialOrder()
+{
+    const QString serial = q("serial_no");
+    const QString isNumber = serial + QLatin1String(" <> '' AND ") + serial + QLatin1String(" NOT GLOB '*[^0-9]*'");
+    return {QLatin1String("CASE WHEN ") + isNumber + QLatin1String(" THEN 0 ELSE 1 END ASC"),
+            QLatin1String("CASE WHEN ") + isNumber + QLatin1String(" THEN CAST(") + serial
+                + QLatin1String(" AS INTEGER) END ASC"),
+            serial + QLatin1String(" ASC")};
+}
+
 QStringList allColumns()
 {
     QStringList names;
@@ -148,7 +160,9 @@ std::vector<Voter> VoterDatabase::searchVotersByCenter(const QString &centerId)
     s.table = kTable;
     s.columns = allColumns();
     s.where = sql::equals("center_id", centerId);
-    s.orderBy = {q("serial_no") + QLatin1String(" ASC")};
+    // Serial numbers are texts: ordered as numbers (1, 2, ... 10, 11 rather than 1, 10,
+    // 100), and a serial that is not a plain number comes after all numbers, by text.
+    s.orderBy = serialOrder();
     // The row cap is applied while reading rather than as LIMIT: with a LIMIT SQLite
     // sorts through a top-N b-tree, about three times slower than its plain sorter on
     // a whole centre. The rows returned are the same.

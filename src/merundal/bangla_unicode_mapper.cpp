@@ -14,23 +14,19 @@ constexpr char16_t kE = 0x09C7; // ে
 constexpr char16_t kZwj = 0x200D;
 constexpr char16_t kZwnj = 0x200C;
 
-bool inBanglaBlock(QChar c)
+bool inBanglaBlock(char32_t c)
 {
-    return c.unicode() >= 0x0980 && c.unicode() <= 0x09FF;
+    return c >= 0x0980 && c <= 0x09FF;
 }
 
-bool isPreBase(QChar c)
+bool isPreBase(char32_t c)
 {
-    return c.unicode() == 0x09BF || c.unicode() == 0x09C8 || c.unicode() == kE;
+    return c == 0x09BF || c == 0x09C8 || c == kE;
 }
 
-// The characters of s in [from, to), with both ends clamped to the text: a
-// position outside the line holds no character.
-QString part(const QString &s, qsizetype from, qsizetype to)
+bool isBanjonborno(char32_t c)
 {
-    from = std::clamp<qsizetype>(from, 0, s.size());
-    to = std::clamp<qsizetype>(to, from, s.size());
-    return s.mid(from, to - from);
+    return c <= 0xFFFF && BanglaUnicodeMapper::isBanglaBanjonborno(QChar(char16_t(c)));
 }
 
 struct Row {
@@ -309,13 +305,21 @@ QString BanglaUnicodeMapper::fixFontInner(const QString &line, const GlyphPair &
 
 QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
 {
-    QString s = line;
-    const auto at = [&s](qsizetype k) { return k >= 0 && k < s.size() ? s.at(k) : QChar(); };
+    // Whole characters, not UTF-16 units: a sign or reph moved across a character
+    // outside the Basic Multilingual Plane (an emoji) must not land between its halves.
+    QList<uint> s = line.toUcs4();
+    const auto size = [&s] { return qsizetype(s.size()); };
+    const auto at = [&s](qsizetype k) { return k >= 0 && k < s.size() ? char32_t(s.at(k)) : char32_t(0); };
+    const auto part = [&s](qsizetype from, qsizetype to) {
+        from = std::clamp<qsizetype>(from, 0, s.size());
+        to = std::clamp<qsizetype>(to, from, s.size());
+        return s.mid(from, to - from);
+    };
 
     // Nothing moves back across the barrier: it sits just after the last sign or
     // reph already put in place.
     qsizetype barrier = 0;
-    for (qsizetype i = 0; i < s.size(); ++i) {
+    for (qsizetype i = 0; i < size(); ++i) {
         if (!inBanglaBlock(s.at(i)))
             continue;
 
@@ -324,11 +328,11 @@ QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
             // halant, over the whole cluster.
             qsizetype j = 1;
             qsizetype k = i - j;
-            while (isBanglaBanjonborno(at(k)) && k > barrier && at(k - 1) == kHalant) {
+            while (isBanjonborno(at(k)) && k > barrier && at(k - 1) == kHalant) {
                 j += 2;
                 k = i - j;
             }
-            const QChar sign = s.at(i);
+            const char32_t sign = s.at(i);
             s.remove(i, 1);
             s.insert(std::max<qsizetype>(k, 0), sign);
             barrier = i + 1;
@@ -336,18 +340,23 @@ QString BanglaUnicodeMapper::rearrangeUnicodeStr(const QString &line)
 
         // A reph (র + halant not itself part of a conjunct) goes behind the
         // cluster that follows it; a pre-base sign after that cluster goes in front.
-        if (i < s.size() - 1 && at(i) == kHalant && at(i - 1) == kRa && at(i - 2) != kHalant) {
+        if (i < size() - 1 && at(i) == kHalant && at(i - 1) == kRa && at(i - 2) != kHalant) {
             qsizetype e = 1;
-            while (isBanglaBanjonborno(at(i + e)) && at(i + e + 1) == kHalant)
+            while (isBanjonborno(at(i + e)) && at(i + e + 1) == kHalant)
                 e += 2;
-            const qsizetype f = isBanglaBanjonborno(at(i + e)) && isPreBase(at(i + e + 1)) ? 1 : 0;
-            s = part(s, 0, i - 1) + part(s, i + e + 1, i + e + 1 + f) + part(s, i + 1, i + e + 1) + QChar(kRa)
-                + QChar(kHalant) + part(s, i + e + 1 + f, s.size());
+            const qsizetype f = isBanjonborno(at(i + e)) && isPreBase(at(i + e + 1)) ? 1 : 0;
+            QList<uint> moved = part(0, i - 1);
+            moved += part(i + e + 1, i + e + 1 + f);
+            moved += part(i + 1, i + e + 1);
+            moved += kRa;
+            moved += kHalant;
+            moved += part(i + e + 1 + f, size());
+            s = std::move(moved);
             i = i + e + f;
             barrier = i + 1;
         }
     }
-    return s;
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(s.constData()), s.size());
 }
 
 QString BanglaUnicodeMapper::fixFont(const QString &text)

@@ -39,7 +39,7 @@ public:
     explicit VoterListSearch(VoterSource source, QObject *parent = nullptr);
     ~VoterListSearch() override;
 
-    // The rows of `centerId` in `database`, ordered by serial number as text.
+    // The rows of `centerId` in `database`, in serial order (numbers by value, then the rest).
     static VoterSource databaseSource(std::shared_ptr<VoterDatabase> database, const QString &centerId);
 
     // ---- the searches ---------------------------------------------------------------

@@ -26,9 +26,11 @@ FileLock::~FileLock()
 
 #ifdef Q_OS_WIN
 
-bool FileLock::tryLock(const QString &path, QString *error)
+bool FileLock::tryLock(const QString &path, QString *error, bool *heldElsewhere)
 {
     unlock();
+    if (heldElsewhere)
+        *heldElsewhere = false;
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
     HANDLE h = CreateFileW(native.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -41,6 +43,8 @@ bool FileLock::tryLock(const QString &path, QString *error)
     if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &overlapped)) {
         const DWORD code = GetLastError();
         CloseHandle(h);
+        if (heldElsewhere)
+            *heldElsewhere = code == ERROR_LOCK_VIOLATION;
         if (error) {
             *error = code == ERROR_LOCK_VIOLATION ? QStringLiteral("%1 is locked by another process").arg(path)
                                                   : QStringLiteral("cannot lock %1 (error %2)").arg(path).arg(code);
@@ -63,9 +67,11 @@ void FileLock::unlock()
 
 #else
 
-bool FileLock::tryLock(const QString &path, QString *error)
+bool FileLock::tryLock(const QString &path, QString *error, bool *heldElsewhere)
 {
     unlock();
+    if (heldElsewhere)
+        *heldElsewhere = false;
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
@@ -80,6 +86,8 @@ bool FileLock::tryLock(const QString &path, QString *error)
     if (rc != 0) {
         const int code = errno;
         ::close(fd);
+        if (heldElsewhere)
+            *heldElsewhere = code == EWOULDBLOCK;
         if (error) {
             *error = code == EWOULDBLOCK ? QStringLiteral("%1 is locked by another process").arg(path)
                                          : QStringLiteral("cannot lock %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(code)));

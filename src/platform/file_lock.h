@@ -15,8 +15,9 @@ public:
     FileLock &operator=(const FileLock &) = delete;
 
     // Creates the file when missing. False (and the reason in `error`) when
-    // another holder has it or the file cannot be opened.
-    bool tryLock(const QString &path, QString *error = nullptr);
+    // another holder has it or the file cannot be opened; `heldElsewhere` tells
+    // the first case from the others.
+    bool tryLock(const QString &path, QString *error = nullptr, bool *heldElsewhere = nullptr);
     void unlock();
     bool isLocked() const { return m_handle != invalidHandle; }
 

@@ -1,20 +1,166 @@
 #include "platform/tile_store.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
+#include <QMetaObject>
+#include <QPointer>
+#include <QThread>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sqlite3.h>
 
 namespace {
+
+// Lives on the engine's thread; owns one connection per store.
+class TileCacheWorker : public QObject
+{
+public:
+    explicit TileCacheWorker(qint64 limitBytes) : m_limitBytes(limitBytes) {}
+    ~TileCacheWorker() override
+    {
+        for (auto &[dir, db] : m_stores) {
+            sqlite3_finalize(db.read);
+            sqlite3_finalize(db.write);
+            sqlite3_close(db.handle);
+        }
+    }
+
+    std::optional<QByteArray> read(const QString &directory, const QString &address)
+    {
+        Db *db = open(directory);
+        if (!db)
+            return std::nullopt;
+        const QByteArray key = address.toUtf8();
+        sqlite3_reset(db->read);
+        sqlite3_bind_text(db->read, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        std::optional<QByteArray> out;
+        if (sqlite3_step(db->read) == SQLITE_ROW) {
+            const void *blob = sqlite3_column_blob(db->read, 0);
+            const int size = sqlite3_column_bytes(db->read, 0);
+            out = QByteArray(static_cast<const char *>(blob), size);
+        }
+        sqlite3_reset(db->read);
+        return out;
+    }
+
+    void write(const QString &directory, const QString &address, const QByteArray &bytes)
+    {
+        Db *db = open(directory);
+        if (!db)
+            return;
+        if (m_limitBytes > 0 && db->bytes + bytes.size() > m_limitBytes) {
+            if (!db->fullLogged)
+                qWarning() << "tile store" << directory << "is at its size limit; new tiles are not stored";
+            db->fullLogged = true;
+            return;
+        }
+        const QByteArray key = address.toUtf8();
+        sqlite3_reset(db->write);
+        sqlite3_bind_text(db->write, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_blob(db->write, 2, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        if (sqlite3_step(db->write) != SQLITE_DONE)
+            qWarning() << "tile store write failed:" << sqlite3_errmsg(db->handle);
+        else
+            db->bytes += bytes.size() + key.size();
+        sqlite3_reset(db->write);
+    }
+
+private:
+    struct Db {
+        sqlite3 *handle = nullptr;
+        sqlite3_stmt *read = nullptr;
+        sqlite3_stmt *write = nullptr;
+        qint64 bytes = 0;
+        bool fullLogged = false;
+    };
+
+    Db *open(const QString &directory)
+    {
+        auto it = m_stores.find(directory);
+        if (it != m_stores.end())
+            return it->second.handle ? &it->second : nullptr;
+        Db &db = m_stores[directory];
+        if (!QFileInfo(directory).isDir()) {
+            qWarning() << "tile store folder missing:" << directory;
+            m_stores.erase(directory);
+            return nullptr;
+        }
+        const QByteArray path = QDir(directory).filePath(QStringLiteral("tiles.sqlite")).toUtf8();
+        if (sqlite3_open_v2(path.constData(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            != SQLITE_OK) {
+            qWarning() << "tile store cannot be opened:" << path << sqlite3_errmsg(db.handle);
+            sqlite3_close(db.handle);
+            db.handle = nullptr;
+            return nullptr;
+        }
+        // A tile cache may lose its last writes in a crash; it must not slow the map.
+        sqlite3_exec(db.handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+        const char *schema = "CREATE TABLE IF NOT EXISTS tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL)";
+        if (sqlite3_exec(db.handle, schema, nullptr, nullptr, nullptr) != SQLITE_OK
+            || sqlite3_prepare_v2(db.handle, "SELECT bytes FROM tiles WHERE address = ?1", -1, &db.read, nullptr)
+                   != SQLITE_OK
+            || sqlite3_prepare_v2(db.handle, "INSERT OR REPLACE INTO tiles (address, bytes) VALUES (?1, ?2)", -1,
+                                  &db.write, nullptr)
+                   != SQLITE_OK) {
+            qWarning() << "tile store cannot be prepared:" << sqlite3_errmsg(db.handle);
+            sqlite3_finalize(db.read);
+            sqlite3_finalize(db.write);
+            sqlite3_close(db.handle);
+            db = Db{};
+            return nullptr;
+        }
+        sqlite3_stmt *size = nullptr;
+        if (sqlite3_prepare_v2(db.handle, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
+                               -1, &size, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(size) == SQLITE_ROW)
+            db.bytes = sqlite3_column_int64(size, 0);
+        sqlite3_finalize(size);
+        return &db;
+    }
+
+    qint64 m_limitBytes;
+    std::map<QString, Db> m_stores;
+};
 
 struct Engine {
     bool initialised = false;
     QString root;
     qint64 maxSizeKb = 0;
+    std::unique_ptr<QThread> thread;
+    TileCacheWorker *worker = nullptr; // deleted on its thread when it finishes
+
+    ~Engine() { stopThread(); }
+
+    void stopThread()
+    {
+        if (!thread)
+            return;
+        thread->quit();
+        thread->wait();
+        thread.reset();
+        worker = nullptr;
+    }
 };
+
+std::mutex &engineMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 Engine &engine()
 {
     static Engine e;
     return e;
+}
+
+TileCacheWorker *runningWorker()
+{
+    std::lock_guard lock(engineMutex());
+    return engine().thread ? engine().worker : nullptr;
 }
 
 } // namespace
@@ -32,21 +178,68 @@ void TileStore::create() const
         throw TileStoreError("cannot create the tile store folder " + m_directory.toStdString());
 }
 
+void TileStore::read(const QString &address, QObject *context,
+                     std::function<void(std::optional<QByteArray>)> done) const
+{
+    TileCacheWorker *worker = runningWorker();
+    if (!worker || m_directory.isEmpty()) {
+        // Answered on the next turn, as a real read would be.
+        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    QPointer<QObject> guard(context);
+    QMetaObject::invokeMethod(
+        worker,
+        [worker, directory = m_directory, address, guard, done = std::move(done)]() mutable {
+            std::optional<QByteArray> bytes = worker->read(directory, address);
+            if (!guard)
+                return;
+            QMetaObject::invokeMethod(
+                guard.data(), [done = std::move(done), bytes = std::move(bytes)] { done(bytes); },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+}
+
+void TileStore::write(const QString &address, const QByteArray &bytes) const
+{
+    TileCacheWorker *worker = runningWorker();
+    if (!worker || m_directory.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        worker, [worker, directory = m_directory, address, bytes] { worker->write(directory, address, bytes); },
+        Qt::QueuedConnection);
+}
+
 void TileCacheEngine::initialise(const QString &rootFolder, qint64 maxDatabaseSizeKb)
 {
     if (rootFolder.isEmpty())
         throw TileStoreError("tile cache without a root folder");
     if (!QDir().mkpath(rootFolder) || !QFileInfo(rootFolder).isDir())
         throw TileStoreError("cannot create the tile cache folder " + rootFolder.toStdString());
+    std::lock_guard lock(engineMutex());
     Engine &e = engine();
     e.initialised = true;
     e.root = QDir(rootFolder).absolutePath();
     e.maxSizeKb = maxDatabaseSizeKb;
+    if (!e.thread) {
+        e.thread = std::make_unique<QThread>();
+        e.thread->setObjectName(QStringLiteral("tile-cache"));
+        e.worker = new TileCacheWorker(maxDatabaseSizeKb * 1024);
+        e.worker->moveToThread(e.thread.get());
+        QObject::connect(e.thread.get(), &QThread::finished, e.worker, &QObject::deleteLater);
+        e.thread->start();
+    }
 }
 
 bool TileCacheEngine::isInitialised()
 {
     return engine().initialised;
+}
+
+bool TileCacheEngine::isRunning()
+{
+    return runningWorker() != nullptr;
 }
 
 QString TileCacheEngine::rootFolder()
@@ -71,7 +264,25 @@ TileStore TileCacheEngine::store(const QString &name)
     return TileStore(name, QDir(e.root).filePath(name));
 }
 
+void TileCacheEngine::waitForIdle()
+{
+    TileCacheWorker *worker = runningWorker();
+    if (!worker)
+        return;
+    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+}
+
+void TileCacheEngine::stop()
+{
+    std::lock_guard lock(engineMutex());
+    engine().stopThread();
+}
+
 void TileCacheEngine::resetForTests()
 {
-    engine() = Engine{};
+    std::lock_guard lock(engineMutex());
+    engine().stopThread();
+    engine().initialised = false;
+    engine().root.clear();
+    engine().maxSizeKb = 0;
 }

@@ -1,11 +1,19 @@
 #pragma once
 
-// Our stand-in for the map tile cache engine: a root folder with a size limit and named
-// stores beneath it, each a folder of its own. Start-up initialises the engine and creates
-// the store the map layers use; serving and storing tiles through a store comes with the
-// map views.
+// Our map tile cache engine: a root folder with a size limit and named stores beneath
+// it, each a folder with one SQLite file of tiles keyed by their full address. The
+// engine runs on a thread of its own; reads are answered asynchronously, writes are
+// sent and not awaited. Without a running engine every read answers "not stored" at
+// once and writes are dropped.
+//
+// At the size limit the engine stores no more tiles (those already stored stay and
+// are served); a tile that is not stored is simply fetched again the next time.
+#include <QByteArray>
+#include <QObject>
 #include <QString>
 #include <QtGlobal>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 
 class TileStoreError : public std::runtime_error
@@ -28,6 +36,13 @@ public:
     // Creates the store's folder (no limit on the number of tiles). Throws TileStoreError.
     void create() const;
 
+    // The tile stored under `address`, delivered through `context` (dropped when the
+    // context is gone first): its bytes, or none when the store lacks it, the engine is
+    // not running or the store cannot be read.
+    void read(const QString &address, QObject *context, std::function<void(std::optional<QByteArray>)> done) const;
+    // Stores `bytes` under `address`, replacing what was there; not awaited.
+    void write(const QString &address, const QByteArray &bytes) const;
+
 private:
     QString m_name;
     QString m_directory;
@@ -37,15 +52,22 @@ class TileCacheEngine
 {
 public:
     // Makes `rootFolder` (with missing parents) the engine's home, with a database size
-    // limit in KB. Throws TileStoreError when the folder cannot be created.
+    // limit in KB, and starts its thread. Throws TileStoreError when the folder cannot be
+    // created.
     static void initialise(const QString &rootFolder, qint64 maxDatabaseSizeKb);
     static bool isInitialised();
+    static bool isRunning();
     static QString rootFolder();
     static qint64 maxDatabaseSizeKb();
 
     // The store of that name under the root (it need not exist yet). Throws
     // TileStoreError before initialise() and for a name that is not a plain folder name.
     static TileStore store(const QString &name);
+
+    // Waits until every read and write sent so far has been handled (tests, shutdown).
+    static void waitForIdle();
+    // Stops the thread after the work already sent; later reads answer "not stored".
+    static void stop();
 
     static void resetForTests();
 };

@@ -20,7 +20,7 @@ const QString accessTokenKey = QStringLiteral("accessToken");
 const QString refreshTokenKey = QStringLiteral("refreshToken");
 const QString areasKey = QStringLiteral("myContributorAreas");
 
-nlohmann::json tokenBody()
+nlohmann::ordered_json tokenBody()
 {
     return {{"token", LocalSave::get(accessTokenKey).value_or(QString()).toStdString()}};
 }
@@ -135,7 +135,13 @@ void ProviderAuth::applyProfileReply(const std::optional<nlohmann::json> &reply)
     }
     m_contributors = std::move(contributors);
     m_agent = std::move(agent);
-    HiveDatabase::set(areasKey, m_contributors.value_or(nlohmann::json()));
+    try {
+        HiveDatabase::set(areasKey, m_contributors.value_or(nlohmann::json()));
+    } catch (const std::exception &e) {
+        // The box refused the list (nested beyond what it reads back): the session has it,
+        // the offline copy keeps the previous one.
+        Print::throttled(QStringLiteral("The contributor areas were not stored: ") + QString::fromUtf8(e.what()));
+    }
 }
 
 void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
@@ -154,8 +160,11 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
         finish(false);
     };
 
+    // Without the service (no network, or the splash's probe of the service root failed)
+    // the session is the one kept on this computer: a worker whose service is down still
+    // reaches the voter lists already downloaded.
     const ProviderSplash &splash = AppRoot::read<ProviderSplash>();
-    if (!splash.isInternetAvailable()) {
+    if (!splash.isInternetAvailable() || splash.serverProbeFailed()) {
         try {
             const nlohmann::json areas = HiveDatabase::get(areasKey);
             if (!areas.is_array())
@@ -183,7 +192,7 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
                    }
                    refresh();
                    if (isDisplayed(ctx))
-                       SnackBarMessage::success(ctx.data(), m_displayName, welcomeTitle);
+                       welcome(ctx.data());
 
                    const QString path = QStringLiteral("/api/user/profile/") + QString::number(m_userId);
                    Http::post(ctx.data(), path, tokenBody(), this, [this, load, finish, fail](Http::Reply profile) {
@@ -199,6 +208,23 @@ void ProviderAuth::loadSession(QObject *context, std::function<void(bool)> done)
                        finish(true);
                    });
                });
+}
+
+void ProviderAuth::welcome(QObject *context)
+{
+    // The identity service often has no display name for a token pasted from the
+    // browser; the service's user name stands in, and a bar never ends in ": ".
+    const QString name = welcomeName(m_displayName, m_userName);
+    if (name.isEmpty())
+        SnackBarMessage::success(context, welcomeTitle, welcomeTitle, true);
+    else
+        SnackBarMessage::success(context, name, welcomeTitle);
+}
+
+QString ProviderAuth::welcomeName(const QString &displayName, const QString &userName)
+{
+    const QString shown = displayName.trimmed();
+    return shown.isEmpty() ? userName.trimmed() : shown;
 }
 
 void ProviderAuth::setAccessTokenFromWindows(QObject *context)

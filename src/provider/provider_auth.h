@@ -33,6 +33,9 @@ public:
     static inline const QString visitorRole = QStringLiteral("ROLE_VISITOR");
     static inline const QString adminRole = QStringLiteral("ROLE_ADMIN");
     static inline const QString welcomeTitle = QStringLiteral("স্বাগতম");
+    // The name the welcome bar shows: the identity service's display name, else the
+    // service's user name (both trimmed); empty only when both are.
+    static QString welcomeName(const QString &displayName, const QString &userName);
     static inline const QString signedOutText = QStringLiteral("Signed out successfully");
     static inline const QString signOutFailedText = QStringLiteral("Failed to sign out: ");
 
@@ -99,6 +102,7 @@ public:
 
 private:
     void loadSession(QObject *context, std::function<void(bool)> done);
+    void welcome(QObject *context);
     void applyUserReply(const nlohmann::json &reply);
     void applyProfileReply(const std::optional<nlohmann::json> &reply);
     void resetSession();

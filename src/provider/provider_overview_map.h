@@ -1,13 +1,243 @@
 #pragma once
 
-// The observable state of the overview map (its level, camera, map controllers, lists and breadcrumb).
-// Registered at the root at start-up and created at its first read; its content comes with its own
-// feature.
+// The observable state of the overview (sentiment) map: the overview tree from the
+// service, the boundary features, the drill-down of the area-wise tab, the seat chosen on
+// the seat-wise tab, the sort of the statistics tables and the loading state. One
+// instance for the whole run (registered at the root, created at its first read), so the
+// drill-down, the seat and the sort survive leaving the screen.
+//
+// Loads: loadInitialData downloads "/api/map/voterMap" when start-up found the device
+// online (and keeps a copy in the box under "treeJson"), else reads that copy. Loads may
+// overlap (a second visit or the refresh link during a download); each run is numbered
+// and only the newest one writes data, flags, progress and message.
+#include "constant/enums.h"
+#include "model/box_value.h"
+#include "model/geo_feature_model.h"
+#include "model/map_tree_model.h"
+#include "model/party_stat_model.h"
+#include "platform/map/lat_lng_bounds.h"
+#include "platform/map/map_controller.h"
+#include "platform/map/map_polygon.h"
 #include "provider/provider_base.h"
+
+#include <QColor>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class TabController;
 
 class ProviderOverviewMap : public ProviderBase
 {
     Q_OBJECT
 public:
-    ProviderOverviewMap() = default;
+    // How a load ended: an error text (the download has shown its own alert for a failed
+    // download), or superseded by a newer run, which then owns the outcome.
+    struct LoadOutcome {
+        std::optional<QString> error;
+        bool superseded = false;
+        bool ok() const { return !error && !superseded; }
+    };
+    using LoadDone = std::function<void(const LoadOutcome &)>;
+
+    static inline const QString treeKey = QStringLiteral("treeJson");
+    static inline const QString treePath = QStringLiteral("/api/map/voterMap");
+
+    // The union table page of an upazila node with a title; the UI installs it.
+    using UnionPageFactory = std::function<QObject *(const MapTreeModel &node, const QString &title)>;
+    static void setUnionPageFactory(UnionPageFactory factory);
+
+    ProviderOverviewMap();
+    ~ProviderOverviewMap() override;
+
+    // ---- tabs and cameras
+    // The tab selection of the screen (0 area-wise, 1 seat-wise); none before the first initiate.
+    TabController *tabController() const { return m_tabController; }
+    LatLng defaultCenter() const { return DefaultCamera::center; }
+    double defaultZoom() const { return DefaultCamera::zoom; }
+    MapController &mapController() { return m_mapController; }
+    MapController &constituencyMapController() { return m_constituencyMapController; }
+
+    // ---- loading state
+    bool isLoading() const { return m_isLoading; }
+    bool hasError() const { return m_hasError; }
+    double progress() const { return m_progress; }
+    const std::optional<QString> &message() const { return m_message; }
+    bool mapReady() const { return m_mapReady; }
+    const QString &packageName() const { return m_packageName; }
+
+    // ---- data
+    const std::optional<MapTreeModel> &tree() const { return m_tree; }
+    const QList<MapTreeModel> &constituencyNodes() const { return m_constituencyNodes; }
+    const QList<GeoFeatureModel> &divisionFeatures() const { return m_divisionFeatures; }
+    const QList<GeoFeatureModel> &districtFeatures() const { return m_districtFeatures; }
+    const QList<GeoFeatureModel> &upazilaFeatures() const { return m_upazilaFeatures; }
+    const QList<GeoFeatureModel> &constituencyFeatures() const { return m_constituencyFeatures; }
+
+    // ---- drill-down
+    const std::optional<MapTreeModel> &selectedDivisionNode() const { return m_selectedDivisionNode; }
+    const std::optional<MapTreeModel> &selectedDistrictNode() const { return m_selectedDistrictNode; }
+    const std::optional<MapTreeModel> &selectedUpazilaNode() const { return m_selectedUpazilaNode; }
+    const std::optional<GeoFeatureModel> &selectedDivision() const { return m_selectedDivision; }
+    const std::optional<GeoFeatureModel> &selectedDistrict() const { return m_selectedDistrict; }
+    const std::optional<GeoFeatureModel> &selectedUpazila() const { return m_selectedUpazila; }
+    const std::optional<GeoFeatureModel> &selectedConstituency() const { return m_selectedConstituency; }
+    MapLevel level() const { return m_level; }
+    const QStringList &breadcrumb() const { return m_breadcrumb; }
+    bool isHovering() const { return m_isHovering; }
+
+    // ---- sort of the statistics tables
+    const std::optional<QString> &sortColumn() const { return m_sortColumn; }
+    bool sortAscending() const { return m_sortAscending; }
+
+    // ---- loading
+    // One load run (see the class comment). `context` (the screen) gets the download's
+    // alerts while it exists. Offline the whole run ends within the call. `done` runs once.
+    void loadInitialData(QObject *context, LoadDone done = {});
+    // The download's progress report: progress = 2 × fraction; while that is below 0.99
+    // the message "Downloading... " + 100 × progress (two decimals) + "%". Notifies.
+    void handleLoadProgress(double fraction);
+    // Any event of either map view: the first one sets mapReady and notifies.
+    void handleMapEvent();
+
+    // Every map of `value` made text-keyed, to any depth (keys in their text form; a repeated
+    // text form keeps the first place and the later value); lists that are map values are
+    // new lists with their maps converted, lists inside lists are shared; anything that is
+    // not a map gives an empty map. Throws std::runtime_error beyond MapTreeModel::maxDepth.
+    static BoxValue convertToMap(const BoxValue &value);
+
+    // ---- start-up
+    // A new tab selection on tab 0 and one notification; the load; then the package name
+    // and (once) the connection of both cameras' events to handleMapEvent. A failed load
+    // ends it before those two. `done` gets the load's outcome.
+    void initiate(QObject *context, LoadDone done = {});
+
+    // ---- area-wise drill-down
+    // The features the area map draws, labels and hit-tests at the current level.
+    QList<GeoFeatureModel> getCurrentLevelFeatures() const;
+    // One step down for a chosen feature (country, division, district); at upazila level
+    // the union page of the chosen upazila's node instead.
+    void handleFeatureSelection(const GeoFeatureModel &feature, QObject *context);
+    // A tap on a statistics row's area name.
+    void handleAreaCellTap(QObject *context, const QString &name);
+    void handleMapTap(const LatLng &point, QObject *context);
+    void handleMapHover(const LatLng &point);
+    // Even-odd test of one ring, ray towards growing longitude; see the .cpp.
+    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring);
+    // The upper-cased initial of the leading party of the area's node at the current level.
+    std::optional<QString> getDominantParty(const QString &areaName) const;
+    QColor getPolygonColor(const GeoFeatureModel &feature) const;
+    // The area map's polygons. Below country level it also fits the camera to them after
+    // the next frame, but only when the level or the selection changed since the last fit,
+    // so that rebuilds keep the user's pan and zoom.
+    QList<MapPolygon> polygonsForCurrentLevel();
+    void goBack();
+    // Back to breadcrumb entry `index`; an index at or beyond the length changes nothing.
+    void navigateToBreadcrumb(int index);
+    // Country level at once; the camera move and then one notification after the next frame.
+    void resetMap();
+    // Fits the area camera to `bounds` (default camera when that fails); false when there
+    // is no camera yet.
+    bool moveToBounds(const LatLngBounds &bounds);
+    // "District", "Division", "Country" or "" (country level).
+    QString getBackLevelText() const;
+    // 12 before the first map event or without a camera, else 10/11/12/13 by zoom.
+    double getLabelFontSize() const;
+
+    // Zoom ±step about the centre, north up, on the map of the tab shown (the area camera
+    // on tab 0, the seat camera on tab 1); nothing before that map's camera exists.
+    void zoomBy(double step);
+    // The mean of the first ring's stored points (a closing point counts again); none for a
+    // feature without a point.
+    static std::optional<LatLng> calculateCentroid(const GeoFeatureModel &feature);
+    // The normalised name; beyond 15 UTF-16 units and more than two words, its first two.
+    static QString getShortLabel(const QString &name);
+
+    // ---- seat-wise tab
+    void handleConstituencyMapTap(const LatLng &point);
+    void handleConstituencyMapHover(const LatLng &point);
+    // The seat node by name ignoring case, then normalised ignoring case.
+    std::optional<MapTreeModel> findConstituencyNode(const QString &name) const;
+    std::optional<QString> getConstituencyDominantParty(const QString &name) const;
+    QColor getConstituencyPolygonColor(const GeoFeatureModel &feature) const;
+    QList<MapPolygon> polygonsForConstituencies() const;
+    QList<PartyStatModel> getTop3PartiesForCountry() const;
+    QList<PartyStatModel> getTop3PartiesForConstituency(const QString &name) const;
+
+    // ---- statistics
+    QList<CountryStatModel> statsForCurrentLevel() const;
+    QList<CountryStatModel> statsForConstituencies() const;
+    static QList<CountryStatModel> convertTreeNodesToStats(const QList<MapTreeModel> &nodes);
+    // The share of the row's first entry named exactly `initial`; 0 when none.
+    static double getPartyPercentage(const CountryStatModel &row, const QString &initial);
+    // The union rows of an upazila node, always in name order (no unions: none).
+    static QList<CountryStatModel> unionStats(const MapTreeModel &upazila);
+    // The pill over the area map: "Bangladesh", the division, "division • district" or
+    // "district • upazila".
+    QString selectionText() const;
+    // A new column sorts descending; the same column again reverses.
+    void toggleSort(const QString &initial);
+    // The orders of the tables: by name (UTF-16 code units) and by the sort party.
+    static void sortByName(QList<CountryStatModel> &rows);
+    void sortByParty(QList<CountryStatModel> &rows) const;
+
+    // Tests and tools: whether start-up found the device online (default: ProviderSplash).
+    void setOnlineSource(std::function<bool()> online) { m_online = std::move(online); }
+
+private:
+    void setFailed(quint64 run);
+    void findSelectedNodesAgain();
+    // The features the level filter of `level` keeps (by the current selections).
+    QList<GeoFeatureModel> featuresOfLevel(MapLevel level) const;
+    void queueFit(const QList<GeoFeatureModel> &features);
+    void queueDefaultCamera();
+
+    static UnionPageFactory &unionPageFactory();
+
+    TabController *m_tabController = nullptr;
+    MapController m_mapController;
+    MapController m_constituencyMapController;
+    bool m_cameraEventsConnected = false;
+    QString m_lastFitKey; // the level and selection the area camera was last fitted to
+
+    // The seat nodes by lower-cased name and by lower-cased normalised name (the first node of
+    // each), made at the first lookup after a load: every seat polygon looks its node up at
+    // every rebuild of the seat map.
+    struct SeatIndex {
+        QHash<QString, qsizetype> byName;
+        QHash<QString, qsizetype> byNormalisedName;
+    };
+    mutable std::optional<SeatIndex> m_seatIndex;
+
+    std::function<bool()> m_online;
+    quint64 m_loadRun = 0;
+
+    bool m_isHovering = false;
+    std::optional<MapTreeModel> m_tree;
+    std::optional<MapTreeModel> m_selectedDivisionNode;
+    std::optional<MapTreeModel> m_selectedDistrictNode;
+    std::optional<MapTreeModel> m_selectedUpazilaNode;
+    QList<MapTreeModel> m_constituencyNodes;
+    QList<GeoFeatureModel> m_divisionFeatures;
+    QList<GeoFeatureModel> m_districtFeatures;
+    QList<GeoFeatureModel> m_upazilaFeatures;
+    QList<GeoFeatureModel> m_constituencyFeatures;
+    std::optional<GeoFeatureModel> m_selectedDivision;
+    std::optional<GeoFeatureModel> m_selectedDistrict;
+    std::optional<GeoFeatureModel> m_selectedUpazila;
+    std::optional<GeoFeatureModel> m_selectedConstituency;
+    MapLevel m_level = MapLevel::country;
+    bool m_isLoading = true;
+    bool m_hasError = false;
+    double m_progress = 0.0;
+    std::optional<QString> m_message;
+    std::optional<QString> m_sortColumn;
+    bool m_sortAscending = false;
+    QStringList m_breadcrumb{QStringLiteral("Country")};
+    bool m_mapReady = false;
+    QString m_packageName;
 };

@@ -184,6 +184,7 @@ void ProviderSplash::checkServerStatus(QObject *context, std::function<void()> d
             return; // a later probe is in charge
         guarded("service probe", [&] {
             m_isServerAvailable = !ApiNetwork::isTransportFailure(reply) && ApiNetwork::status(reply) == 200;
+            m_serverProbeFailed = !m_isServerAvailable;
             Print::debug(QStringLiteral("Service probe: ") + QString::number(ApiNetwork::status(reply)));
             if (!m_isServerAvailable && isDisplayed(ctx))
                 SnackBarMessage::error(ctx.data(), offlineText, false, serverDownTitle);

@@ -55,6 +55,8 @@ public:
     const std::optional<QString> &accessToken() const { return m_accessToken; }
     bool isInternetAvailable() const { return m_isInternetAvailable; }
     bool isServerAvailable() const { return m_isServerAvailable; }
+    // The last probe of the service root got no answer with status 200 (false before any probe).
+    bool serverProbeFailed() const { return m_serverProbeFailed; }
     const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
 
     // From the version file.
@@ -111,6 +113,7 @@ private:
     std::optional<QString> m_accessToken;
     bool m_isInternetAvailable = false;
     bool m_isServerAvailable = false;
+    bool m_serverProbeFailed = false;
     std::optional<QString> m_latestAppVersion;
     bool m_forceUpdate = false;
     std::optional<QString> m_updateNotice;

@@ -70,9 +70,9 @@ void showBar(QObject *context, AlertType type, const QString &title, const QStri
 }
 } // namespace
 
-void SnackBarMessage::success(QObject *context, const QString &text, const QString &title)
+void SnackBarMessage::success(QObject *context, const QString &text, const QString &title, bool hideTitle)
 {
-    showBar(context, AlertType::success, title, text, false);
+    showBar(context, AlertType::success, title, text, hideTitle);
 }
 
 void SnackBarMessage::error(QObject *context, const QString &text, bool hideTitle, const QString &title)

@@ -29,9 +29,10 @@ public:
 class SnackBarMessage
 {
 public:
-    static void success(QObject *context, const QString &text, const QString &title = QStringLiteral("সম্পন্ন"));
+    static void success(QObject *context, const QString &text, const QString &title = QStringLiteral("সম্পন্ন"),
+                        bool hideTitle = false);
     static void error(QObject *context, const QString &text, bool hideTitle = false,
-                      const QString &title = QStringLiteral("somethingWentWrong"));
+                      const QString &title = QStringLiteral("কিছু একটা ভুল হয়েছে"));
     static void info(QObject *context, const QString &text);
     // A plain bar holding only `text`, `displayMs` on screen, queued behind the bars
     // before it (the image export's messages, which follow each other).

@@ -10,9 +10,11 @@ QString CenterRefresh::downloadedKey(qint64 centerId)
 
 std::optional<qint64> CenterRefresh::elapsedMinutes(qint64 centerId)
 {
+    const std::optional<QString> text = LocalSave::get(downloadedKey(centerId));
+    if (!text)
+        return std::nullopt;
     const QDateTime now = Clock::now();
-    const QString text = LocalSave::get(downloadedKey(centerId)).value_or(LocalSave::dateTimeText(now));
-    const std::optional<QDateTime> at = LocalSave::parseDateTime(text);
+    const std::optional<QDateTime> at = LocalSave::parseDateTime(*text);
     if (!at || !at->isValid())
         return std::nullopt;
     // Truncated toward zero, as a duration's whole minutes are.

@@ -1,7 +1,11 @@
 #include "service/global_function.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 constexpr char16_t kBanglaZero = 0x09E6;
@@ -124,4 +128,42 @@ QString readableDateFormatWithTime(const std::optional<QDateTime> &dateTime)
         return QStringLiteral("--");
     static const QLocale en(QLocale::English, QLocale::UnitedStates);
     return en.toString(*dateTime, QStringLiteral("dd MMM yyyy | hh:mm AP"));
+}
+
+QString toFixedHalfUp(double value, int decimals)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NaN");
+    if (std::isinf(value))
+        return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
+    decimals = std::clamp(decimals, 0, 20);
+    // The exact decimal expansion of the double (at most 1074 digits after the point), so
+    // that the digit after the last one kept is the true one.
+    std::vector<char> buffer(1500);
+    std::snprintf(buffer.data(), buffer.size(), "%.1100f", std::fabs(value));
+    std::string digits(buffer.data());
+    const auto point = digits.find('.');
+    std::string whole = digits.substr(0, point);
+    std::string fraction = digits.substr(point + 1, size_t(decimals));
+    const bool roundUp = digits[point + 1 + size_t(decimals)] >= '5';
+    std::string kept = whole + fraction;
+    if (roundUp) {
+        int i = int(kept.size()) - 1;
+        for (; i >= 0; --i) {
+            if (kept[size_t(i)] == '9') {
+                kept[size_t(i)] = '0';
+            } else {
+                ++kept[size_t(i)];
+                break;
+            }
+        }
+        if (i < 0)
+            kept.insert(kept.begin(), '1');
+    }
+    std::string out = kept.substr(0, kept.size() - size_t(decimals));
+    if (decimals > 0)
+        out += "." + kept.substr(kept.size() - size_t(decimals));
+    if (std::signbit(value))
+        out.insert(out.begin(), '-');
+    return QString::fromStdString(out);
 }

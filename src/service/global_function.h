@@ -29,3 +29,9 @@ QString prettyJson(const nlohmann::json &value);
 QString readableDateFormat(const QDateTime &dateTime);
 // "dd MMM yyyy | hh:mm a"; "--" for nothing.
 QString readableDateFormatWithTime(const std::optional<QDateTime> &dateTime);
+
+// `value` in fixed notation with `decimals` decimals (ASCII digits), rounded on its exact
+// binary value with a half taken away from zero: 0.125 -> "0.13", 12.25 -> "12.3" (one
+// decimal), -0.05 -> "-0.1"; the sign is kept
+// also when the figure rounds to zero (-0.001 -> "-0.00"). Not a number: "NaN"; infinities "Infinity", "-Infinity".
+QString toFixedHalfUp(double value, int decimals);

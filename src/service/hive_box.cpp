@@ -67,8 +67,12 @@ void HiveBox::load()
     // The lock comes first so that a second process never touches the files of a
     // box that is open, compaction files included.
     QString lockError;
-    if (!m_lock.tryLock(companion(".lock"), &lockError))
+    bool heldElsewhere = false;
+    if (!m_lock.tryLock(companion(".lock"), &lockError, &heldElsewhere)) {
+        if (heldElsewhere)
+            throw HiveLockedError(QStringLiteral("Cannot open the box \"%1\": %2").arg(m_name, lockError).toStdString());
         fail(lockError);
+    }
 
     const bool hiveExists = QFileInfo::exists(hive);
     if (QFileInfo::exists(hivec)) {

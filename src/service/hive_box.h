@@ -32,6 +32,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Opening failed because another process holds the box's lock (the files were not read).
+class HiveLockedError : public HiveError
+{
+public:
+    using HiveError::HiveError;
+};
+
 class HiveBox
 {
 public:
@@ -53,7 +60,8 @@ public:
     int length() const { return int(m_values.size()); }
 
     // Throw std::invalid_argument (before changing anything) for a key of more than
-    // 255 bytes of UTF-8. remove() of an absent key writes nothing.
+    // 255 bytes of UTF-8, or a value nested deeper than the box reads back
+    // (HiveFrame::maximumDepth). remove() of an absent key writes nothing.
     void put(const QString &key, nlohmann::json value);
     void remove(const QString &key);
 

@@ -6,17 +6,28 @@
 
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 class HiveDatabase
 {
 public:
     static constexpr const char *boxName = "velmora_db";
 
-    // Opens the box in Paths::documents(), repairing a damaged end. Throws
-    // std::runtime_error (HiveError) with the reason when it cannot be opened: the
-    // lock is held by another process, a file error, or a frame of a type the box
-    // format does not define. Does nothing when the box is already open.
+    // Opens the box in Paths::documents(), repairing a damaged end. Does nothing when the
+    // box is already open.
+    //
+    // A box that cannot be opened for any reason but the lock (a frame the format does not
+    // define, a file error) must not stop every later start: its files are moved aside as
+    // "velmora_db.damaged-<time>.hive" (and ".hivec"), a warning is logged, and an empty
+    // box is opened; setAsideFile() then names the kept file. Throws HiveLockedError when
+    // another process holds the box, and HiveError when even the empty box cannot be
+    // opened (or the files cannot be moved).
     static void initialize();
+
+    // The damaged box file moved aside by the last initialize(), if any.
+    static std::optional<QString> setAsideFile();
+    // True once after a box was moved aside: the worker is told about it once.
+    static bool takeSetAsideNotice();
 
     // The stored value; an empty list when the key is absent or its value is null.
     static nlohmann::json get(const QString &key);

@@ -14,8 +14,6 @@ using nlohmann::json;
 
 constexpr quint8 numberKey = 0;
 constexpr quint8 textKey = 1;
-// Nesting beyond this in a stored value is taken as damage rather than data.
-constexpr int maximumDepth = 512;
 
 quint32 crc32Of(const char *data, quint32 size)
 {
@@ -56,8 +54,11 @@ public:
         bytes.append(s.data(), qsizetype(s.size()));
     }
 
-    void value(const json &v)
+    void value(const json &v, int depth)
     {
+        if (depth > maximumDepth)
+            throw std::invalid_argument("a value nested more than " + std::to_string(maximumDepth)
+                                        + " levels deep cannot be stored: the box could not read it back");
         switch (v.type()) {
         case json::value_t::null:
         case json::value_t::discarded:
@@ -94,7 +95,7 @@ public:
             u8(listType);
             count(v.size());
             for (const json &item : v)
-                value(item);
+                value(item, depth + 1);
             break;
         case json::value_t::object:
             u8(mapType);
@@ -102,7 +103,7 @@ public:
             for (auto it = v.begin(); it != v.end(); ++it) {
                 u8(stringType);
                 text(it.key());
-                value(it.value());
+                value(it.value(), depth + 1);
             }
             break;
         }
@@ -148,6 +149,14 @@ bool validUtf8(const char *p, size_t n)
         i += size_t(extra) + 1;
     }
     return true;
+}
+
+// The text form of a typed map key.
+std::string mapKeyText(const json &key)
+{
+    if (key.is_string())
+        return key.get<std::string>();
+    return key.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 class Reader
@@ -285,10 +294,8 @@ public:
             const quint32 n = count(2);
             json map = json::object();
             for (quint32 i = 0; i < n; ++i) {
-                json key = value(depth + 1);
-                if (!key.is_string())
-                    fail("a map key is not a text; only text keys can be read");
-                map[key.get<std::string>()] = value(depth + 1);
+                const json key = value(depth + 1);
+                map[mapKeyText(key)] = value(depth + 1);
             }
             return map;
         }
@@ -345,7 +352,7 @@ QByteArray encode(const Key &key, const json *value)
         w.bytes.append(text.data(), qsizetype(text.size()));
     }
     if (value)
-        w.value(*value);
+        w.value(*value, 0);
     const qint64 length = qint64(w.bytes.size()) + 4;
     if (length > qint64(std::numeric_limits<quint32>::max()))
         throw std::invalid_argument("a box frame cannot be larger than 4 GB");

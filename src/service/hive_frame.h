@@ -51,11 +51,17 @@ public:
 // The smallest frame: length, key type, an empty text key, checksum.
 constexpr quint32 minimumLength = 8;
 
+// How deep values may nest: the frame's value is at depth 0, the items of a list and
+// the keys and values of a map one deeper than their container. The writer refuses
+// what the reader would, so the box never holds a frame it cannot open again.
+constexpr int maximumDepth = 512;
+
 // The frame that stores `value` under `key`, or that deletes `key` when `value` is null.
 // JSON values are written as the decoded JSON of this system is: null, whole number,
 // fractional number, true/false, text, any list (type 10), map (type 11); a binary
 // value as a list of bytes. Throws std::invalid_argument for a text key longer than
-// 255 bytes or a frame larger than the length field can hold.
+// 255 bytes, a value nested deeper than maximumDepth, or a frame larger than the
+// length field can hold.
 QByteArray encode(const Key &key, const nlohmann::json *value);
 
 // The length of the valid frame that starts at `offset` in `data` (at least 4 bytes
@@ -68,7 +74,9 @@ struct Decoded {
     nlohmann::json value; // null when the frame deletes the key
 };
 
-// Reads a frame that validLength accepted. Throws FormatError.
+// Reads a frame that validLength accepted. Throws FormatError. Map keys are typed values
+// in the format; a key that is not a text is read as its text form (5, 1.5, true, null,
+// a list or map as its JSON), as the readers of the stored values expect text keys.
 Decoded decode(const char *frame, quint32 length);
 
 QString keyText(const Key &key);

@@ -72,8 +72,8 @@ inline const QString slogan = QStringLiteral("assets/vandri-bangladesh.png");
 inline const QString allianceLogo = QStringLiteral("assets/tessaran.png");
 inline const QString fallbackLogo = QStringLiteral("assets/logo/logo.png");
 inline const QString leadParty = QStringLiteral("TKV");
-inline const QString referendumText = QStringLiteral("গণভোটে 'হ্যা' দিন");
-inline const QString symbolSuffix = QStringLiteral(" মার্কায় ভোট দিন");
+inline const QString referendumText = QStringLiteral("গণভোটে 'হ্যাঁ' দিন");
+inline const QString symbolSuffix = QStringLiteral(" মার্কায় ভোট দিন");
 inline const QString candidateSuffix = QStringLiteral(" সংসদ সদস্য প্রার্থী");
 inline const QColor partyBoxColor = QColor::fromRgba(0xFF072E1Du);
 

@@ -2,6 +2,7 @@
 
 // What the program prepares, in a fixed order, before any screen exists; and the
 // registration of the state objects at the root of the screen tree.
+#include <QString>
 #include <stdexcept>
 #include <string>
 
@@ -14,10 +15,15 @@ public:
 
 namespace StartUp {
 
+// Shown once when the box could not be opened and was moved aside (HiveDatabase).
+inline const QString boxSetAsideText =
+    QStringLiteral("এই কম্পিউটারে সংরক্ষিত ডেটা পড়া যায়নি, তাই ফাইলটি আলাদা করে রেখে নতুন করে শুরু করা হয়েছে।");
+
 // In this order, each finished before the next:
 //   1. the identity and analytics service, initialised with the identity options of the settings;
 //   2. the analytics event "app_started" (its failure is swallowed);
-//   3. the key-value box "velmora_db" in the documents folder;
+//   3. the key-value box "velmora_db" in the documents folder (a damaged one is moved aside
+//      and an empty one opened; only a box locked by another instance stops start-up);
 //   4. the map tile cache: <documents>/fmtc and the store "mapStore".
 // The settings must be in force. Throws StartUpError at the first failing step; the later
 // steps do not run.

@@ -110,7 +110,7 @@ VoterDetailsState::VoterDetailsState(VoterModel voter, std::shared_ptr<VoterData
     m_downloader = [](QObject *context, const QString &path, QObject *receiver, ApiDataCallback done) {
         getAndDecryptApiDataAsMap(context, path, receiver, std::move(done));
     };
-    m_poster = [](QObject *context, const QString &path, const nlohmann::json &body, QObject *receiver,
+    m_poster = [](QObject *context, const QString &path, const nlohmann::ordered_json &body, QObject *receiver,
                   Http::ResponseCallback done) { Http::postWithStatus(context, path, body, receiver, std::move(done)); };
     m_userId = [] { return AppRoot::read<ProviderAuth>().userId(); };
 }
@@ -167,7 +167,13 @@ void VoterDetailsState::getVoterDetails()
         try {
             applyRecord(VoterDetailModel::fromJson(result.value));
         } catch (const std::exception &e) {
+            // Unlike a failed download, nobody has told the worker yet: say so and end the
+            // loading view, so the screen does not wait for a record that will never come.
             Print::throttled(QStringLiteral("Voter record %1 unreadable: %2").arg(m_voter.id).arg(QString::fromUtf8(e.what())));
+            m_voterDetail.reset();
+            if (m_context && isDisplayed(m_context.data()))
+                AlertMessage::error(m_context.data(), unreadableRecordText);
+            setLoading(false);
             Q_EMIT loadFinished(false);
             return;
         }

@@ -45,6 +45,9 @@ public:
     static inline const QString localUpdateFailedText =
         QStringLiteral("ব্যক্তির তথ্য সার্ভারে সংরক্ষণ করা হয়েছে, কিন্তু এই কম্পিউটারের ভোটার তালিকায় হালনাগাদ করা যায়নি।");
     static inline const QString requestIdPrefix = QStringLiteral("Request ID: ");
+    // A record the reader refuses (a reply of `{}`, say): the download's alert with our reason.
+    static inline const QString unreadableRecordText =
+        QStringLiteral("Failed to load data: সার্ভার থেকে আসা ভোটারের তথ্য অসম্পূর্ণ, তাই দেখানো যাচ্ছে না। পরে আবার চেষ্টা করুন।");
     // The date of birth offered when the stored one cannot be read: 18 years of 365 days.
     static constexpr qint64 fallbackAgeDays = 6570;
     static constexpr int youngestAgeYears = 13;
@@ -57,7 +60,7 @@ public:
     // The record download; `receiver` bounds `done`.
     using Downloader = std::function<void(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done)>;
     // The save request; `receiver` bounds `done`.
-    using Poster = std::function<void(QObject *context, const QString &path, const nlohmann::json &body,
+    using Poster = std::function<void(QObject *context, const QString &path, const nlohmann::ordered_json &body,
                                       QObject *receiver, Http::ResponseCallback done)>;
 
     enum class SaveOutcome {

@@ -10,6 +10,7 @@
 #include "service/center_refresh.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
+#include "service/print.h"
 
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -32,7 +33,7 @@ bool startUpOnline()
     return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
 }
 
-void downloadRecords(QObject *context, QObject *receiver, const nlohmann::json &body, qint64 centerId,
+void downloadRecords(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, qint64 centerId,
                      VoterListLoader::RecordsCallback done, ProgressCallback onProgress)
 {
     auto reply = std::make_shared<VoterReply>();
@@ -172,9 +173,9 @@ VoterModel VoterListLoader::recordOf(const nlohmann::json &element, qint64 cente
     return record;
 }
 
-nlohmann::json VoterListLoader::requestBody(const nlohmann::json &userId, qint64 centerId)
+nlohmann::ordered_json VoterListLoader::requestBody(const nlohmann::json &userId, qint64 centerId)
 {
-    return nlohmann::json{{"userId", userId}, {"centerId", centerId}};
+    return nlohmann::ordered_json{{"userId", userId}, {"centerId", centerId}};
 }
 
 // --- The load ------------------------------------------------------------------------
@@ -205,7 +206,7 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
     const QString centerKey = QString::number(m_centerId);
     bool download = false;
     bool replace = overrideLocalData;
-    nlohmann::json body;
+    nlohmann::ordered_json body;
     try {
         body = requestBody(m_userId(), m_centerId);
         const bool hasRows = m_voterDatabase->hasCenterData(centerKey);
@@ -282,6 +283,12 @@ void VoterListLoader::onRecords(int generation, ApiResult<VoterReply> result, bo
         return;
     }
     try {
+        // An empty reply never replaces a roll we hold: the service lost it, not the centre.
+        if (result.value.records.empty() && m_voterDatabase->hasCenterData(QString::number(m_centerId))) {
+            keepStoredRows();
+            return;
+        }
+
         setStatus(processingText);
         // From here on the centre's rows are not a finished roll until the last batch is in.
         LocalSave::set(importPendingKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
@@ -358,6 +365,19 @@ void VoterListLoader::fail(const QString &text)
     Q_EMIT changed();
     if (hasRows)
         Q_EMIT listReady();
+    Q_EMIT loadFinished(false);
+}
+
+void VoterListLoader::keepStoredRows()
+{
+    Print::throttled(QStringLiteral("Centre %1: the service sent an empty roll; the stored rows are kept").arg(m_centerId));
+    m_isLoading = false;
+    m_statusMessage.reset();
+    m_running = false;
+    if (isDisplayed(m_context))
+        SnackBarMessage::error(m_context, emptyReplyKeptText, true);
+    Q_EMIT changed();
+    Q_EMIT listReady();
     Q_EMIT loadFinished(false);
 }
 

@@ -16,7 +16,9 @@
 // load downloads the roll again (when online) and replaces those rows.
 //
 // A refresh downloads and converts the whole reply before it deletes anything, so a
-// failed download or an unreadable reply leaves the old rows as they were.
+// failed download or an unreadable reply leaves the old rows as they were. An empty reply
+// for a centre that holds rows is refused the same way (rows and download time stay, an
+// error snack bar says so); a centre without rows stores the empty roll and its time.
 //
 // The reply is read straight into records on a worker thread (decryption, unpacking and
 // reading included); the UI thread receives the finished records and writes the batches.
@@ -61,14 +63,17 @@ public:
     static inline const QString preparingText = QStringLiteral("প্রক্রিয়াজাত করা হচ্ছে...");
     static inline const QString loadFailedText = QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: ");
     static inline const QString refusedTitle = QStringLiteral("Sorry");
+    // A refresh answered by an empty list: the rows we hold stay.
+    static inline const QString emptyReplyKeptText =
+        QStringLiteral("সার্ভার এই কেন্দ্রের কোনো ভোটার পাঠায়নি, তাই আগের সংরক্ষিত ভোটার তালিকা রাখা হয়েছে।");
 
     // The download: POST `body` to `path`; `receiver` bounds `done` and `onProgress`.
-    using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::json &body,
+    using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
                                           ApiDataCallback done, ProgressCallback onProgress)>;
     // The download read straight into records of the centre (the default): `done` gets the
     // records, or the conversion's failure in VoterReply::recordError.
     using RecordsCallback = std::function<void(ApiResult<VoterReply>)>;
-    using RecordDownloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::json &body,
+    using RecordDownloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
                                                 qint64 centerId, RecordsCallback done, ProgressCallback onProgress)>;
     // Writes one batch (one transaction); tests wrap it to count or to fail.
     using BatchWriter = std::function<void(VoterDatabase &database, const std::vector<VoterModel> &records)>;
@@ -128,8 +133,8 @@ public:
     // "centerId" set to the centre id; anything else gives an empty record. Throws
     // JsonError for an object with a value of the wrong kind.
     static VoterModel recordOf(const nlohmann::json &element, qint64 centerId);
-    // The request body.
-    static nlohmann::json requestBody(const nlohmann::json &userId, qint64 centerId);
+    // The request body, "userId" then "centerId".
+    static nlohmann::ordered_json requestBody(const nlohmann::json &userId, qint64 centerId);
 
 Q_SIGNALS:
     // Any of the load state changed: rebuild.
@@ -151,6 +156,7 @@ private:
     void writeBatch(int generation, size_t start);
     void completeImport();
     void fail(const QString &errorText);
+    void keepStoredRows();
     void finish();
 
     const qint64 m_centerId;

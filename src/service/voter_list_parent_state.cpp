@@ -197,8 +197,31 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
             Q_EMIT loadFinished(false);
             return;
         }
-        LocalSave::set(downloadedTimeKey, LocalSave::dateTimeText(Clock::now()));
-        HiveDatabase::set(lookupBoxKey, std::move(result.value));
+        if (tree->empty()) {
+            // A tree without divisions never replaces one that has some: the service lost
+            // its areas, the country did not.
+            const json kept = HiveDatabase::get(lookupBoxKey);
+            if (kept.is_array() && !kept.empty()) {
+                Print::throttled(QStringLiteral("The service sent an empty lookup tree; the stored one is kept"));
+                if (m_context && isDisplayed(m_context.data()))
+                    SnackBarMessage::error(m_context.data(), emptyTreeKeptText, true);
+                std::optional<std::vector<Lookup>> stored = readTree(kept);
+                if (!stored) {
+                    Q_EMIT loadFinished(false);
+                    return;
+                }
+                applyTree(std::move(*stored));
+                return;
+            }
+        }
+        try {
+            HiveDatabase::set(lookupBoxKey, std::move(result.value));
+            LocalSave::set(downloadedTimeKey, LocalSave::dateTimeText(Clock::now()));
+        } catch (const std::exception &e) {
+            // The box refused the tree (nested beyond what it can read back): this run
+            // uses it, the offline copy stays as it was.
+            Print::throttled(QStringLiteral("The lookup tree was not stored: ") + QString::fromUtf8(e.what()));
+        }
         applyTree(std::move(*tree));
     };
     m_downloader(m_context.data(), this, std::move(done), std::move(onProgress));

@@ -12,7 +12,8 @@
 // Loads. A load downloads the tree from "/api/data/object/lookup" when the box holds none
 // under "lookup", when it is forced (the refresh action), or when the device is online;
 // otherwise it reads the stored tree. A downloaded tree is read before it is stored: one
-// that cannot be read is refused with a message and the box keeps the tree it had. Each
+// that cannot be read is refused with a message and the box keeps the tree it had; so is
+// one without divisions while the box holds some (the stored tree is shown instead). Each
 // load has a generation number; only the newest load may write anything (progress, the
 // download time, the box, the tree), so a slow older download can never replace what a
 // newer load has set.
@@ -41,6 +42,9 @@ public:
     static inline const QString visitorRefusedText = QStringLiteral("ভিজিটর ইউজারদের জন্য ভোটার লিস্ট দেখার অনুমতি নেই");
     // Raised when a tree arrives (or lies in the box) that cannot be read.
     static inline const QString unreadableTreeText = QStringLiteral("এলাকার তালিকা পড়া যায়নি: ");
+    // Raised when a download brings no divisions while the box holds some.
+    static inline const QString emptyTreeKeptText =
+        QStringLiteral("সার্ভার কোনো এলাকার তালিকা পাঠায়নি, তাই আগের সংরক্ষিত তালিকা রাখা হয়েছে।");
 
     // The chip rows, top to bottom.
     enum class Row { division = 1, district, constituency, upazilla, type, cityOrUnion, unionUnderCity, ward };

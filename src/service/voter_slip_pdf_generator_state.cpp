@@ -26,7 +26,7 @@ nlohmann::json sessionUserId()
                                                  : nlohmann::json(0);
 }
 
-void serviceDownload(QObject *context, QObject *receiver, const nlohmann::json &body, ApiDataCallback done,
+void serviceDownload(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, ApiDataCallback done,
                      ProgressCallback onProgress)
 {
     getAndDecryptApiData(context, VoterSlipPdfGeneratorState::path, receiver, std::move(done),
@@ -133,7 +133,7 @@ void VoterSlipPdfGeneratorState::loadData()
     BanglaFontManager::instance().initialize();
 
     const int run = ++m_loadRun;
-    const nlohmann::json body{{"userId", userId}, {"centerId", m_centerId}};
+    const nlohmann::ordered_json body{{"userId", userId}, {"centerId", m_centerId}};
     m_downloader(
         m_context.data(), this, body,
         [this, run](ApiResult<nlohmann::json> result) {

@@ -54,7 +54,7 @@ public:
     static constexpr int pauseBetweenFilesMs = 1000;
 
     // The download: POST `body` to `path`; `receiver` bounds `done` and `onProgress`.
-    using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::json &body,
+    using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
                                           ApiDataCallback done, ProgressCallback onProgress)>;
     // The system's save dialog for a PDF: the chosen file, or none when it was closed
     // without saving.

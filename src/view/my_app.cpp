@@ -1,11 +1,19 @@
 #include "view/my_app.h"
 
 #include "constant/main_menu.h"
+#include "provider/after_frame.h"
 #include "provider/provider_splash.h"
+#include "service/alert_message.h"
+#include "service/hive_database.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
+#include "view/candidates/all_candidates.h"
+#include "view/election/election_service.h"
 #include "view/home.h"
+#include "provider/provider_overview_map.h"
 #include "view/main_menu_placeholders.h"
+#include "view/overview_map/overview_map.h"
+#include "view/overview_map/union_detail.h"
 #include "view/onboarding/splash.h"
 #include "view/result/election_result.h"
 #include "view/onboarding/update_page.h"
@@ -21,7 +29,12 @@ std::unique_ptr<AppWindow> MyApp::build()
     // The desktop has no system share sheet: files to share go through our dialog.
     static DesktopShareSheet shareSheet;
     Share::setSheet(&shareSheet);
-    return std::make_unique<AppWindow>(new Splash);
+    auto *splash = new Splash;
+    auto window = std::make_unique<AppWindow>(splash);
+    // A damaged box was moved aside at start-up: say so once, on the first screen.
+    if (HiveDatabase::takeSetAsideNotice())
+        AfterFrame::post([splash] { SnackBarMessage::error(splash, StartUp::boxSetAsideText, true); }, splash);
+    return window;
 }
 
 void MyApp::installStartScreens()
@@ -40,10 +53,13 @@ void MyApp::installMenuPages()
     // One line per entry: each screen replaces its stand-in here.
     MainMenu::setPages({
         .electionResult = [] { return static_cast<QObject *>(new ElectionResult); },
-        .overviewMap = [] { return static_cast<QObject *>(new OverviewMapPlaceholder); },
+        .overviewMap = [] { return static_cast<QObject *>(new OverviewMap); },
         .voterListParent = [] { return static_cast<QObject *>(new VoterListParent); },
-        .electionService = [] { return static_cast<QObject *>(new ElectionServicePlaceholder); },
-        .allCandidates = [] { return static_cast<QObject *>(new AllCandidatesPlaceholder); },
+        .electionService = [] { return static_cast<QObject *>(new ElectionService); },
+        .allCandidates = [] { return static_cast<QObject *>(new AllCandidates); },
+    });
+    ProviderOverviewMap::setUnionPageFactory([](const MapTreeModel &node, const QString &title) {
+        return static_cast<QObject *>(new UnionDetail(node, title));
     });
     AppBar::setMoreOptionsPage([] { return static_cast<QWidget *>(new MoreOptionsPlaceholder); });
 }

@@ -40,7 +40,7 @@ public:
     static inline const QString googleCaption = QStringLiteral("গুগোল সাইন ইন");
     static inline const QString offlineText = QStringLiteral("\nগুগোল সাইন ইন\nকরার জন্য ইন্টারনেট কানেকশন প্রয়োজন");
     static inline const QString tokenLabel = QStringLiteral("অ্যাক্সেস টোকেন পেস্ট করুন");
-    static inline const QString logInText = QStringLiteral("এখন লগউন করুন");
+    static inline const QString logInText = QStringLiteral("এখন লগইন করুন");
 
     explicit SignIn(QWidget *parent = nullptr);
 

@@ -1,5 +1,6 @@
 #include "api_test_support.h"
 #include "seal.h"
+#include "service/print.h"
 
 #include <gmock/gmock.h>
 #include <zip.h>
@@ -169,6 +170,13 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
         std::optional<std::vector<double>> progress; // none: not checked
     };
     const std::string failed = "Failed to load data: ";
+    // Our own texts for what the Parts leave unworded; the technical reason is only logged.
+    const std::string notDecrypted = str(BulkDataText::notDecrypted);
+    const std::string archiveDamaged = str(BulkDataText::archiveDamaged);
+    const std::string textDamaged = str(BulkDataText::textDamaged);
+    const std::string jsonDamaged = str(BulkDataText::jsonDamaged);
+    const std::string wrongKind = str(BulkDataText::wrongKind);
+    const std::string connectionClosed = str(BulkDataText::connectionClosed);
     const Case cases[] = {
         {"404", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::NotFound); },
          "/api/test/sealed/voters", Form::list, {"কোন ডাটা পাওয়া যায়নি"},
@@ -180,34 +188,27 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
          {"Encrypted data is too short", failed + "Exception: Encrypted data is too short"},
          failed + "Exception: Encrypted data is too short", std::vector<double>{0.4}},
         {"flipped tag", nullptr, "/api/test/sealed/flipped-tag?chunked=1", Form::list,
-         {StartsWith(failed + "AES-GCM authentication failed")}, StartsWith(failed + "AES-GCM authentication failed"),
-         std::vector<double>{0.4}},
-        {"wrong key", nullptr, "/api/test/sealed/wrong-key?chunked=1", Form::list,
-         {StartsWith(failed + "AES-GCM authentication failed")}, StartsWith(failed + "AES-GCM authentication failed"),
-         std::vector<double>{0.4}},
+         {failed + notDecrypted}, failed + notDecrypted, std::vector<double>{0.4}},
+        {"wrong key", nullptr, "/api/test/sealed/wrong-key?chunked=1", Form::list, {failed + notDecrypted},
+         failed + notDecrypted, std::vector<double>{0.4}},
         {"28 bytes: empty plaintext", nullptr, "/api/test/sealed/empty-box?chunked=1", Form::list,
-         {failed + "Invalid ZIP archive: Not a zip archive"}, failed + "Invalid ZIP archive: Not a zip archive",
-         std::vector<double>{0.4, 0.7}},
+         {failed + archiveDamaged}, failed + archiveDamaged, std::vector<double>{0.4, 0.7}},
         {"plaintext not a ZIP", nullptr, "/api/test/sealed/not-zip?chunked=1", Form::list,
-         {StartsWith(failed + "Invalid ZIP archive: ")}, StartsWith(failed + "Invalid ZIP archive: "),
-         std::vector<double>{0.4, 0.7}},
+         {failed + archiveDamaged}, failed + archiveDamaged, std::vector<double>{0.4, 0.7}},
         {"no JSON entry", nullptr, "/api/test/sealed/no-json?chunked=1", Form::list,
          {"No JSON file found inside ZIP archive", failed + "Exception: No JSON file found inside ZIP archive"},
          failed + "Exception: No JSON file found inside ZIP archive", std::vector<double>{0.4, 0.7}},
-        {"entry not UTF-8", nullptr, "/api/test/sealed/bad-utf8?chunked=1", Form::list,
-         {StartsWith(failed + "\"data.json\" is not valid UTF-8")}, StartsWith(failed + "\"data.json\" is not valid UTF-8"),
-         std::vector<double>{0.4, 0.7}},
-        {"broken JSON", nullptr, "/api/test/sealed/bad-json?chunked=1", Form::list,
-         {StartsWith(failed + "[json.exception.parse_error")}, StartsWith(failed + "[json.exception.parse_error"),
-         std::vector<double>{0.4, 0.7, 0.85}},
+        {"entry not UTF-8", nullptr, "/api/test/sealed/bad-utf8?chunked=1", Form::list, {failed + textDamaged},
+         failed + textDamaged, std::vector<double>{0.4, 0.7}},
+        {"broken JSON", nullptr, "/api/test/sealed/bad-json?chunked=1", Form::list, {failed + jsonDamaged},
+         failed + jsonDamaged, std::vector<double>{0.4, 0.7, 0.85}},
         {"list form given an object", nullptr, "/api/test/sealed/centre?chunked=1", Form::list,
-         {failed + "Exception: Expected a JSON list, got object"}, failed + "Exception: Expected a JSON list, got object",
-         std::vector<double>{0.4, 0.7, 0.85}},
+         {failed + wrongKind}, failed + wrongKind, std::vector<double>{0.4, 0.7, 0.85}},
         {"object form given a list", nullptr, "/api/test/sealed/voters?chunked=1", Form::object,
-         {failed + "Exception: Expected a JSON object, got array"}, failed + "Exception: Expected a JSON object, got array",
-         kAllSteps},
+         {failed + wrongKind}, failed + wrongKind, kAllSteps},
         {"body cut short", [](TestService &svc) { svc.setFailure("/api/test/sealed/voters", TestService::Failure::TruncatedBody); },
-         "/api/test/sealed/voters?count=500", Form::list, {StartsWith(failed)}, StartsWith(failed), std::nullopt},
+         "/api/test/sealed/voters?count=500", Form::list, {failed + connectionClosed}, failed + connectionClosed,
+         std::nullopt},
         {"silent server",
          [](TestService &svc) {
              ApiConfig::setRequestTimeout(std::chrono::milliseconds(100));
@@ -247,12 +248,19 @@ TEST_F(EncryptedDataTest, NoDataAlertIsDecidedByTheStatusNotByTheText)
 {
     service();
     // A parse error at column 404 has "404" in its text but is no missing resource.
+    std::vector<QString> log;
+    Print::setSink([&log](Print::Channel, const QString &line) { log.push_back(line); });
     const Download d = download(QStringLiteral("/api/test/sealed/bad-json-col404?chunked=1"));
+    Print::setSink({});
     ASSERT_FALSE(d.result.ok());
-    EXPECT_THAT(str(d.result.error->message()), HasSubstr("404"));
     EXPECT_EQ(d.result.error->httpStatus(), 0);
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].text, d.result.error->message());
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to load data: ") + BulkDataText::jsonDamaged);
+    // The parser's own words (with the 404) go to the log, not to the worker.
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_THAT(str(log[0]), HasSubstr("parse_error"));
+    EXPECT_THAT(str(log[0]), HasSubstr("404"));
 }
 
 TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
@@ -404,14 +412,17 @@ TEST_F(EncryptedDataTest, UnzipRefusesDamagedArchivesAndText)
     const struct {
         const char *name;
         std::string bytes;
-        const char *errorStart;
+        const char *errorStart; // the technical detail
+        bool utf8;              // a text fault, not an archive fault
     } cases[] = {
-        {"empty", "", "Invalid ZIP archive: "},
-        {"not a ZIP", "ভোটার তালিকা", "Invalid ZIP archive: "},
-        {"cut in half", zip.substr(0, zip.size() / 2), "Invalid ZIP archive: "},
-        {"CRC mismatch", corrupted, "ZIP entry \"data.json\" cannot be read: "},
-        {"overlong UTF-8", seal::zipArchive({{"data.json", "[\"\xC0\xAF\"]"}}), "\"data.json\" is not valid UTF-8"},
-        {"UTF-16 surrogate", seal::zipArchive({{"data.json", "[\"\xED\xA0\x80\"]"}}), "\"data.json\" is not valid UTF-8"},
+        {"empty", "", "Invalid ZIP archive: ", false},
+        {"not a ZIP", "ভোটার তালিকা", "Invalid ZIP archive: ", false},
+        {"cut in half", zip.substr(0, zip.size() / 2), "Invalid ZIP archive: ", false},
+        {"CRC mismatch", corrupted, "ZIP entry \"data.json\" cannot be read: ", false},
+        {"overlong UTF-8", seal::zipArchive({{"data.json", "[\"\xC0\xAF\"]"}}), "\"data.json\" is not valid UTF-8",
+         true},
+        {"UTF-16 surrogate", seal::zipArchive({{"data.json", "[\"\xED\xA0\x80\"]"}}),
+         "\"data.json\" is not valid UTF-8", true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -419,7 +430,8 @@ TEST_F(EncryptedDataTest, UnzipRefusesDamagedArchivesAndText)
             unzipJson(&screen, QByteArray::fromStdString(c.bytes));
             ADD_FAILURE() << "expected a failure";
         } catch (const ApiError &e) {
-            EXPECT_THAT(str(e.text()), StartsWith(c.errorStart));
+            EXPECT_THAT(str(e.detail()), StartsWith(c.errorStart));
+            EXPECT_EQ(e.text(), c.utf8 ? BulkDataText::textDamaged : BulkDataText::archiveDamaged);
         }
     }
     EXPECT_THAT(feedback.alerts, IsEmpty());

@@ -42,7 +42,7 @@ protected:
         EXPECT_TRUE(waitFor(out.called));
         return out;
     }
-    Outcome post(const QString &path, const nlohmann::json &body)
+    Outcome post(const QString &path, const nlohmann::ordered_json &body)
     {
         Outcome out;
         Http::post(&screen, path, body, nullptr, [&out](Http::Reply r) {
@@ -190,6 +190,83 @@ TEST_F(HttpTest, PostSendsTheBodyAsUtf8JsonAndLogsItWithoutTheToken)
         bodyLogged = bodyLogged || line.contains(QStringLiteral("রহিম উদ্দিন"));
     }
     EXPECT_TRUE(bodyLogged);
+}
+
+TEST_F(HttpTest, PostSendsTheKeysInTheOrderTheCallerBuiltThem)
+{
+    service();
+    nlohmann::ordered_json body;
+    body["voterNo"] = "721300001";
+    body["id"] = 42;
+    body["nameBn"] = "রহিম উদ্দিন";
+    body["additionalInfo"] = {{"religion", "ইসলাম"}, {"bloodGroup", "B+"}};
+    const Outcome out = post(QStringLiteral("/api/test/echo"), body);
+    ASSERT_TRUE(out.reply.has_value());
+    EXPECT_EQ((*out.reply)["receivedKeys"], nlohmann::json({"voterNo", "id", "nameBn", "additionalInfo"}));
+    const auto requests = service().requestsTo("/api/test/echo");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, body.dump());
+    EXPECT_LT(requests[0].body.find("\"religion\""), requests[0].body.find("\"bloodGroup\""))
+        << "nested objects keep their order too";
+}
+
+// The service reads a POST, then drops the kept-alive connection before its reply. Qt would
+// send the request again on a new connection; the service must see it once, and the caller
+// must hear of the failure.
+TEST_F(HttpTest, APostIsSentOnceWhenTheServiceDropsTheConnection)
+{
+    service();
+    struct Case {
+        const char *name;
+        std::string path;
+        std::function<void(bool &done, bool &failed, QString &failure)> send;
+    };
+    const Case cases[] = {
+        {"Http::post", "/api/test/echo",
+         [this](bool &done, bool &failed, QString &) {
+             Http::post(&screen, QStringLiteral("/api/test/echo"), nlohmann::ordered_json{{"userId", 7}}, nullptr,
+                        [&done, &failed](Http::Reply r) {
+                            failed = !r.has_value();
+                            done = true;
+                        });
+         }},
+        {"bulk-data POST", "/api/test/sealed/voters",
+         [this](bool &done, bool &failed, QString &failure) {
+             getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters"), nullptr,
+                                  [&done, &failed, &failure](ApiResult<nlohmann::json> r) {
+                                      failed = !r.ok();
+                                      if (!r.ok())
+                                          failure = r.error->message();
+                                      done = true;
+                                  },
+                                  {.body = nlohmann::ordered_json{{"userId", 7}, {"centerId", 5013}},
+                                   .postRequest = true});
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        feedback.snackBars.clear();
+        // A first request leaves a kept-alive connection for the POST to reuse.
+        ASSERT_TRUE(get(QStringLiteral("/api/test/reply?body=%5B%5D")).reply.has_value());
+        service().clearRequests();
+        service().setFailure(c.path, TestService::Failure::DropConnection);
+
+        bool done = false, failed = false;
+        QString failure;
+        c.send(done, failed, failure);
+        ASSERT_TRUE(waitFor(done));
+        // Give a resend, had there been one, time to arrive.
+        bool later = false;
+        QTimer::singleShot(300, [&later] { later = true; });
+        waitFor(later);
+
+        EXPECT_EQ(service().requestsTo(c.path).size(), 1u) << "sent once";
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(feedback.alerts.size(), 1u) << "the drop is reported";
+        if (!failure.isEmpty())
+            EXPECT_EQ(failure, QStringLiteral("Failed to load data: ") + BulkDataText::connectionClosed);
+    }
 }
 
 TEST_F(HttpTest, BodyWithBrokenTextFailsAtTheCall)

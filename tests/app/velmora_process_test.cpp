@@ -1,15 +1,20 @@
 // The program itself, started as users start it: the start-up order leaves its files
 // behind, and a second instance stops with a message instead of ending silently.
 #include "platform/file_lock.h"
+#include "platform/single_instance.h"
 #include "test_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QMap>
+#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -34,9 +39,12 @@ protected:
     }
 
     static QString binary() { return QStringLiteral(VELMORA_BUILD_DIR "/velmora"); }
-    QString documents(const QString &name = {}) const { return home.filePath(QStringLiteral("Documents/") + name); }
+    QString documents(const QString &name = {}) const
+    {
+        return home.filePath(QStringLiteral("Documents/Velmora/") + name);
+    }
 
-    Outcome run(const QStringList &arguments)
+    QProcessEnvironment environment() const
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
@@ -46,8 +54,15 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
         env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
+            env.insert(it.key(), it.value());
+        return env;
+    }
+
+    Outcome run(const QStringList &arguments)
+    {
         QProcess process;
-        process.setProcessEnvironment(env);
+        process.setProcessEnvironment(environment());
         process.start(binary(), arguments);
         Outcome r;
         r.finished = process.waitForFinished(20000);
@@ -61,6 +76,7 @@ protected:
 
     QTemporaryDir home;
     TestService service;
+    QMap<QString, QString> extraEnv;
 };
 
 } // namespace
@@ -77,10 +93,43 @@ TEST_F(VelmoraProcess, StartsInOrderAndLeavesItsFilesBehind)
     EXPECT_TRUE(QFileInfo::exists(documents(QStringLiteral("velmora_db.lock"))));
     EXPECT_TRUE(QFileInfo(documents(QStringLiteral("fmtc/mapStore"))).isDir());
 
-    QFile events(home.filePath(QStringLiteral(".local/share/Velmora/Velmora/analytics_events.jsonl")));
+    QFile events(home.filePath(QStringLiteral(".local/share/Velmora/analytics_events.jsonl")));
     ASSERT_TRUE(events.open(QIODevice::ReadOnly)) << events.fileName().toStdString();
     EXPECT_TRUE(events.readAll().contains("\"name\":\"app_started\""));
     EXPECT_FALSE(QImage(shot).isNull());
+}
+
+TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
+{
+    // A frame with a correct checksum but a value type the format does not define: today's
+    // readers refuse it, so every start would fail on it.
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    QByteArray frame = QByteArray::fromHex("0c000000 01 01 6b 0d 00000000");
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size() - 4)));
+    for (int i = 0; i < 4; ++i)
+        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    QFile box(documents(QStringLiteral("velmora_db.hive")));
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(frame);
+    box.close();
+
+    const QString shot = home.filePath(QStringLiteral("shot.png"));
+    const Outcome r = run({QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QImage(shot).isNull()) << "the first screen was shown";
+    const QStringList kept = QDir(documents()).entryList({QStringLiteral("velmora_db.damaged-*.hive")});
+    ASSERT_EQ(kept.size(), 1) << r.err.toStdString();
+    QFile keptFile(documents(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), frame);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("kept as"))) << r.err.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(documents(QStringLiteral("velmora_db.hive"))));
+
+    // The next start opens the new box without setting anything aside again.
+    const Outcome again = run({QStringLiteral("--screenshot"), shot});
+    EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(QDir(documents()).entryList({QStringLiteral("velmora_db.damaged-*")}).size(), 1);
 }
 
 TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
@@ -91,8 +140,69 @@ TEST_F(VelmoraProcess, ASecondInstanceStopsWithAMessage)
     const Outcome r = run({});
     ASSERT_TRUE(r.finished) << "the second instance kept running";
     EXPECT_NE(r.exitCode, 0);
+    // A Bangla first line for the worker, the technical detail below it.
+    // (Qt may print its own warnings before ours.)
+    const QString ours = r.err.mid(r.err.indexOf(QStringLiteral("velmora: ")));
+    const QString firstLine = ours.section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(firstLine.contains(QStringLiteral("আগে থেকেই চালু আছে"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("locked by another process"))) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains(QStringLiteral("already running"))) << r.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(documents(QStringLiteral("fmtc"))));
     EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(VelmoraProcess, WithTheServiceDownAStoredTokenStillReachesHome)
+{
+    // A first start as a contributor keeps the session's areas on this computer.
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    const QString shot = home.filePath(QStringLiteral("online.png"));
+    const Outcome online = run({QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(online.finished);
+    ASSERT_EQ(online.exitCode, 0) << online.err.toStdString();
+    EXPECT_TRUE(online.out.contains(QStringLiteral("screen: Home"))) << online.out.toStdString();
+    EXPECT_TRUE(online.out.contains(QStringLiteral("snack bar: স্বাগতম: ফারহানা আক্তার"))) << online.out.toStdString();
+    ASSERT_EQ(service.requestsTo("/api/user/profile/2045").size(), 1u);
+
+    // Then the service goes away; the token stays stored.
+    service.stop();
+    extraEnv.clear();
+    const Outcome offline = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("offline.png"))});
+    ASSERT_TRUE(offline.finished);
+    EXPECT_EQ(offline.exitCode, 0) << offline.err.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("screen: Home"))) << offline.out.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("snack bar: সার্ভার ডাউন হয়েছে: অ্যাপ অফলাইন মোডে চলছে...")))
+        << offline.out.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("contributor areas: 2"))) << offline.out.toStdString();
+}
+
+TEST_F(VelmoraProcess, ASecondStartRaisesTheRunningWindowAndEndsQuietly)
+{
+    QProcess first;
+    first.setProcessEnvironment(environment());
+    first.start(binary(), {});
+    ASSERT_TRUE(first.waitForStarted(10000));
+    // The first one is ready once its socket is there.
+    const QString socket = QDir::tempPath() + QLatin1Char('/') + SingleInstance::serverName(documents());
+    QElapsedTimer waited;
+    waited.start();
+    while (!QFileInfo::exists(socket) && waited.elapsed() < 15000)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(socket)) << socket.toStdString();
+
+    const Outcome second = run({});
+    EXPECT_TRUE(second.finished) << "the second start kept running";
+    EXPECT_EQ(second.exitCode, 0) << second.err.toStdString();
+    EXPECT_FALSE(second.err.contains(QStringLiteral("velmora:"))) << second.err.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("---- Velmora"))) << "the second start ran its own start-up";
+
+    QString out;
+    waited.restart();
+    while (!out.contains(QStringLiteral("raised")) && waited.elapsed() < 10000) {
+        first.waitForReadyRead(200);
+        out += QString::fromUtf8(first.readAllStandardOutput());
+    }
+    EXPECT_TRUE(out.contains(QStringLiteral("Another start asked for the window: raised"))) << out.toStdString();
+    EXPECT_EQ(first.state(), QProcess::Running) << "the first one keeps running";
+    first.kill();
+    first.waitForFinished(5000);
 }

@@ -73,3 +73,29 @@ TEST(Settings, TrailingSlashOfAddressesIsDropped)
     ASSERT_TRUE(s);
     EXPECT_EQ(s->serviceBaseUrl, "https://api.example.org");
 }
+
+TEST(Settings, TileCreditIsOptionalAndAnEmptyOneMeansNone)
+{
+    struct Case {
+        nlohmann::json value; // null: key absent
+        const char *credit;
+    };
+    const Case cases[] = {
+        {nullptr, ""},
+        {"", ""},
+        {"  ", ""},
+        {"© OpenStreetMap contributors", "© OpenStreetMap contributors"},
+    };
+    for (const Case &c : cases) {
+        auto doc = validSettings();
+        if (!c.value.is_null())
+            doc["tileCredit"] = c.value;
+        QString error;
+        const auto s = Settings::fromJson(QByteArray::fromStdString(doc.dump()), &error);
+        ASSERT_TRUE(s) << error.toStdString();
+        EXPECT_EQ(s->tileCredit, QString::fromUtf8(c.credit));
+    }
+    auto doc = validSettings();
+    doc["tileCredit"] = 5;
+    EXPECT_TRUE(errorFor(doc).contains("tileCredit"));
+}

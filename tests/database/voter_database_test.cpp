@@ -119,11 +119,13 @@ TEST_F(VoterDatabaseTest, DeleteRemovesOneCentreAndKeepsTheFile)
     EXPECT_TRUE(QFileInfo(path()).isFile());
 }
 
-TEST_F(VoterDatabaseTest, SerialNumbersSortAsText)
+TEST_F(VoterDatabaseTest, SerialNumbersSortAsNumbersThenTheRestAsText)
 {
     std::vector<VoterModel> rows;
-    const std::optional<QString> given[] = {QStringLiteral("2"), QStringLiteral("10"), std::nullopt, QStringLiteral("1"),
-                                            QStringLiteral("9")};
+    const std::optional<QString> given[] = {QStringLiteral("2"),   QStringLiteral("10"), std::nullopt,
+                                            QStringLiteral("1"),   QStringLiteral("9"),  QStringLiteral("1001"),
+                                            QStringLiteral("12a"), QStringLiteral("100"), QStringLiteral(""),
+                                            QStringLiteral("007"), QStringLiteral("১২"), QStringLiteral("1000")};
     qint64 id = 1;
     for (const auto &serial : given) {
         VoterModel v = voter(id++, QString());
@@ -135,7 +137,7 @@ TEST_F(VoterDatabaseTest, SerialNumbersSortAsText)
     db.insertVotersBatch(rows);
 
     EXPECT_EQ(serials(db.searchVotersByCenter(kCentre)),
-              (std::vector<QString>{"<none>", "1", "10", "2", "9"}));
+              (std::vector<QString>{"1", "2", "007", "9", "10", "100", "1000", "1001", "<none>", "", "12a", "১২"}));
 }
 
 TEST_F(VoterDatabaseTest, ReplaceFollowsThePrimaryKey)
@@ -195,9 +197,9 @@ TEST_F(VoterDatabaseTest, UpdateRewritesTheRow)
 
     const std::vector<Voter> rows = db.searchVotersByCenter(kCentre);
     ASSERT_EQ(rows.size(), 3u);
-    EXPECT_EQ(VoterDatabase::voterToModel(rows[1]), changed); // "1", "20", "3"
+    EXPECT_EQ(VoterDatabase::voterToModel(rows[2]), changed); // "1", "3", "20"
     EXPECT_EQ(VoterDatabase::voterToModel(rows[0]), voter(1, QStringLiteral("1")));
-    EXPECT_EQ(VoterDatabase::voterToModel(rows[2]), voter(3, QStringLiteral("3")));
+    EXPECT_EQ(VoterDatabase::voterToModel(rows[1]), voter(3, QStringLiteral("3")));
 
     // Moving the row to another centre is part of the update too.
     changed.centerId = QStringLiteral("102");

@@ -102,6 +102,20 @@ TEST(BanglaFix, JoinersAndNukta)
     });
 }
 
+TEST(BanglaFix, BothSpellingsOfYyaGiveTheSameLegacyText)
+{
+    // The card's and the slip screen's texts, once with য় as one letter and once as য + nukta.
+    for (const QString &text : {QStringLiteral(" মার্কা\u09DF ভোট দিন"),
+                                QStringLiteral("সবগুলো ফাইল ডাউনলোড হতে তুলনামূলক বেশী সম\u09DF লাগবে..."),
+                                QStringLiteral("প্রাথমিক বিদ্যাল\u09DF")}) {
+        QString split = text;
+        split.replace(QChar(0x09DF), QStringLiteral("\u09AF\u09BC"));
+        ASSERT_NE(split, text);
+        EXPECT_EQ(codes(BanglaUnicodeMapper::fixFont(split)), codes(BanglaUnicodeMapper::fixFont(text)))
+            << text.toStdString();
+    }
+}
+
 TEST(BanglaFix, PassThrough)
 {
     expectFixes({
@@ -155,6 +169,55 @@ TEST(BanglaFix, ReorderingIsAPermutation)
             std::sort(b.begin(), b.end());
             ASSERT_EQ(a, b) << codes(s) << " -> " << codes(out);
             (void)BanglaTextExtension::fix(s);
+            int pos = 0;
+            while (pos < length && ++digits[pos] == alphabet.size())
+                digits[pos++] = 0;
+            if (pos == length)
+                break;
+        }
+    }
+}
+
+// A sign or reph next to a character outside the Basic Multilingual Plane moves across
+// the whole character, never between its two UTF-16 halves.
+TEST(BanglaFix, CharactersBeyondTheBmpStayWhole)
+{
+    expectFixes({
+        {fromCodes({0xD83D, 0xDE00, 0x09BF}), "0077 D83D DE00", "a pre-base sign after an emoji goes in front of it"},
+        {fromCodes({0x09B0, 0x09CD, 0xD83D, 0xDE00}), "D83D DE00 00A9", "a reph before an emoji goes behind it"},
+        {fromCodes({0x0995, 0xD83D, 0xDE00, 0x09C7}), "004B 2021 D83D DE00", "a sign after an emoji inside a word"},
+        {fromCodes({0x09B0, 0x09CD, 0x0995, 0x09BF, 0xD83D, 0xDE00}), "0077 004B 00A9 D83D DE00",
+         "a reph and sign before an emoji as without it"},
+    });
+    const std::vector<QString> odd = {
+        fromCodes({0xD83D, 0xDE00, 0x09BF}), fromCodes({0x09B0, 0x09CD, 0xD83D, 0xDE00}),
+        fromCodes({0xD835, 0xDC00, 0x09CD, 0x09B0, 0x09C8}), // a mathematical letter before a conjunct sign
+    };
+    for (const QString &text : odd) {
+        EXPECT_TRUE(BanglaUnicodeMapper::rearrangeUnicodeStr(text).isValidUtf16()) << codes(text);
+        EXPECT_TRUE(BanglaTextExtension::fix(text).isValidUtf16()) << codes(text);
+    }
+}
+
+// The same permutation rule over whole characters, with an emoji among them.
+TEST(BanglaFix, ReorderingKeepsCharactersBeyondTheBmpWhole)
+{
+    const QList<char32_t> alphabet = {0x0995, 0x09B0, 0x09CD, 0x09BF, 0x1F600, 0x0020};
+    std::vector<int> digits;
+    for (int length = 1; length <= 5; ++length) {
+        digits.assign(length, 0);
+        for (;;) {
+            QList<char32_t> points;
+            for (int d : digits)
+                points.append(alphabet.at(d));
+            const QString s = QString::fromUcs4(points.constData(), points.size());
+            const QString out = BanglaUnicodeMapper::rearrangeUnicodeStr(s);
+            ASSERT_TRUE(out.isValidUtf16()) << codes(s) << " -> " << codes(out);
+            QList<uint> a = s.toUcs4(), b = out.toUcs4();
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            ASSERT_EQ(a, b) << codes(s) << " -> " << codes(out);
+            ASSERT_TRUE(BanglaTextExtension::fix(s).isValidUtf16()) << codes(s);
             int pos = 0;
             while (pos < length && ++digits[pos] == alphabet.size())
                 digits[pos++] = 0;

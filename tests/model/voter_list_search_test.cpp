@@ -1,9 +1,15 @@
 #include "model/voter_list_search.h"
 
+#include "database/voter_database.h"
+#include "sample_voters.h"
+#include "service/voter_list_loader.h"
+#include "support/test_env.h"
+
 #include "model/voter_list_texts.h"
 #include "support/manual_delay.h"
 #include "support/wait.h"
 
+#include <QDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -437,4 +443,35 @@ TEST(VoterListSearchRanked, FarTooLongQueryIsRefusedAndThePageStays)
               QStringLiteral("Query string too long. Maximum length is 50000 characters."));
     EXPECT_EQ(s.filteredCount(), 20);
     EXPECT_EQ(s.pageVoters().size(), 20);
+}
+
+// ---- the order of a centre ------------------------------------------------------------
+
+TEST(VoterListSearchOrder, TheLargeSampleCentreListsInSerialOrderPageByPage)
+{
+    TestEnv env;
+    auto database = std::make_shared<VoterDatabase>(QDir(Paths::documents()).filePath(QStringLiteral("center_6101.sqlite")));
+    std::vector<VoterModel> rows;
+    for (const auto &item : sample::centreVoters(6101, 5000))
+        rows.push_back(VoterListLoader::recordOf(nlohmann::json::parse(item.dump()), 6101));
+    database->insertVotersBatch(rows);
+
+    VoterListSearch search(VoterListSearch::databaseSource(database, QStringLiteral("6101")));
+    search.filterVoters();
+    auto firstSerials = [&] {
+        QStringList out;
+        for (int i = 0; i < 3; ++i)
+            out << search.pageVoters().at(i).serialNo.value_or(QString());
+        return out;
+    };
+    ASSERT_EQ(search.filteredCount(), 5000);
+    EXPECT_EQ(firstSerials(), (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(search.pageVoters().last().serialNo, QStringLiteral("100"));
+    search.goToNextPage();
+    EXPECT_EQ(firstSerials(), (QStringList{"101", "102", "103"}));
+    // A plain search keeps the same order.
+    search.searchField()->setText(QStringLiteral("রহিমা"));
+    search.filterVoters();
+    ASSERT_GT(search.pageVoters().size(), 2);
+    EXPECT_LT(search.pageVoters().at(0).serialNo->toInt(), search.pageVoters().at(1).serialNo->toInt());
 }

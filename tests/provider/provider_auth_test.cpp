@@ -171,7 +171,7 @@ TEST_F(Session, OnlineLoadOfAContributor)
     EXPECT_EQ(auth().role(), QStringList{QStringLiteral("ROLE_CONTRIBUTOR")});
     EXPECT_FALSE(auth().isOnlyVisitor());
     EXPECT_EQ(auth().userId(), 2045);
-    EXPECT_EQ(auth().constituencyId(), 157);
+    EXPECT_EQ(auth().constituencyId(), 156);
     EXPECT_EQ(auth().displayName(), QStringLiteral("Farhana Akter"));
     ASSERT_TRUE(auth().contributors().has_value());
     ASSERT_EQ(auth().contributors()->size(), 2u);
@@ -199,7 +199,7 @@ TEST_F(Session, OnlineLoadOfAnAgentWithDigitTextAndOfAnAdmin)
     signInAs("agent");
     ASSERT_TRUE(load());
     EXPECT_EQ(auth().userId(), 3310);
-    EXPECT_EQ(auth().constituencyId(), 195);
+    EXPECT_EQ(auth().constituencyId(), 194);
     ASSERT_TRUE(auth().agent().has_value());
     EXPECT_EQ((*auth().agent())["centerId"], 6101);
     EXPECT_EQ(auth().contributors(), nlohmann::json::array());
@@ -327,6 +327,33 @@ TEST_F(Session, OfflineLoadReadsOnlyTheCachedAreas)
     EXPECT_EQ(auth().contributors(), nlohmann::json::array());
     HiveDatabase::set(QStringLiteral("myContributorAreas"), nlohmann::json{{"areaCode", "X"}});
     EXPECT_FALSE(load());
+}
+
+TEST_F(Session, TheWelcomeNamesTheUser)
+{
+    struct Case {
+        const char *displayName;
+        const char *userName;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"Farhana Akter", "ফারহানা আক্তার", "Farhana Akter"},
+        {"", "ফারহানা আক্তার", "ফারহানা আক্তার"},
+        {"   ", " ফারহানা আক্তার ", "ফারহানা আক্তার"},
+        {"", "", ""},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ProviderAuth::welcomeName(QString::fromUtf8(c.displayName), QString::fromUtf8(c.userName)),
+                  QString::fromUtf8(c.expected))
+            << c.displayName << "|" << c.userName;
+
+    // Without a display name the bar names the user by the service's name, never "স্বাগতম: ".
+    service();
+    setOnline(true);
+    signInAs("contributor");
+    identity->setCurrentUser(std::nullopt);
+    ASSERT_TRUE(load());
+    EXPECT_EQ(snackBars(), std::vector<std::string>{"স্বাগতম: ফারহানা আক্তার"});
 }
 
 TEST_F(Session, PastingATokenStoresItTrimmedAndRestartsAtTheSplash)

@@ -325,6 +325,24 @@ TEST_F(SplashRun, ServiceDownSkipsTheVersionFile)
     EXPECT_TRUE(provider().allowVoterListPublic());
 }
 
+TEST_F(SplashRun, ServiceDownWithATokenWorksOfflineWithTheCachedAreas)
+{
+    TestService &s = service();
+    HiveDatabase::initialize();
+    const auto areas = nlohmann::json::parse(R"([{"areaCode":"NK1-5012","centerIds":[5012,5011]}])");
+    HiveDatabase::set(QStringLiteral("myContributorAreas"), areas);
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    s.setFailure("/", TestService::Failure::Unavailable);
+    runUntilScreen(QStringLiteral("Home"));
+
+    // The session request would fail as well: it is never sent.
+    EXPECT_TRUE(s.requestsTo("/api/auth/user").empty());
+    EXPECT_EQ(AppRoot::read<ProviderAuth>().contributors(), areas);
+    EXPECT_TRUE(AppRoot::read<ProviderAuth>().isOnlyVisitor());
+    EXPECT_EQ(snackBars(), std::vector<std::string>{"সার্ভার ডাউন হয়েছে: অ্যাপ অফলাইন মোডে চলছে..."});
+    EXPECT_EQ(LocalSave::get(QStringLiteral("accessToken")), QStringLiteral("vlm-contributor-8b24f06e15"));
+}
+
 TEST_F(SplashRun, AServiceProbeThatTakesTooLongCountsAsDown)
 {
     TestService &s = service();

@@ -31,7 +31,7 @@ TEST(AlertMessageRequests, SnackBarTexts)
     SnackBarMessage::success(nullptr, QStringLiteral("x"));
     SnackBarMessage::info(nullptr, QStringLiteral("x"));
     ASSERT_EQ(rec.snackBars.size(), 4u);
-    EXPECT_EQ(rec.snackBars[0].shownText(), QStringLiteral("somethingWentWrong: x"));
+    EXPECT_EQ(rec.snackBars[0].shownText(), QStringLiteral("কিছু একটা ভুল হয়েছে: x"));
     EXPECT_EQ(rec.snackBars[1].shownText(), QStringLiteral("x"));
     EXPECT_EQ(rec.snackBars[2].shownText(), QStringLiteral("সম্পন্ন: x"));
     EXPECT_EQ(rec.snackBars[3].shownText(), QStringLiteral("ইনফরমেশন: x"));

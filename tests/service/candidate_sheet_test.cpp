@@ -303,7 +303,7 @@ TEST_F(CandidateSheetLoad, TheLocalSheetHasEverySeat)
     EXPECT_EQ(names.size(), 300u);
     EXPECT_GT(quotedNames, 0) << "some English names carry a pet name in double quotes";
     EXPECT_EQ(sheet.rows[0].text(u"constituencyBn"), QStringLiteral("পঞ্চগ") + kDdaOne + QStringLiteral("-১"));
-    EXPECT_EQ(sheet.rows[299].text(u"constituencyBn"), QStringLiteral("বান্দরবান-১"));
+    EXPECT_EQ(sheet.rows[299].text(u"constituencyBn"), QStringLiteral("বান্দরবান"));
 
     // A plain GET: no content type, and no credential even though the sheet lies on the service's host.
     const auto requests = service().requestsTo("/sheet/candidates.csv");

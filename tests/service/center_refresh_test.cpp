@@ -21,7 +21,8 @@ TEST(CenterRefresh, TheHourlyRule)
         bool allowed;
         int minutesLeft;
     } cases[] = {
-        {"nothing stored counts as now", std::nullopt, false, 60},
+        // A failed first download stores no time: it may be tried again at once.
+        {"nothing stored", std::nullopt, true, 0},
         {"20 minutes back", LocalSave::dateTimeText(now.addSecs(-20 * 60)), false, 40},
         {"75 minutes back", LocalSave::dateTimeText(now.addSecs(-75 * 60)), true, -15},
         {"exactly 60 minutes back", LocalSave::dateTimeText(now.addSecs(-60 * 60)), true, 0},
@@ -43,8 +44,9 @@ TEST(CenterRefresh, TheHourlyRule)
     EXPECT_TRUE(CenterRefresh::allowRefresh(std::nullopt));
     EXPECT_EQ(CenterRefresh::minutesLeftToRefresh(std::nullopt), 0);
     // Another centre's time does not count.
+    LocalSave::set(key, LocalSave::dateTimeText(now.addSecs(-70 * 60)));
     LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_7041"), LocalSave::dateTimeText(now.addSecs(-5 * 60)));
-    EXPECT_FALSE(CenterRefresh::allowRefresh(centre));
+    EXPECT_TRUE(CenterRefresh::allowRefresh(centre));
     EXPECT_EQ(CenterRefresh::minutesLeftToRefresh(7041), 55);
 }
 

@@ -117,7 +117,7 @@ TEST_F(ContactActions, LaunchFailuresEndInOneErrorSnackBarNamingTheCallersNumber
         ASSERT_EQ(recorder.snackBars.size(), 2u) << c.expected.toStdString();
         EXPECT_EQ(recorder.snackBars[1].type, AlertType::error);
         EXPECT_EQ(recorder.snackBars[1].text, c.expected);
-        EXPECT_EQ(recorder.snackBars[1].shownText(), QStringLiteral("somethingWentWrong: ") + c.expected);
+        EXPECT_EQ(recorder.snackBars[1].shownText(), QStringLiteral("কিছু একটা ভুল হয়েছে: ") + c.expected);
         EXPECT_TRUE(platform.launched.empty());
     }
 }
@@ -188,7 +188,7 @@ TEST_F(ContactActions, BrowserRefusesAnAddressWithoutScheme)
                             }));
     for (const auto &s : feedback.snackBars) {
         EXPECT_EQ(s.type, AlertType::error);
-        EXPECT_EQ(s.title, QStringLiteral("somethingWentWrong"));
+        EXPECT_EQ(s.title, QStringLiteral("কিছু একটা ভুল হয়েছে"));
     }
 }
 

@@ -113,3 +113,20 @@ TEST(ConvertToMap, DeepCopiesMapsOnly)
     EXPECT_TRUE(out["5"].is_object());
     EXPECT_TRUE(out["x"].is_null());
 }
+
+TEST(GlobalFunctionTest, FixedNotationRoundsHalvesAwayFromZero)
+{
+    struct Case {
+        double value;
+        int decimals;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {12.25, 1, "12.3"},    {0.25, 1, "0.3"},     {0.125, 2, "0.13"},   {98.8, 2, "98.80"},
+        {40.0, 2, "40.00"},    {-5.0, 1, "-5.0"},    {-0.25, 1, "-0.3"},   {1.005, 2, "1.00"}, // 1.00499... in binary
+        {99.9951, 2, "100.00"}, {9.96, 1, "10.0"},    {0.0, 2, "0.00"},     {-0.001, 2, "-0.00"},
+        {150.0, 1, "150.0"},   {std::nan(""), 1, "NaN"}, {INFINITY, 2, "Infinity"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(toFixedHalfUp(c.value, c.decimals), QString::fromLatin1(c.expected)) << c.value;
+}

@@ -133,6 +133,59 @@ TEST(HiveFrameLimits, RefusesATextKeyOfMoreThan255Bytes)
     EXPECT_EQ(box->queuedWrites(), 0);
 }
 
+namespace {
+
+// `depth` lists (or maps under "a") around the number 1: the number sits at `depth`.
+json nested(int depth, bool maps)
+{
+    json value = 1;
+    for (int i = 0; i < depth; ++i)
+        value = maps ? json{{"a", std::move(value)}} : json::array({std::move(value)});
+    return value;
+}
+
+} // namespace
+
+// What the box writes it must be able to open again: a value nested beyond what the
+// reader accepts is refused at write time, nothing is written, and the box still opens.
+TEST(HiveFrameLimits, OneNestingLimitForWritingAndReading)
+{
+    const struct {
+        const char *what;
+        int depth;
+        bool maps;
+        bool stored;
+    } cases[] = {
+        {"lists at the limit", HiveFrame::maximumDepth, false, true},
+        {"lists one level beyond", HiveFrame::maximumDepth + 1, false, false},
+        {"maps at the limit", HiveFrame::maximumDepth, true, true},
+        {"maps one level beyond", HiveFrame::maximumDepth + 1, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const json value = nested(c.depth, c.maps);
+        {
+            auto box = HiveBox::open(dir.path(), "velmora_db");
+            box->put("good", json("ঢাকা"));
+            if (c.stored) {
+                box->put("treeJson", value);
+            } else {
+                EXPECT_THROW(HiveFrame::encode(std::string("treeJson"), &value), std::invalid_argument);
+                EXPECT_THROW(box->put("treeJson", value), std::invalid_argument);
+                EXPECT_FALSE(box->contains("treeJson"));
+                EXPECT_EQ(box->queuedWrites(), 1) << "only the good entry";
+            }
+        }
+        auto reopened = HiveBox::open(dir.path(), "velmora_db");
+        ASSERT_NE(reopened->find("good"), nullptr);
+        EXPECT_EQ(reopened->contains("treeJson"), c.stored);
+        if (c.stored) {
+            EXPECT_EQ(*reopened->find("treeJson"), value);
+        }
+    }
+}
+
 // Types this system does not write but a box may hold.
 TEST_F(HiveFrameFile, ReadsTheOtherValueTypes)
 {
@@ -174,6 +227,54 @@ TEST_F(HiveFrameFile, ReadsTheOtherValueTypes)
     EXPECT_EQ(box->find("77"), nullptr) << "the number key 77 is not the text key \"77\"";
 }
 
+// Map keys are typed values in the format: a box written by another writer may hold maps
+// whose keys are numbers, true/false or null. They open and read with their keys as text.
+TEST_F(HiveFrameFile, MapsWithNumberBoolAndNullKeysOpenAndReadBack)
+{
+    // One entry, key then value, both typed.
+    const auto entry = [](const QByteArray &key, const QByteArray &value) { return key + value; };
+    const QByteArray text1 = fromHex("04 01000000 61");        // "a"
+    const QByteArray whole = QByteArray("\x01", 1) + f64(5);   // 5
+    const QByteArray fraction = QByteArray("\x02", 1) + f64(1.5);
+    const struct {
+        const char *what;
+        QByteArray key;
+        const char *expectedKey;
+    } cases[] = {
+        {"whole number", whole, "5"},
+        {"negative whole number", QByteArray("\x01", 1) + f64(-12), "-12"},
+        {"fractional number", fraction, "1.5"},
+        {"true", fromHex("03 01"), "true"},
+        {"false", fromHex("03 00"), "false"},
+        {"null", fromHex("00"), "null"},
+        {"big whole number", fromHex("11 02 3432"), "42"},
+        {"list", fromHex("0a 01000000") + whole, "[5]"},
+        {"text", text1, "a"},
+    };
+    QByteArray file;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += frame(textKey(QByteArray::number(qulonglong(i))) + fromHex("0b 01000000")
+                      + entry(cases[i].key, fromHex("04 03000000 e0a695")));
+    // A map mixing kinds, nested in a list, as a division record written elsewhere might be.
+    file += frame(textKey("mixed") + fromHex("0a 01000000 0b 03000000") + entry(text1, whole)
+                  + entry(whole, fromHex("03 01")) + entry(fromHex("00"), fromHex("00")));
+    ASSERT_TRUE(writeFile(hivePath(), file));
+
+    auto box = open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const json *read = box->find(QString::number(i));
+        ASSERT_NE(read, nullptr) << cases[i].what;
+        EXPECT_EQ(*read, (json{{cases[i].expectedKey, "ক"}})) << cases[i].what;
+    }
+    ASSERT_NE(box->find("mixed"), nullptr);
+    EXPECT_EQ(*box->find("mixed"), json::array({json{{"a", 5}, {"5", true}, {"null", nullptr}}}));
+    // What was read is written back with text keys and reads the same after reopening.
+    box->put("mixed", *box->find("mixed"));
+    box.reset();
+    box = open();
+    EXPECT_EQ(*box->find("mixed"), json::array({json{{"a", 5}, {"5", true}, {"null", nullptr}}}));
+}
+
 // A frame whose checksum is right but whose content the format does not define is
 // not damage to cut off: opening fails and the file stays as it is.
 TEST_F(HiveFrameFile, ACheckedFrameOfUndefinedContentMakesOpeningFail)
@@ -194,8 +295,6 @@ TEST_F(HiveFrameFile, ACheckedFrameOfUndefinedContentMakesOpeningFail)
         {"text key past the frame", fromHex("01 09 6b"), "past the end of the frame"},
         {"text not UTF-8", textKey("k") + fromHex("04 02000000 c328"), "not valid UTF-8"},
         {"bytes after the value", textKey("k") + fromHex("00 00"), "left over"},
-        {"map with a number key", textKey("k") + QByteArray("\x0b\x01\x00\x00\x00\x01", 6) + f64(1) + fromHex("00"),
-         "map key is not a text"},
     };
     for (const Case &c : cases) {
         const QByteArray bytes = frame(textKey("a") + fromHex("03 01")) + frame(c.body) + QByteArray("\x00\x01", 2);

@@ -78,17 +78,17 @@ TEST(PhotoCardFaces, PartyBlockByCandidateParty)
     } cases[] = {
         {"lead party: only the referendum line", candidateOf(QStringLiteral("TKV")), false, {}, {}},
         {"partner party: its logo and symbol", candidateOf(QStringLiteral("NCP")), true,
-         QStringLiteral("assets/party/party_ncp.jpg"), QStringLiteral("শাপলা কলি মার্কায় ভোট দিন")},
+         QStringLiteral("assets/party/party_ncp.jpg"), QStringLiteral("শাপলা কলি মার্কায় ভোট দিন")},
         {"lower-case initial is looked up in capitals", candidateOf(QStringLiteral("ncp")), true,
-         QStringLiteral("assets/party/party_ncp.jpg"), QStringLiteral("শাপলা কলি মার্কায় ভোট দিন")},
+         QStringLiteral("assets/party/party_ncp.jpg"), QStringLiteral("শাপলা কলি মার্কায় ভোট দিন")},
         {"unknown party: fallback logo and --", candidateOf(QStringLiteral("XYZ")), true,
-         QStringLiteral("assets/logo/logo.png"), QStringLiteral("-- মার্কায় ভোট দিন")},
+         QStringLiteral("assets/logo/logo.png"), QStringLiteral("-- মার্কায় ভোট দিন")},
         {"empty party", candidateOf(QString()), true, QStringLiteral("assets/logo/logo.png"),
-         QStringLiteral("-- মার্কায় ভোট দিন")},
+         QStringLiteral("-- মার্কায় ভোট দিন")},
         {"no party cell", candidateOf(std::nullopt), true, QStringLiteral("assets/logo/logo.png"),
-         QStringLiteral("-- মার্কায় ভোট দিন")},
+         QStringLiteral("-- মার্কায় ভোট দিন")},
         {"no candidate: application logo, empty symbol name", std::nullopt, true,
-         QStringLiteral("assets/logo/logo.png"), QStringLiteral(" মার্কায় ভোট দিন")},
+         QStringLiteral("assets/logo/logo.png"), QStringLiteral(" মার্কায় ভোট দিন")},
     };
     for (const Case &c : cases) {
         for (const PhotoCardFace face : {PhotoCardFace::front, PhotoCardFace::back}) {
@@ -96,7 +96,7 @@ TEST(PhotoCardFaces, PartyBlockByCandidateParty)
             const auto elements = PhotoCardFaces::layout(face, contentWith(c.candidate));
             const PhotoCardElement *referendum = find(elements, QStringLiteral("referendum"));
             ASSERT_NE(referendum, nullptr);
-            EXPECT_EQ(referendum->text, QStringLiteral("গণভোটে 'হ্যা' দিন"));
+            EXPECT_EQ(referendum->text, QStringLiteral("গণভোটে 'হ্যাঁ' দিন"));
             EXPECT_EQ(elements.back().name, face == PhotoCardFace::front ? QStringLiteral("slogan")
                                                                          : QStringLiteral("referendum"));
             if (!c.box) {

@@ -8,8 +8,10 @@
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/map_cache.h"
+#include "support/hive_bytes.h"
 #include "support/test_env.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -91,6 +93,19 @@ TEST_F(StartUpTest, ABoxHeldByAnotherInstanceStopsStartUpWithTheReason)
     // The steps after the box never ran.
     EXPECT_FALSE(QFileInfo::exists(documentsFile(QStringLiteral("fmtc"))));
     EXPECT_FALSE(MapCache::hasMapStore());
+}
+
+TEST_F(StartUpTest, ADamagedBoxIsMovedAsideAndStartUpGoesOn)
+{
+    ASSERT_TRUE(QDir().mkpath(Paths::documents()));
+    const QByteArray damaged = hive_bytes::frame(hive_bytes::textKey("treeJson") + hive_bytes::fromHex("0d"));
+    ASSERT_TRUE(hive_bytes::writeFile(documentsFile(QStringLiteral("velmora_db.hive")), damaged));
+    EXPECT_NO_THROW(StartUp::initialConfiguration());
+    EXPECT_TRUE(HiveDatabase::isOpen());
+    EXPECT_TRUE(MapCache::hasMapStore());
+    ASSERT_TRUE(HiveDatabase::setAsideFile().has_value());
+    EXPECT_EQ(hive_bytes::readFile(*HiveDatabase::setAsideFile()), damaged);
+    EXPECT_TRUE(HiveDatabase::takeSetAsideNotice());
 }
 
 TEST_F(StartUpTest, RegistersTheSevenStateObjectsInOrderAndCreatesNone)

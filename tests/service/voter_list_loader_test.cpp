@@ -183,7 +183,7 @@ TEST(VoterListLoaderTexts, ReplyElementsBecomeRecordsOfTheCentre)
     json bad = element(9, "4");
     bad["nameBn"] = 5;
     EXPECT_THROW(L::recordOf(bad, 6101), JsonError);
-    EXPECT_EQ(L::requestBody(json(42), 6101), (json{{"userId", 42}, {"centerId", 6101}}));
+    EXPECT_EQ(L::requestBody(json(42), 6101).dump(), R"({"userId":42,"centerId":6101})");
 }
 
 TEST_F(VoterListLoaderTest, FirstOpenDownloadsImportsAndStoresTheTime)
@@ -324,9 +324,9 @@ TEST_F(VoterListLoaderTest, FailedFirstLoadShowsTheErrorView)
                 StartsWith("ভোটার ডেটা লোড করতে ব্যর্থ: Exception: Failed to load data: "));
     EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(kSmallCentre)).has_value());
     EXPECT_FALSE(L::importPending(kSmallCentre));
-    // No time stored: the refresh is refused with the whole hour left.
-    EXPECT_FALSE(l->allowRefresh());
-    EXPECT_EQ(l->minutesLeftToRefresh(), 60);
+    // No time stored: the hour counts only from a success, so a refresh may run at once.
+    EXPECT_TRUE(l->allowRefresh());
+    EXPECT_EQ(l->minutesLeftToRefresh(), 0);
 
     // Reopening tries again and, with the service back, succeeds.
     env.service->clearFailures();
@@ -432,16 +432,117 @@ TEST_F(VoterListLoaderTest, RefreshRuleCountsWholeMinutesSinceTheDownload)
     EXPECT_EQ(feedback.snackBars.size(), 1u);
 }
 
-TEST_F(VoterListLoaderTest, RefreshWithoutAStoredTimeIsRefusedWithTheWholeHourLeft)
+TEST_F(VoterListLoaderTest, RefreshWithoutAStoredTimeRunsAtOnce)
 {
     auto l = loader(kSmallCentre);
-    for (int i = 0; i < 2; ++i) {
-        Clock::setNow(Clock::now().addSecs(3 * 3600));
-        l->onRefreshData();
-        EXPECT_FALSE(l->isRunning());
+    int calls = 0;
+    l->setDownloader(fakeDownload(elements(2), &calls));
+    l->onRefreshData();
+    EXPECT_TRUE(l->isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows(kSmallCentre), 2);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    // From that success on the hour counts.
+    l->onRefreshData();
+    EXPECT_FALSE(l->isRunning());
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 60 minutes"));
+}
+
+// What the service answers against what the centre held: the rows, the download time and
+// the requests before and after. An empty answer never wipes a roll we hold.
+TEST_F(VoterListLoaderTest, RefreshAndFirstDownloadAgainstTheService)
+{
+    using F = TestService::Failure;
+    const QString earlier = QStringLiteral("2025-01-31 14:05:09.123");
+    const QString later = QStringLiteral("2025-01-31 15:06:09.123");
+    const struct {
+        const char *name;
+        bool held;       // the centre holds its 48 rows, downloaded at `earlier`
+        F answer;        // what the service does with the next request
+        qint64 rowsAfter;
+        std::optional<QString> timeAfter;
+        std::optional<QString> snackBar; // the start of the one snack bar, none: no snack bar
+        bool hasError;
+    } cases[] = {
+        {"first download answered with the roll", false, F::None, 48, earlier, std::nullopt, false},
+        {"first download answered empty stores an empty centre", false, F::EmptyList, 0, earlier, std::nullopt, false},
+        {"first download that fails stores nothing", false, F::ServerError, 0, std::nullopt, L::loadFailedText, true},
+        {"refresh answered with the roll replaces it", true, F::None, 48, later, std::nullopt, false},
+        {"refresh answered empty keeps the rows and the time", true, F::EmptyList, 48, earlier, L::emptyReplyKeptText, false},
+        {"refresh that fails keeps the rows and the time", true, F::ServerError, 48, earlier, L::loadFailedText, false},
+        {"refresh whose connection drops keeps the rows and the time", true, F::DropConnection, 48, earlier,
+         L::loadFailedText, false},
+    };
+    env.startService();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Clock::setNow(QDateTime(QDate(2025, 1, 31), QTime(14, 5, 9, 123)));
+        database(kSmallCentre)->deleteVotersByCenter(QStringLiteral("5013"));
+        LocalSave::remove(L::downloadedTimeKey(kSmallCentre));
+        if (c.held) {
+            ASSERT_TRUE(run(*loader(kSmallCentre)));
+            ASSERT_EQ(rows(kSmallCentre), 48);
+            Clock::setNow(Clock::now().addSecs(61 * 60));
+        }
+        env.service->clearRequests();
+        env.service->setFailure("/api/voter/center", c.answer);
+        feedback.snackBars.clear();
+        listed = 0;
+
+        auto l = loader(kSmallCentre);
+        bool finished = false;
+        QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
+        if (c.held)
+            l->onRefreshData();
+        else
+            l->loadVoterDataOfCenter();
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+        env.service->clearFailures();
+
+        EXPECT_EQ(centreRequests().size(), 1u) << "sent once";
+        EXPECT_EQ(rows(kSmallCentre), c.rowsAfter);
+        EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), c.timeAfter);
+        EXPECT_EQ(l->hasError(), c.hasError);
+        EXPECT_FALSE(l->isLoading());
+        EXPECT_EQ(listed, c.hasError ? 0 : 1);
+        if (c.snackBar) {
+            ASSERT_EQ(feedback.snackBars.size(), 1u);
+            EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+            EXPECT_TRUE(feedback.snackBars[0].text.startsWith(*c.snackBar)) << feedback.snackBars[0].text.toStdString();
+        } else {
+            EXPECT_TRUE(feedback.snackBars.empty());
+        }
+        EXPECT_FALSE(L::importPending(kSmallCentre));
     }
-    ASSERT_EQ(feedback.snackBars.size(), 2u);
-    EXPECT_EQ(feedback.snackBars[1].text, QStringLiteral("Data can be refreshed after 60 minutes"));
+}
+
+TEST_F(VoterListLoaderTest, FailedFirstDownloadCanBeRetriedAtOnce)
+{
+    env.startService();
+    env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+    ASSERT_TRUE(l->hasError());
+    env.service->clearFailures();
+
+    l->onRefreshData(); // the same minute
+    EXPECT_TRUE(l->isRunning());
+    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
+    EXPECT_EQ(centreRequests().size(), 2u);
+    EXPECT_FALSE(l->hasError());
+    EXPECT_EQ(rows(kSmallCentre), 48);
+    EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), QStringLiteral("2025-01-31 14:05:09.123"));
+    EXPECT_EQ(feedback.snackBars.size(), 1u) << "only the first failure";
+}
+
+TEST_F(VoterListLoaderTest, RequestBodyKeepsItsKeyOrder)
+{
+    env.startService();
+    ASSERT_TRUE(run(*loader(kSmallCentre)));
+    ASSERT_EQ(centreRequests().size(), 1u);
+    EXPECT_EQ(centreRequests()[0].body, R"({"userId":42,"centerId":5013})");
 }
 
 TEST_F(VoterListLoaderTest, ImportFailingBetweenBatchesIsDownloadedAgainOnTheNextOpen)
@@ -583,7 +684,7 @@ TEST_F(VoterListLoaderTest, TheReplyIsReadOffTheUiThreadAndAClosedScreenGetsNoth
         ~Release() { semaphore.release(8); } // a failed check never leaves the worker waiting
     } release{go};
     std::atomic<bool> readOffUiThread{false};
-    auto readAfterTheWord = [&](QObject *context, QObject *receiver, const json &, qint64 centerId,
+    auto readAfterTheWord = [&](QObject *context, QObject *receiver, const nlohmann::ordered_json &, qint64 centerId,
                                 L::RecordsCallback done, ProgressCallback progress) {
         auto reply = std::make_shared<VoterReply>();
         decodeOffThread(

@@ -4,6 +4,7 @@
 #include "service/navigation.h"
 #include "service/voter_list_parent_state.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -533,6 +534,73 @@ TEST_F(LoadTest, OnlyTheNewestLoadSetsTheTree)
     EXPECT_EQ(divisionNames(state), QStringList{QStringLiteral("সর্বশেষ")});
     downloads.succeed(4, divisions({"দেরিতে"}));
     EXPECT_EQ(divisionNames(state), QStringList{QStringLiteral("সর্বশেষ")});
+}
+
+// What the service answers against what the box held: the stored tree, the download time
+// and the requests before and after. A tree without divisions never replaces one with some.
+TEST(LookupAgainstTheService, AnEmptyTreeNeverWipesTheStoredOne)
+{
+    using F = TestService::Failure;
+    const json held = divisions({"খুলনা", "সিলেট"});
+    const QString heldTime = QStringLiteral("2026-01-11 08:00:00.000");
+    const QString now = QStringLiteral("2026-01-12 09:30:15.250");
+    const struct {
+        const char *name;
+        bool stored;
+        F answer;
+        bool keepsStored; // box and time as before
+        bool emptyAfter;  // the box holds an empty list afterwards
+        bool snackBar;
+    } cases[] = {
+        {"a full tree replaces the stored one", true, F::None, false, false, false},
+        {"an empty tree keeps the stored one", true, F::EmptyList, true, false, true},
+        {"an empty tree with nothing stored is stored", false, F::EmptyList, false, true, false},
+        {"a failed download keeps the stored one", true, F::ServerError, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TestEnv env;
+        env.startService();
+        HiveDatabase::initialize();
+        Clock::setNow(QDateTime(QDate(2026, 1, 12), QTime(9, 30, 15, 250)));
+        RecordingFeedback feedback;
+        ScreenStack stack;
+        ScreenStack::setCurrent(&stack);
+        auto *screen = new QObject;
+        stack.push(screen);
+        if (c.stored) {
+            HiveDatabase::set(VoterListParentState::lookupBoxKey, held);
+            LocalSave::set(VoterListParentState::downloadedTimeKey, heldTime);
+        }
+        env.service->setFailure("/api/data/object/lookup", c.answer);
+
+        VoterListParentState state;
+        state.setContext(screen);
+        bool finished = false;
+        QObject::connect(&state, &VoterListParentState::loadFinished, [&finished] { finished = true; });
+        state.loadLookUpData(/*online=*/true);
+        ASSERT_TRUE(waitUntil([&] { return finished; }));
+
+        EXPECT_EQ(env.service->requestsTo("/api/data/object/lookup").size(), 1u);
+        const json box = HiveDatabase::get(VoterListParentState::lookupBoxKey);
+        const auto time = LocalSave::get(VoterListParentState::downloadedTimeKey);
+        if (c.keepsStored) {
+            EXPECT_EQ(box, held);
+            EXPECT_EQ(time, heldTime);
+        } else {
+            EXPECT_EQ(box.empty(), c.emptyAfter);
+            EXPECT_EQ(time, now);
+        }
+        if (c.keepsStored && c.answer == F::EmptyList) {
+            EXPECT_FALSE(state.isLoading());
+            EXPECT_EQ(divisionNames(state), (QStringList{QStringLiteral("খুলনা"), QStringLiteral("সিলেট")}));
+        }
+        const auto shown = std::count_if(feedback.snackBars.begin(), feedback.snackBars.end(), [](const auto &b) {
+            return b.text == VoterListParentState::emptyTreeKeptText;
+        });
+        EXPECT_EQ(shown, c.snackBar ? 1 : 0);
+        ScreenStack::setCurrent(nullptr);
+    }
 }
 
 // ---- Opening centres -----------------------------------------------------------------

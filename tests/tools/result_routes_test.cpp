@@ -52,7 +52,11 @@ TEST(ResultSample, MapListsEverySeatWithVariedLeaders)
         // The service's seat names are the seat table's Bangla names (Feni-1 aside).
         if (i + 1 != 265)
             EXPECT_EQ(seat.constituencyName.toStdString(), ashonList()[i]["constituencyNameBn"].get<std::string>());
-        EXPECT_GT(seat.totalNum, 150000);
+        // Seat 299 has no centre sheet at all, so nothing to sum.
+        if (i + 1 == 299)
+            EXPECT_EQ(seat.totalNum, 0);
+        else
+            EXPECT_GT(seat.totalNum, 150000);
         EXPECT_LE(seat.totalSubmitted, seat.totalEnrolled);
         EXPECT_LE(seat.totalEnrolled, seat.totalCenter);
         qint64 parties = 0, best = 0;
@@ -66,6 +70,13 @@ TEST(ResultSample, MapListsEverySeatWithVariedLeaders)
         }
         EXPECT_LE(parties, seat.castingNum);
         EXPECT_LE(seat.castingNum, seat.totalNum);
+        // Seat 150's two leaders tie.
+        if (i + 1 == 150) {
+            int atBest = 0;
+            for (std::size_t p = 0; p < kResultPartyCountTotal; ++p)
+                atBest += seat.partyCount(p) == best;
+            EXPECT_EQ(atBest, 2);
+        }
         if (seat.totalSubmitted == 0)
             ++nothingYet;
         else {
@@ -111,10 +122,14 @@ TEST(ResultSample, SeatSheetsAgreeWithTheMapSaveAFewDeliberateMismatches)
         const json &d = sheets["districtResult"], &u = sheets["upazillaResult"], &c = sheets["centerResult"];
         ASSERT_EQ(d.size(), 1u);
         ASSERT_GE(u.size(), 1u);
-        ASSERT_GE(c.size(), 90u);
         EXPECT_EQ(d[0]["fileName"], "জেলা");
         EXPECT_EQ(u[0]["fileName"], "উপজেলা");
-        EXPECT_EQ(c[0]["fileName"], "সেন্টার");
+        if (seat == 299) {
+            EXPECT_TRUE(c.empty()) << "the seat without centre sheets";
+        } else {
+            ASSERT_GE(c.size(), 90u);
+            EXPECT_EQ(c[0]["fileName"], "সেন্টার");
+        }
         const auto seatOnMap = ConstituencyResultModel::fromJson(list[size_t(seat - 1)]);
         Figures mapFigures{seatOnMap.totalNum, seatOnMap.castingNum, seatOnMap.totalCenter, seatOnMap.totalEnrolled,
                            seatOnMap.totalSubmitted};

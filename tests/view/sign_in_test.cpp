@@ -90,7 +90,7 @@ TEST_F(SignInTest, TheFieldHidesTheTokenAndTheButtonStoresIt)
     auto *line = qobject_cast<QLineEdit *>(screen->tokenField()->editor());
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(screen->logInButton()->options().label, QStringLiteral("এখন লগউন করুন"));
+    EXPECT_EQ(screen->logInButton()->options().label, QStringLiteral("এখন লগইন করুন"));
     EXPECT_TRUE(screen->logInButton()->options().outlined);
 
     // Blanks: nothing stored, the screen stays.

@@ -33,7 +33,7 @@ TEST_F(SnackFixture, TextsAndColoursByKind)
     const QRgb primary = Material::scheme().primary.rgba();
     const std::vector<Case> cases = {
         {"error", [&] { SnackBarMessage::error(env.first, QStringLiteral("ভুল")); },
-         QStringLiteral("somethingWentWrong: ভুল"), 0xFFF44336u, 0xFFFFFFFFu},
+         QStringLiteral("কিছু একটা ভুল হয়েছে: ভুল"), 0xFFF44336u, 0xFFFFFFFFu},
         {"error without title", [&] { SnackBarMessage::error(env.first, QStringLiteral("ভুল"), true); },
          QStringLiteral("ভুল"), 0xFFF44336u, 0xFFFFFFFFu},
         {"success", [&] { SnackBarMessage::success(env.first, QStringLiteral("হয়েছে")); },
@@ -70,7 +70,7 @@ TEST_F(SnackFixture, SecondReplacesFirstAndEachIsGoneAfter3500ms)
     WidgetEnv::settle();
     EXPECT_TRUE(first.isNull());
     ASSERT_NE(host()->current(), nullptr);
-    EXPECT_EQ(shown(), QStringLiteral("somethingWentWrong: দ্বিতীয়"));
+    EXPECT_EQ(shown(), QStringLiteral("কিছু একটা ভুল হয়েছে: দ্বিতীয়"));
 
     // In (250 ms), then 3500 ms on screen.
     clock.advance(SnackBarHost::transitionMs + SnackBarHost::displayMs - 100);

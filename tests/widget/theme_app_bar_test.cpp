@@ -209,7 +209,8 @@ TEST_F(AppBarTest, MenuRefreshRunsTheTestAnewAtEveryChoice)
     int refreshed = 0;
     ThemeAppBarArgs args;
     args.onRefreshData = counter(refreshed);
-    args.centerIdToCheckRefresh = 6101; // nothing stored: counts as downloaded now
+    args.centerIdToCheckRefresh = 6101;
+    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_6101"), LocalSave::dateTimeText(Clock::now()));
     AppBar *bar = show(400, args);
     ASSERT_TRUE(bar->isPopupForm());
     const auto items = bar->menuItems();

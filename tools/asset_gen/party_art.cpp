@@ -1,4 +1,5 @@
 // Party badges, the fallback/app logo and the black-and-white voter-slip banner.
+#include "alliance_mark.h"
 #include "asset_gen.h"
 #include "data/political_parties.h"
 
@@ -125,46 +126,21 @@ void drawSlipBanner(AssetContext &ctx)
     p.drawLine(QPointF(294, 30), QPointF(294, 140));
     p.drawLine(QPointF(486, 30), QPointF(486, 140));
 
-    // Alliance mark: a ring of eleven stars around a boat.
-    const QPointF c(390, 85);
-    p.setPen(QPen(Qt::black, 5));
-    p.setBrush(Qt::NoBrush);
-    p.drawEllipse(c, 70, 70);
-    p.setPen(Qt::NoPen);
-    p.setBrush(Qt::black);
-    for (int i = 0; i < 11; ++i) {
-        const qreal a = (i / 11.0) * 2 * M_PI - M_PI / 2;
-        const QPointF s = c + QPointF(std::cos(a) * 56, std::sin(a) * 56);
-        QPainterPath star;
-        for (int k = 0; k < 10; ++k) {
-            const qreal r = k % 2 ? 3.2 : 8;
-            const qreal b = k * M_PI / 5 - M_PI / 2;
-            const QPointF pt = s + QPointF(std::cos(b) * r, std::sin(b) * r);
-            k ? star.lineTo(pt) : star.moveTo(pt);
-        }
-        star.closeSubpath();
-        p.drawPath(star);
-    }
-    QPainterPath boat;
-    boat.moveTo(c + QPointF(-38, 8));
-    boat.lineTo(c + QPointF(38, 8));
-    boat.lineTo(c + QPointF(24, 28));
-    boat.lineTo(c + QPointF(-24, 28));
-    boat.closeSubpath();
-    p.drawPath(boat);
-    QPainterPath sail;
-    sail.moveTo(c + QPointF(-2, -34));
-    sail.lineTo(c + QPointF(-2, 2));
-    sail.lineTo(c + QPointF(-30, 2));
-    sail.closeSubpath();
-    p.drawPath(sail);
-    p.drawRect(QRectF(c.x() - 2, c.y() - 36, 4, 44));
+    // The alliance mark, black on white.
+    drawAllianceMark(p, QPointF(390, 85), 70,
+                     {.ring = Qt::black,
+                      .field = Qt::white,
+                      .box = Qt::black,
+                      .slot = Qt::white,
+                      .ballot = Qt::white,
+                      .ballotEdge = Qt::black,
+                      .tick = Qt::black});
 
     bold.setPixelSize(34);
     p.setPen(Qt::black);
     p.setFont(bold);
     p.drawText(QRectF(494, 18, 272, 134), Qt::AlignCenter | Qt::TextWordWrap,
-               QStringLiteral("গণভোটে\n'হ্যা' দিন"));
+               QStringLiteral("গণভোটে\n'হ্যাঁ' দিন"));
     p.end();
     ctx.save(img, QStringLiteral("assets/images/voter_slip_banner.jpg"), 90);
 }

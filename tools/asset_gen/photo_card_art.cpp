@@ -9,6 +9,7 @@
 //
 // Everything is drawn in the face's logical pixels (1200 wide) and saved at 1.5 times
 // that, the size the card is exported at.
+#include "alliance_mark.h"
 #include "asset_gen.h"
 
 #include <QFontMetricsF>
@@ -80,44 +81,17 @@ QPainterPath star(QPointF c, qreal outer, qreal inner)
     return path;
 }
 
-// The alliance mark: eleven stars in a ring around a boat under sail, on a red sun.
-void drawAllianceMark(QPainter &p, QPointF c, qreal r)
+// The alliance mark in the card's gold and green.
+void drawCardAllianceMark(QPainter &p, QPointF c, qreal r)
 {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(kGold);
-    p.drawEllipse(c, r, r);
-    p.setBrush(kGreenBottom);
-    p.drawEllipse(c, r * 0.9, r * 0.9);
-    p.setBrush(kGold);
-    for (int i = 0; i < 11; ++i) {
-        const qreal a = (i / 11.0) * 2 * M_PI - M_PI / 2;
-        p.drawPath(star(c + QPointF(std::cos(a), std::sin(a)) * r * 0.74, r * 0.12, r * 0.05));
-    }
-    p.setBrush(kRed);
-    p.drawEllipse(c + QPointF(0, -r * 0.04), r * 0.42, r * 0.42);
-    // The boat and its sail.
-    p.setBrush(Qt::white);
-    QPainterPath hull;
-    hull.moveTo(c + QPointF(-r * 0.5, r * 0.16));
-    hull.lineTo(c + QPointF(r * 0.5, r * 0.16));
-    hull.quadTo(c + QPointF(r * 0.36, r * 0.42), c + QPointF(r * 0.24, r * 0.42));
-    hull.lineTo(c + QPointF(-r * 0.24, r * 0.42));
-    hull.quadTo(c + QPointF(-r * 0.36, r * 0.42), c + QPointF(-r * 0.5, r * 0.16));
-    p.drawPath(hull);
-    QPainterPath sail;
-    sail.moveTo(c + QPointF(r * 0.02, -r * 0.46));
-    sail.quadTo(c + QPointF(r * 0.36, -r * 0.12), c + QPointF(r * 0.34, r * 0.1));
-    sail.lineTo(c + QPointF(r * 0.02, r * 0.1));
-    sail.closeSubpath();
-    p.drawPath(sail);
-    QPainterPath jib;
-    jib.moveTo(c + QPointF(-r * 0.04, -r * 0.36));
-    jib.lineTo(c + QPointF(-r * 0.04, r * 0.1));
-    jib.lineTo(c + QPointF(-r * 0.3, r * 0.1));
-    jib.closeSubpath();
-    p.drawPath(jib);
-    p.restore();
+    drawAllianceMark(p, c, r,
+                     {.ring = kGold,
+                      .field = kGreenBottom,
+                      .box = Qt::white,
+                      .slot = kGreenBottom,
+                      .ballot = QColor(0xFB, 0xF7, 0xEC),
+                      .ballotEdge = QColor(),
+                      .tick = kTeal});
 }
 
 // The lead party's symbol: a covered wagon of a caravan, in the party's colour.
@@ -236,8 +210,8 @@ void drawGround(QPainter &p, const FacePlaces &f)
 void drawHeader(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
     const qreal markR = f.headerHeight * 0.36;
-    drawAllianceMark(p, QPointF(40 + markR, f.headerHeight / 2 + 4), markR);
-    drawAllianceMark(p, QPointF(kWidth - 40 - markR, f.headerHeight / 2 + 4), markR);
+    drawCardAllianceMark(p, QPointF(40 + markR, f.headerHeight / 2 + 4), markR);
+    drawCardAllianceMark(p, QPointF(kWidth - 40 - markR, f.headerHeight / 2 + 4), markR);
     drawCentredText(p, QRectF(160, 8, kWidth - 320, f.headerHeight - 40), f.title, boldFont(ctx, 58), kGold);
     drawCentredText(p, QRectF(160, f.headerHeight - 46, kWidth - 320, 40),
                     QStringLiteral("জাতীয় সংসদ নির্বাচন · ভোটকেন্দ্রে আসুন, ভোট দিন"), boldFont(ctx, 24),
@@ -317,8 +291,8 @@ void drawCandidateCorner(QPainter &p, const AssetContext &ctx, const FacePlaces 
 // mark, a column centred over the referendum line the program writes at right 180.
 void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FacePlaces &f)
 {
-    const QString referendum = QStringLiteral("গণভোটে 'হ্যা' দিন");
-    const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
+    const QString referendum = QStringLiteral("গণভোটে 'হ্যাঁ' দিন");
+    const QString call = QStringLiteral("কোরাভান মার্কায় ভোট দিন");
     // Centred over the referendum line, but never out of the box that covers it for
     // another party.
     const qreal centre = std::min(kWidth - 180 - textWidth(ctx, 30, referendum) / 2,
@@ -348,7 +322,7 @@ void drawLeadPartyBlock(QPainter &p, const AssetContext &ctx, const FacePlaces &
     drawCaravan(p, square.center() + QPointF(-6, 4), 165, kTeal);
 
     drawCentredText(p, QRectF(centre - 300, callTop, 600, callHeight), call, boldFont(ctx, 42), Qt::white);
-    drawAllianceMark(p, QPointF(centre, markTop + 50), 50);
+    drawCardAllianceMark(p, QPointF(centre, markTop + 50), 50);
 }
 
 void drawNamesPanel(QPainter &p)
@@ -371,8 +345,8 @@ void drawVoterSlipArea(QPainter &p, const AssetContext &ctx)
     p.drawRoundedRect(card, 22, 22);
     // A faded alliance mark and ruled lines: the look of a roll entry.
     p.setOpacity(0.08);
-    drawAllianceMark(p, QPointF(slip.left() + 170, slip.center().y()), 130);
-    drawAllianceMark(p, QPointF(slip.right() - 170, slip.center().y()), 130);
+    drawCardAllianceMark(p, QPointF(slip.left() + 170, slip.center().y()), 130);
+    drawCardAllianceMark(p, QPointF(slip.right() - 170, slip.center().y()), 130);
     p.setOpacity(1);
     p.setPen(QPen(QColor(0, 0, 0, 18), 2));
     for (qreal y = slip.top() + 40; y < slip.bottom(); y += 44)
@@ -471,7 +445,7 @@ void drawTessaran(AssetContext &ctx)
     img.fill(Qt::transparent);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
-    drawAllianceMark(p, QPointF(150, 150), 146);
+    drawCardAllianceMark(p, QPointF(150, 150), 146);
     p.end();
     ctx.save(img, QStringLiteral("assets/tessaran.png"));
 }

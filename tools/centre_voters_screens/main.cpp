@@ -1,7 +1,8 @@
 // Renders the voter list of one centre offscreen and saves PNG files: the loading view
 // while the large centre downloads and imports, the loaded list (wide and narrow), and
-// the list mid-search (plain and wide, ranked and narrow, advanced), and the error view
-// of a centre whose download failed. The local service runs in-process.
+// the list mid-search (plain and wide, ranked and narrow, advanced), a refresh answered by
+// an empty roll (the stored list kept, wide and narrow), and the error view of a centre
+// whose download failed. The local service runs in-process.
 // Not part of the application.
 #include "config/settings.h"
 #include "database/center_database_factory.h"
@@ -124,6 +125,23 @@ int main(int argc, char **argv)
         screen->search().filterVotersAdvanced();
         pump(150);
         save(&window, QStringLiteral("centre_voters_search_advanced"));
+    }
+    {
+        // A refresh answered by an empty roll: the stored list stays, the snack bar says so.
+        auto *screen = open(5021, "কাশিমপুর উচ্চ বিদ্যালয়");
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        waitLoaded(screen);
+        service.setFailure("/api/voter/center", TestService::Failure::EmptyList);
+        screen->loader().loadVoterDataOfCenter(true);
+        waitLoaded(screen);
+        save(&window, QStringLiteral("centre_voters_empty_refresh_kept_wide"));
+        service.setFailure("/api/voter/center", TestService::Failure::EmptyList);
+        window.resize(420, 800);
+        screen->loader().loadVoterDataOfCenter(true);
+        waitLoaded(screen);
+        save(&window, QStringLiteral("centre_voters_empty_refresh_kept_narrow"));
     }
     {
         service.setFailure("/api/voter/center", TestService::Failure::ServerError);

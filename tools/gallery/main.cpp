@@ -134,7 +134,7 @@ void snackBars()
         {AlertType::error, QStringLiteral("ইন্টারনেট সংযোগ নেই"), QStringLiteral("অ্যাপ অফলাইন মোডে চলছে..."), false},
         {AlertType::info, QStringLiteral("ইনফরমেশন"), QStringLiteral("৪৫ মিনিট পরে আবার রিফ্রেশ করা যাবে"), false},
         {AlertType::warning, QStringLiteral("সতর্কতা"), QStringLiteral("কিছু ছবি পাওয়া যায়নি"), false},
-        {AlertType::error, QStringLiteral("somethingWentWrong"), QStringLiteral("শিরোনাম ছাড়া একটি ত্রুটি বার্তা"), true},
+        {AlertType::error, QStringLiteral("কিছু একটা ভুল হয়েছে"), QStringLiteral("শিরোনাম ছাড়া একটি ত্রুটি বার্তা"), true},
     };
     for (const SnackBarRequest &r : requests) {
         auto *bar = new SnackBar(r);

@@ -9,6 +9,8 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_result.h"
 #include "provider/provider_splash.h"
+#include "provider/provider_whole_country_map.h"
+#include "service/map_cache.h"
 #include "sample_users.h"
 #include "service/hive_database.h"
 #include "service/print.h"
@@ -87,6 +89,24 @@ void tap(QWidget *overlayHost)
     QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center());
 }
 
+// A point inside the seat with this id, as the map's own hit test sees it.
+std::optional<LatLng> pointInSeat(const ProviderWholeCountryMap &map, const QString &id)
+{
+    for (const GeoFeatureModel &f : map.features) {
+        if (f.id() != id)
+            continue;
+        const LatLngBounds b = calculateBounds({f});
+        for (int i = 1; i < 40; ++i)
+            for (int j = 1; j < 40; ++j) {
+                const LatLng p{b.southWest.latitude + (b.northEast.latitude - b.southWest.latitude) * i / 40.0,
+                               b.southWest.longitude + (b.northEast.longitude - b.southWest.longitude) * j / 40.0};
+                if (const GeoFeatureModel *hit = map.findConstituencyAtPoint(p); hit && hit->id() == id)
+                    return p;
+            }
+    }
+    return std::nullopt;
+}
+
 void run(const QString &prefix, QSize size)
 {
     auto *screen = new ElectionResult;
@@ -95,6 +115,16 @@ void run(const QString &prefix, QSize size)
     window.show();
     waitUntil(idle);
     save(&window, prefix + QStringLiteral("_1_whole_country"));
+
+    // Seat 54 chosen on the map, then the map back to all seats.
+    ProviderWholeCountryMap &map = AppRoot::read<ProviderWholeCountryMap>();
+    if (const auto point = pointInSeat(map, QStringLiteral("54"))) {
+        map.handleMapTap(*point, screen);
+        waitUntil([] { return !AppRoot::read<ProviderResult>().loadingCenters(); }, 900);
+        save(&window, prefix + QStringLiteral("_1b_whole_country_seat_54"));
+        map.resetMap();
+        waitUntil([] { return true; }, 300);
+    }
 
     screen->tabController()->setIndex(1);
     waitUntil(idle, 900);
@@ -203,6 +233,7 @@ int main(int argc, char **argv)
     }
     Settings::setInstance(*settings);
     HiveDatabase::initialize();
+    MapCache::initMapCache();
     FakeConnectivity online({ConnectionKind::wifi});
     StartUp::registerProviders();
     MyApp::installStartScreens();

@@ -23,6 +23,8 @@
 #include "widget/material.h"
 #include "widget/network_image.h"
 
+#include "widget/navigator_view.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -126,6 +128,25 @@ void shootHome(const char *user, const QString &name)
     }
 }
 
+// A worker's first start on a 1366 x 768 laptop (the window's client area under a task bar
+// and a title bar): the home shell with the welcome bar naming them.
+void shootWelcome(const char *user, const QString &name)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(user)->token));
+    AppWindow window(new Home);
+    window.resize(1366, 728 - 33);
+    window.show();
+    pump(200);
+    std::optional<bool> loaded;
+    AppRoot::read<ProviderAuth>().getUserInfo(window.navigator()->currentPage(), [&](bool ok) { loaded = ok; });
+    QElapsedTimer t;
+    t.start();
+    while (!loaded && t.elapsed() < 5000)
+        pump(20);
+    pump(400);
+    save(&window, name);
+}
+
 void shootSignIn(bool online, const QString &name)
 {
     for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
@@ -191,6 +212,7 @@ int main(int argc, char **argv)
         AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
         shootHome("contributor", QStringLiteral("home_worker"));
         shootHome("visitor", QStringLiteral("home_visitor"));
+        shootWelcome("contributor", QStringLiteral("welcome_1366x768"));
     }
     AppRoot::reset();
     HiveDatabase::closeForTests();

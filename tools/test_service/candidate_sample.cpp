@@ -1,5 +1,7 @@
 #include "candidate_sample.h"
 
+#include "sample_seats.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QPainter>
@@ -11,47 +13,6 @@
 
 namespace candidate_sample {
 namespace {
-
-struct District {
-    int seats;
-    const char *en;
-    const char *bn;
-};
-
-// Districts in seat order; each owns the next run of seat numbers.
-constexpr District kDistricts[] = {
-    {2, "Panchagarh", "পঞ্চগড়"},       {3, "Thakurgaon", "ঠাকুরগাঁও"},     {6, "Dinajpur", "দিনাজপুর"},
-    {4, "Nilphamari", "নীলফামারী"},     {3, "Lalmonirhat", "লালমনিরহাট"},  {6, "Rangpur", "রংপুর"},
-    {4, "Kurigram", "কুড়িগ্রাম"},        {5, "Gaibandha", "গাইবান্ধা"},       {2, "Joypurhat", "জয়পুরহাট"},
-    {7, "Bogura", "বগুড়া"},             {3, "Chapai Nawabganj", "চাঁপাইনবাবগঞ্জ"}, {6, "Naogaon", "নওগাঁ"},
-    {6, "Rajshahi", "রাজশাহী"},         {4, "Natore", "নাটোর"},             {6, "Sirajganj", "সিরাজগঞ্জ"},
-    {5, "Pabna", "পাবনা"},              {2, "Meherpur", "মেহেরপুর"},         {4, "Kushtia", "কুষ্টিয়া"},
-    {2, "Chuadanga", "চুয়াডাঙ্গা"},       {4, "Jhenaidah", "ঝিনাইদহ"},        {6, "Jashore", "যশোর"},
-    {2, "Magura", "মাগুরা"},            {2, "Narail", "নড়াইল"},             {3, "Bagerhat", "বাগেরহাট"},
-    {6, "Khulna", "খুলনা"},             {4, "Satkhira", "সাতক্ষীরা"},        {2, "Barguna", "বরগুনা"},
-    {4, "Patuakhali", "পটুয়াখালী"},      {4, "Bhola", "ভোলা"},               {6, "Barishal", "বরিশাল"},
-    {2, "Jhalokathi", "ঝালকাঠি"},       {3, "Pirojpur", "পিরোজপুর"},        {8, "Tangail", "টাঙ্গাইল"},
-    {5, "Jamalpur", "জামালপুর"},        {3, "Sherpur", "শেরপুর"},           {11, "Mymensingh", "ময়মনসিংহ"},
-    {5, "Netrokona", "নেত্রকোণা"},       {6, "Kishoreganj", "কিশোরগঞ্জ"},    {3, "Manikganj", "মানিকগঞ্জ"},
-    {3, "Munshiganj", "মুন্সীগঞ্জ"},     {20, "Dhaka", "ঢাকা"},             {6, "Gazipur", "গাজীপুর"},
-    {5, "Narsingdi", "নরসিংদী"},        {5, "Narayanganj", "নারায়ণগঞ্জ"},   {2, "Rajbari", "রাজবাড়ী"},
-    {4, "Faridpur", "ফরিদপুর"},         {3, "Gopalganj", "গোপালগঞ্জ"},      {3, "Madaripur", "মাদারীপুর"},
-    {3, "Shariatpur", "শরীয়তপুর"},       {5, "Sunamganj", "সুনামগঞ্জ"},       {6, "Sylhet", "সিলেট"},
-    {4, "Moulvibazar", "মৌলভীবাজার"},    {4, "Habiganj", "হবিগঞ্জ"},          {6, "Brahmanbaria", "ব্রাহ্মণবাড়িয়া"},
-    {11, "Cumilla", "কুমিল্লা"},         {5, "Chandpur", "চাঁদপুর"},          {3, "Feni", "ফেনী"},
-    {6, "Noakhali", "নোয়াখালী"},         {4, "Lakshmipur", "লক্ষ্মীপুর"},     {16, "Chattogram", "চট্টগ্রাম"},
-    {4, "Cox's Bazar", "কক্সবাজার"},     {1, "Khagrachhari", "খাগড়াছড়ি"},   {1, "Rangamati", "রাঙ্গামাটি"},
-    {1, "Bandarban", "বান্দরবান"},
-};
-
-constexpr int seatTotal()
-{
-    int n = 0;
-    for (const District &d : kDistricts)
-        n += d.seats;
-    return n;
-}
-static_assert(seatTotal() == 300, "the districts must own exactly 300 seats");
 
 struct Part {
     const char *bn;
@@ -122,12 +83,13 @@ bool isFemale(int seat)
     return seat % 11 == 4;
 }
 
-Seat makeSeat(int number, const District &d, int inDistrict)
+Seat makeSeat(int number)
 {
     Seat s;
     s.number = number;
-    s.nameBn = singleLetterNukta(std::string(d.bn) + "-" + banglaDigits(inDistrict));
-    s.nameEn = std::string(d.en) + "-" + std::to_string(inDistrict);
+    // Named as the lookup tree and the result list name the seat.
+    s.nameBn = singleLetterNukta(sample::sampleSeat(number).nameBn);
+    s.nameEn = sample::sampleSeat(number).nameEn;
 
     std::mt19937 rng = seatRng(number, 0x5eed);
     std::string bn;
@@ -349,26 +311,34 @@ const std::vector<Seat> &seats()
 {
     static const std::vector<Seat> list = [] {
         std::vector<Seat> out;
-        int number = 0;
-        for (const District &d : kDistricts)
-            for (int i = 1; i <= d.seats; ++i)
-                out.push_back(makeSeat(++number, d, i));
+        for (const sample::SampleSeat &seat : sample::sampleSeats())
+            out.push_back(makeSeat(seat.number));
         return out;
     }();
     return list;
 }
 
-std::string sheetCsv()
+std::string sheetCsv(const std::string &dropColumn)
 {
     std::string out;
-    for (std::size_t c = 0; c < columns().size(); ++c)
-        out += (c ? "," : "") + columns()[c];
+    bool first = true;
+    for (std::size_t c = 0; c < columns().size(); ++c) {
+        if (columns()[c] == dropColumn)
+            continue;
+        out += (first ? "" : ",") + columns()[c];
+        first = false;
+    }
     for (const Seat &s : seats()) {
         const std::string cells[] = {threeDigits(s.number), std::to_string(s.number), s.nameBn, s.nameEn, s.candidateEn,
                                      s.candidateBn, s.candidateEn, s.party, s.partyFullName};
         out += "\r\n";
-        for (std::size_t c = 0; c < std::size(cells); ++c)
-            out += (c ? "," : "") + csvCell(cells[c]);
+        first = true;
+        for (std::size_t c = 0; c < std::size(cells); ++c) {
+            if (columns()[c] == dropColumn)
+                continue;
+            out += (first ? "" : ",") + csvCell(cells[c]);
+            first = false;
+        }
     }
     return out;
 }

@@ -3,10 +3,12 @@
 // The sample candidate spreadsheet: one alliance candidate for each of the 300 seats
 // (sample people, not real ones) and a drawn portrait per seat. Deterministic.
 //
-// Bangla seat names are written as the district's name, "-" and the seat's number in
-// the district in Bangla digits ("ঢাকা-১৪"), with ড় ঢ় য় as single letters, as the
+// Seats are named as the seat table names them (sample_seats.h: "ঢাকা-১৪", a district
+// of one seat without a number, "বান্দরবান"), with ড় ঢ় য় as single letters, as the
 // published sheet writes them (voter records often spell them with a separate nukta).
 #include <string>
+
+class TestService;
 #include <vector>
 
 namespace candidate_sample {
@@ -29,7 +31,8 @@ const std::vector<std::string> &columns();
 // The sheet as the spreadsheet's CSV export gives it: CR LF between rows, cells
 // quoted only where they hold ",", '"' or a line break; "constituencyId" zero-padded
 // ("007", unquoted, so readers take it for the number 7), "constituency" the plain number.
-std::string sheetCsv();
+// `dropColumn`: a column left out of every row.
+std::string sheetCsv(const std::string &dropColumn = {});
 
 // The seat whose Bangla name is exactly `nameBn`, or 0.
 int seatByName(const std::string &nameBn);
@@ -38,5 +41,16 @@ int seatByName(const std::string &nameBn);
 std::string portraitPng(int seat);
 
 std::string banglaDigits(int value);
+
+// What the sheet address answers on one running service (tests and /__control/sheet):
+//   normal      the 300 seats
+//   headerOnly  the header row alone
+//   badUtf8     the sheet with one byte that is not UTF-8
+//   shortRow    the sheet with one row of two cells in the middle
+//   noParty     the sheet without its "party" column
+//   noSeatId    the sheet without its "constituencyId" column
+// A 500 or a silent server come from the failure switches (path "/sheet/").
+enum class SheetVariant { normal, headerOnly, badUtf8, shortRow, noParty, noSeatId };
+void setSheetVariant(TestService &service, SheetVariant variant);
 
 } // namespace candidate_sample

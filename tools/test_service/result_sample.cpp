@@ -1,5 +1,7 @@
 #include "result_sample.h"
 
+#include "sample_seats.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -25,26 +27,6 @@ int party(const char *key)
             return int(i);
     return -1;
 }
-
-struct District {
-    int seats;
-    const char *nameBn;
-};
-
-// Seat runs by district, in seat order.
-constexpr District kDistricts[] = {
-    {2, "পঞ্চগড়"}, {3, "ঠাকুরগাঁও"}, {6, "দিনাজপুর"}, {4, "নীলফামারী"}, {3, "লালমনিরহাট"}, {6, "রংপুর"},
-    {4, "কুড়িগ্রাম"}, {5, "গাইবান্ধা"}, {2, "জয়পুরহাট"}, {7, "বগুড়া"}, {3, "চাঁপাইনবাবগঞ্জ"}, {6, "নওগাঁ"},
-    {6, "রাজশাহী"}, {4, "নাটোর"}, {6, "সিরাজগঞ্জ"}, {5, "পাবনা"}, {2, "মেহেরপুর"}, {4, "কুষ্টিয়া"},
-    {2, "চুয়াডাঙ্গা"}, {4, "ঝিনাইদহ"}, {6, "যশোর"}, {2, "মাগুরা"}, {2, "নড়াইল"}, {3, "বাগেরহাট"},
-    {6, "খুলনা"}, {4, "সাতক্ষীরা"}, {2, "বরগুনা"}, {4, "পটুয়াখালী"}, {4, "ভোলা"}, {6, "বরিশাল"},
-    {2, "ঝালকাঠি"}, {3, "পিরোজপুর"}, {8, "টাংগাইল"}, {5, "জামালপুর"}, {3, "শেরপুর"}, {11, "ময়মনসিংহ"},
-    {5, "নেত্রকোণা"}, {6, "কিশোরগঞ্জ"}, {3, "মানিকগঞ্জ"}, {3, "মুন্সীগঞ্জ"}, {20, "ঢাকা"}, {6, "গাজীপুর"},
-    {5, "নরসিংদী"}, {5, "নারায়ণগঞ্জ"}, {2, "রাজবাড়ী"}, {4, "ফরিদপুর"}, {3, "গোপালগঞ্জ"}, {3, "মাদারীপুর"},
-    {3, "শরীয়তপুর"}, {5, "সুনামগঞ্জ"}, {6, "সিলেট"}, {4, "মৌলভীবাজার"}, {4, "হবিগঞ্জ"}, {6, "ব্রাহ্মণবাড়িয়া"},
-    {11, "কুমিল্লা"}, {5, "চাঁদপুর"}, {3, "ফেণী"}, {6, "নোয়াখালী"}, {4, "লক্ষ্মীপুর"}, {16, "চট্টগ্রাম"},
-    {4, "কক্সবাজার"}, {1, "খাগড়াছড়ি"}, {1, "রাংগামাটি"}, {1, "বান্দরবান"},
-};
 
 constexpr const char *kUpazilas[] = {
     "মির্জাপুর", "কালিয়াকৈর", "শিবপুর",   "রায়পুরা",   "বেলাবো",    "মনোহরদী",  "কাপাসিয়া", "শ্রীপুর",
@@ -121,10 +103,10 @@ struct SeatInfo {
 const std::vector<SeatInfo> &seatTable()
 {
     static const std::vector<SeatInfo> table = [] {
+        // Named as the lookup tree and the candidate sheet name the seats.
         std::vector<SeatInfo> seats;
-        for (const District &d : kDistricts)
-            for (int k = 1; k <= d.seats; ++k)
-                seats.push_back({d.nameBn, d.seats > 1 ? std::string(d.nameBn) + "-" + banglaDigits(k) : d.nameBn, k});
+        for (const sample::SampleSeat &seat : sample::sampleSeats())
+            seats.push_back({sample::sampleDistricts()[std::size_t(seat.district)].nameBn, seat.nameBn, seat.inDistrict});
         return seats;
     }();
     return table;
@@ -151,6 +133,11 @@ struct Sheet {
         totalSubmitted += o.totalSubmitted;
     }
 };
+
+// Seats with something special for the map and the tables (besides 13, 110 and 207,
+// which have no sheet in yet and so no votes).
+constexpr int kSeatWithTiedLeaders = 150;
+constexpr int kSeatWithoutCentres = 299;
 
 struct SeatSheets {
     Sheet district;
@@ -211,7 +198,10 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
     SeatSheets out;
 
     const bool city = info.districtBn == "ঢাকা" || info.districtBn == "চট্টগ্রাম";
-    const int centres = centresOverride > 0 ? centresOverride : (city ? rng.range(95, 150) : rng.range(110, 210));
+    int centres = centresOverride > 0 ? centresOverride : (city ? rng.range(95, 150) : rng.range(110, 210));
+    // One seat has no centre sheet at all: its list of centres comes back empty.
+    if (seat == kSeatWithoutCentres && centresOverride <= 0)
+        centres = 0;
     const int upazilas = city ? rng.range(1, 2) : rng.range(1, 4);
     for (int u = 0; u < upazilas; ++u) {
         Sheet s;
@@ -233,6 +223,16 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
         submittedShare = 0.4 + rng.unit() * 0.55;
 
     const std::array<double, 47> base = seatShares(rng);
+    // The seat's two largest parties (for the seat whose leaders tie).
+    std::pair<size_t, size_t> leaders{0, 1};
+    for (size_t p = 0; p < base.size(); ++p) {
+        if (base[p] > base[leaders.first]) {
+            leaders.second = leaders.first;
+            leaders.first = p;
+        } else if (p != leaders.first && base[p] > base[leaders.second]) {
+            leaders.second = p;
+        }
+    }
     for (int c = 1; c <= centres; ++c) {
         Rng crng(seed, uint64_t(seat), 1000 + uint64_t(c));
         Sheet s;
@@ -252,6 +252,9 @@ SeatSheets generate(unsigned seed, int seat, int centresOverride)
                 const double local = base[p] * (0.75 + crng.unit() * 0.5);
                 s.votes[p] = int64_t(double(s.castingNum) * local);
             }
+            // In one seat the two leaders tie, centre by centre.
+            if (seat == kSeatWithTiedLeaders)
+                s.votes[leaders.second] = s.votes[leaders.first];
             // Keep the parties within the ballots cast.
             int64_t sum = 0;
             for (int64_t v : s.votes)

@@ -127,8 +127,9 @@ const RouteRegistrar apiTestRoutes("api_test", [](TestService &, httplib::Server
     server.Get("/api/test/reply", serveReply);
     server.Post("/api/test/reply", serveReply);
     server.Post("/api/test/echo", [](const httplib::Request &req, httplib::Response &res) {
-        // Names the keys it got (their values may be secrets the client must not log).
-        const auto body = nlohmann::json::parse(req.body, nullptr, false);
+        // Names the keys it got, in the order they came (their values may be secrets the
+        // client must not log).
+        const auto body = nlohmann::ordered_json::parse(req.body, nullptr, false);
         json keys = json::array();
         if (body.is_object())
             for (const auto &item : body.items())

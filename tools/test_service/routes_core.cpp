@@ -81,6 +81,7 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
     });
     // Lets a running service (scripts/run) be switched from outside:
     //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|none&delay=ms
+    //     (also emptylist|emptyobject|drop, which answer one request and then switch off)
     //   /__control/update?available=1&force=0
     //   POST /__control/version with a body: the version file from now on (an empty body
     //   goes back to the one built from the update switches)
@@ -94,6 +95,9 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
             {"slowbody", TestService::Failure::SlowBody},
             {"truncated", TestService::Failure::TruncatedBody},
             {"malformed", TestService::Failure::Malformed},
+            {"emptylist", TestService::Failure::EmptyList},
+            {"emptyobject", TestService::Failure::EmptyObject},
+            {"drop", TestService::Failure::DropConnection},
         };
         auto mode = modes.find(req.get_param_value("mode"));
         if (!req.has_param("path") || mode == modes.end()) {

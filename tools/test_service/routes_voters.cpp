@@ -29,81 +29,12 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-struct SeatArea {
-    int seatNo;
-    const char *divisionBn;
-    const char *districtBn;
-    const char *districtCode; // first two digits of the voter numbers
-    std::vector<const char *> villages;
-};
-
-const std::vector<SeatArea> kSeatAreas = {
-    {157, "ময়মনসিংহ", "নেত্রকোণা", "72", {"চরপাড়া", "ভবানীপুর", "শিবগঞ্জ", "বিজয়পুর", "তেঘরিয়া", "আড়াপাড়া"}},
-    {195, "ঢাকা", "গাজীপুর", "33", {"দত্তপাড়া", "আউচপাড়া", "মরকুন", "হিমারদিঘী", "এরশাদনগর", "গাজীপুরা"}},
-    {41, "রাজশাহী", "বগুড়া", "10", {"মালতীনগর", "জলেশ্বরীতলা", "সূত্রাপুর", "নারুলী", "কাটনারপাড়া", "ঠনঠনিয়া"}},
-};
-
-const SeatArea &seatArea(int seatNo)
-{
-    for (const SeatArea &a : kSeatAreas)
-        if (a.seatNo == seatNo)
-            return a;
-    return kSeatAreas.front();
-}
-
-std::vector<std::string> split(const std::string &path)
-{
-    std::vector<std::string> parts;
-    std::size_t from = 0;
-    while (true) {
-        const std::size_t at = path.find(" > ", from);
-        parts.push_back(path.substr(from, at == std::string::npos ? std::string::npos : at - from));
-        if (at == std::string::npos)
-            return parts;
-        from = at + 3;
-    }
-}
-
-std::string padded(long long value, std::size_t width)
-{
-    std::string s = std::to_string(value);
-    return std::string(width > s.size() ? width - s.size() : 0, '0') + s;
-}
-
-// The roll of one centre: the generated voters, placed in the centre's area.
+// The roll of one centre: the generated voters (placed in the centre's area) with their photos.
 json roll(const sample::LookupCentre &centre)
 {
     json voters = sample::centreVoters(int(centre.id), centre.voters);
-    const SeatArea &area = seatArea(centre.seatNo);
-    const std::vector<std::string> path = split(centre.areaPath);
-    const bool ward = path.back().rfind("ওয়ার্ড", 0) == 0;
-    const std::string unionName = path[ward ? path.size() - 2 : path.size() - 1];
-    const std::optional<std::string> city = path.size() > (ward ? 2u : 1u) ? std::optional(path.front()) : std::nullopt;
-    std::mt19937 rng(unsigned(centre.id) * 2654435761u);
-    const int wardNo = ward ? 1 + int(rng() % 60) : 1 + int(rng() % 9);
-    for (std::size_t i = 0; i < voters.size(); ++i) {
-        json &v = voters[i];
-        const std::string village = area.villages[rng() % area.villages.size()];
-        v["voterNo"] = std::string(area.districtCode) + padded(centre.id, 4) + padded((long long)i + 1, 6);
-        v["address"] = village + ", " + unionName + ", " + centre.upazila;
-        v["divisionBn"] = area.divisionBn;
-        v["districtBn"] = area.districtBn;
-        v["constituencyId"] = centre.seatNo;
-        v["constituencyName"] = centre.seatBn;
-        v["cityNameBn"] = city ? json(*city) : json(nullptr);
-        v["upazillaNameBn"] = centre.upazila;
-        v["unionNameBn"] = unionName;
-        v["postNameBn"] = centre.upazila;
-        v["wardNo"] = wardNo;
-        v["center"] = centre.nameBn;
-        v["centerId"] = centre.id;
-        v["areaName"] = village;
-        if (!v["ocrText"].is_null())
-            v["ocrText"] = std::to_string(i + 1) + ". নাম: " + v["nameBn"].get<std::string>() + " ভোটার নং: "
-                         + v["voterNo"].get<std::string>() + " পিতা: " + v["fatherBn"].get<std::string>()
-                         + " মাতা: " + v["motherBn"].get<std::string>();
+    for (json &v : voters)
         v["imageUrl"] = "/files/voters/photo/" + std::to_string(v["id"].get<long long>()) + ".png";
-    }
     return voters;
 }
 

@@ -1,5 +1,7 @@
 #include "sample_lookup.h"
 
+#include "sample_seats.h"
+
 #include <optional>
 
 namespace sample {
@@ -18,81 +20,6 @@ struct Division {
 const Division divisions[] = {
     {1, "বরিশাল", "Barishal"},     {2, "চট্টগ্রাম", "Chattogram"}, {3, "ঢাকা", "Dhaka"},     {4, "খুলনা", "Khulna"},
     {5, "ময়মনসিংহ", "Mymensingh"}, {6, "রাজশাহী", "Rajshahi"},     {7, "রংপুর", "Rangpur"}, {8, "সিলেট", "Sylhet"},
-};
-
-struct District {
-    int division;
-    const char *bn;
-    const char *en;
-    int seats;
-};
-
-// In the national seat order: the seats are numbered through this list.
-const District districts[] = {
-    {7, "পঞ্চগড়", "Panchagarh", 2},
-    {7, "ঠাকুরগাঁও", "Thakurgaon", 3},
-    {7, "দিনাজপুর", "Dinajpur", 6},
-    {7, "নীলফামারী", "Nilphamari", 4},
-    {7, "লালমনিরহাট", "Lalmonirhat", 3},
-    {7, "রংপুর", "Rangpur", 6},
-    {7, "কুড়িগ্রাম", "Kurigram", 4},
-    {7, "গাইবান্ধা", "Gaibandha", 5},
-    {6, "জয়পুরহাট", "Joypurhat", 2},
-    {6, "বগুড়া", "Bogura", 7},
-    {6, "চাঁপাইনবাবগঞ্জ", "Chapainawabganj", 3},
-    {6, "নওগাঁ", "Naogaon", 6},
-    {6, "রাজশাহী", "Rajshahi", 6},
-    {6, "নাটোর", "Natore", 4},
-    {6, "সিরাজগঞ্জ", "Sirajganj", 6},
-    {6, "পাবনা", "Pabna", 5},
-    {4, "মেহেরপুর", "Meherpur", 2},
-    {4, "কুষ্টিয়া", "Kushtia", 4},
-    {4, "চুয়াডাঙ্গা", "Chuadanga", 2},
-    {4, "ঝিনাইদহ", "Jhenaidah", 4},
-    {4, "যশোর", "Jashore", 6},
-    {4, "মাগুরা", "Magura", 2},
-    {4, "নড়াইল", "Narail", 2},
-    {4, "বাগেরহাট", "Bagerhat", 4},
-    {4, "খুলনা", "Khulna", 6},
-    {4, "সাতক্ষীরা", "Satkhira", 4},
-    {1, "বরগুনা", "Barguna", 2},
-    {1, "পটুয়াখালী", "Patuakhali", 4},
-    {1, "ভোলা", "Bhola", 4},
-    {1, "বরিশাল", "Barishal", 6},
-    {1, "ঝালকাঠি", "Jhalokati", 2},
-    {1, "পিরোজপুর", "Pirojpur", 3},
-    {3, "টাঙ্গাইল", "Tangail", 8},
-    {5, "জামালপুর", "Jamalpur", 5},
-    {5, "শেরপুর", "Sherpur", 3},
-    {5, "ময়মনসিংহ", "Mymensingh", 11},
-    {5, "নেত্রকোণা", "Netrokona", 5},
-    {3, "কিশোরগঞ্জ", "Kishoreganj", 6},
-    {3, "মানিকগঞ্জ", "Manikganj", 3},
-    {3, "মুন্সীগঞ্জ", "Munshiganj", 3},
-    {3, "ঢাকা", "Dhaka", 20},
-    {3, "গাজীপুর", "Gazipur", 5},
-    {3, "নরসিংদী", "Narsingdi", 5},
-    {3, "নারায়ণগঞ্জ", "Narayanganj", 5},
-    {3, "রাজবাড়ী", "Rajbari", 2},
-    {3, "ফরিদপুর", "Faridpur", 4},
-    {3, "গোপালগঞ্জ", "Gopalganj", 3},
-    {3, "মাদারীপুর", "Madaripur", 3},
-    {3, "শরীয়তপুর", "Shariatpur", 3},
-    {8, "সুনামগঞ্জ", "Sunamganj", 5},
-    {8, "সিলেট", "Sylhet", 6},
-    {8, "মৌলভীবাজার", "Moulvibazar", 4},
-    {8, "হবিগঞ্জ", "Habiganj", 4},
-    {2, "ব্রাহ্মণবাড়িয়া", "Brahmanbaria", 6},
-    {2, "কুমিল্লা", "Cumilla", 11},
-    {2, "চাঁদপুর", "Chandpur", 5},
-    {2, "ফেনী", "Feni", 3},
-    {2, "নোয়াখালী", "Noakhali", 6},
-    {2, "লক্ষ্মীপুর", "Lakshmipur", 4},
-    {2, "চট্টগ্রাম", "Chattogram", 16},
-    {2, "কক্সবাজার", "Cox's Bazar", 4},
-    {2, "খাগড়াছড়ি", "Khagrachhari", 1},
-    {2, "রাঙ্গামাটি", "Rangamati", 1},
-    {2, "বান্দরবান", "Bandarban", 1},
 };
 
 // ---- The seats that go down to the centres ------------------------------------------
@@ -121,6 +48,7 @@ struct Ci {
 struct Uz {
     int id;
     const char *name;
+    const char *nameEn; // as the boundary tables name it
     std::optional<std::vector<U>> unions;
     std::optional<std::vector<Ci>> cities;
 };
@@ -132,9 +60,9 @@ struct Seat {
 const std::vector<Seat> &detailedSeats()
 {
     static const std::vector<Seat> seats = {
-        {157,
+        {156,
          {
-             {20101, "দুর্গাপুর",
+             {20101, "দুর্গাপুর", "Durgapur",
               std::vector<U>{
                   {40101, "কুল্লাগড়া", std::nullopt,
                    std::vector<C>{{5011, "রানীখং উচ্চ বিদ্যালয়", 640},
@@ -162,7 +90,7 @@ const std::vector<Seat> &detailedSeats()
                      },
                      std::nullopt}}},
               }},
-             {20102, "কলমাকান্দা",
+             {20102, "কলমাকান্দা", "Kalmakanda",
               std::vector<U>{
                   {40107, "কলমাকান্দা",
                    std::vector<W>{
@@ -178,9 +106,9 @@ const std::vector<Seat> &detailedSeats()
               },
               std::nullopt},
          }},
-        {195,
+        {194,
          {
-             {20201, "গাজীপুর সদর", std::nullopt,
+             {20201, "গাজীপুর সদর", "Gazipur Sadar", std::nullopt,
               std::vector<Ci>{
                   {30201, "গাজীপুর সিটি কর্পোরেশন",
                    {
@@ -208,7 +136,7 @@ const std::vector<Seat> &detailedSeats()
          }},
         {41,
          {
-             {20301, "বগুড়া সদর",
+             {20301, "বগুড়া সদর", "Bogra Sadar",
               std::vector<U>{
                   {40301, "শাখারিয়া",
                    std::vector<W>{
@@ -232,17 +160,6 @@ const std::vector<Seat> &detailedSeats()
          }},
     };
     return seats;
-}
-
-std::string banglaDigits(int n)
-{
-    // U+09E6..U+09EF in UTF-8: E0 A7 A6..AF.
-    std::string out;
-    for (char c : std::to_string(n)) {
-        out += "\xE0\xA7";
-        out += char(0xA6 + (c - '0'));
-    }
-    return out;
 }
 
 json centresJson(const std::vector<C> &centres)
@@ -269,7 +186,7 @@ json unionJson(const U &u)
 
 json upazilaJson(const Uz &uz)
 {
-    json out = {{"id", uz.id}, {"nameBn", uz.name}};
+    json out = {{"id", uz.id}, {"nameBn", uz.name}, {"nameEn", uz.nameEn}};
     if (uz.unions) {
         json unions = json::array();
         for (const U &u : *uz.unions)
@@ -302,16 +219,10 @@ json buildTree()
     json tree = json::array();
     for (const Division &division : divisions)
         tree.push_back({{"id", division.id}, {"nameBn", division.bn}, {"nameEn", division.en}, {"districts", json::array()}});
-    int seatNo = 0;
-    int districtId = 100;
-    for (const District &district : districts) {
-        ++districtId;
+    for (const SampleDistrict &district : sampleDistricts()) {
         json seats = json::array();
-        for (int n = 1; n <= district.seats; ++n) {
-            ++seatNo;
-            json seat = {{"id", 1000 + seatNo},
-                         {"constituencyId", seatNo},
-                         {"nameBn", std::string(district.bn) + "-" + banglaDigits(n)}};
+        for (int seatNo = district.firstSeat; seatNo < district.firstSeat + district.seats; ++seatNo) {
+            json seat = {{"id", 1000 + seatNo}, {"constituencyId", seatNo}, {"nameBn", sampleSeat(seatNo).nameBn}};
             if (const Seat *detail = detailedSeat(seatNo)) {
                 json upazilas = json::array();
                 for (const Uz &uz : detail->upazilas)
@@ -320,9 +231,9 @@ json buildTree()
             }
             seats.push_back(std::move(seat));
         }
-        tree[district.division - 1]["districts"].push_back({{"id", districtId},
-                                                             {"nameBn", district.bn},
-                                                             {"nameEn", district.en},
+        tree[district.division - 1]["districts"].push_back({{"id", district.id},
+                                                             {"nameBn", district.nameBn},
+                                                             {"nameEn", district.nameEn},
                                                              {"constituencies", std::move(seats)}});
     }
     return tree;
@@ -330,13 +241,7 @@ json buildTree()
 
 std::string seatName(int seatNo)
 {
-    int first = 1;
-    for (const District &district : districts) {
-        if (seatNo < first + district.seats)
-            return std::string(district.bn) + "-" + banglaDigits(seatNo - first + 1);
-        first += district.seats;
-    }
-    return {};
+    return sampleSeat(seatNo).nameBn;
 }
 
 void collectUnion(const U &u, const std::string &prefix, int seatNo, const std::string &upazila,

@@ -6,17 +6,19 @@
 //
 // The tree: the 8 divisions (ids 1-8), their 64 districts (ids 101-164, in the national
 // seat order) and all 300 seats (id = 1000 + seat number, "constituencyId" = the seat
-// number, named like "নেত্রকোণা-১"). Divisions and districts carry an extra "nameEn" key,
-// as the service adds keys of its own. Three seats go down to the vote centres; every
+// number), numbered and named as the seat table names them (sample_seats.h). Divisions,
+// districts and upazilas carry an extra "nameEn" key, as the service adds keys of its own;
+// an upazila's is its name in the boundary tables. Three seats go down to the vote centres,
+// each through upazilas that the seat's composition in data/boundaries lists for it; every
 // other seat has no "upazillas" key and leads nowhere.
 //
-//   নেত্রকোণা-১ (seat 157): centres 5011-5091
+//   নেত্রকোণা-১ (seat 156): centres 5011-5091
 //     দুর্গাপুর: unions without wards (centres directly: 5011-5051, Kullagora's 5012
 //                among them) and the municipality দুর্গাপুর পৌরসভা, whose one union has
 //                wards (5061-5065); the upazila offers both types
 //     কলমাকান্দা: unions only; the union কলমাকান্দা has wards (5071-5073) and also a list
 //                of its own centres (5079), which the chooser never shows because wards exist
-//   গাজীপুর-২ (seat 195): centres 6101-6113
+//   গাজীপুর-২ (seat 194): centres 6101-6113
 //     গাজীপুর সদর: the city corporation only (no unions), two zones with wards; 6101
 //                "টঙ্গী সরকারি কলেজ" is the large centre (5,000 voters)
 //   বগুড়া-৬ (seat 41): centres 7011-7044

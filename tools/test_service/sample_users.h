@@ -4,8 +4,8 @@
 //
 //   name         token                         userId  roles                              seat  areas
 //   visitor      vlm-visitor-3c7e91a4d2        5107    ROLE_VISITOR                       -     none (null)
-//   contributor  vlm-contributor-8b24f06e15    2045    ROLE_CONTRIBUTOR                   157   NK1-5012 (5012, 5011), GZ2-6101 (6101)
-//   agent        vlm-agent-5d93a7c2e8          "3310"  ROLE_AGENT                         "195" none ([]), agent record at centre 6101
+//   contributor  vlm-contributor-8b24f06e15    2045    ROLE_CONTRIBUTOR                   156   NK1-5012 (5012, 5011), GZ2-6101 (6101)
+//   agent        vlm-agent-5d93a7c2e8          "3310"  ROLE_AGENT                         "194" none ([]), agent record at centre 6101
 //   admin        vlm-admin-e61f2b90c4          1       ROLE_ADMIN, ROLE_CONTRIBUTOR       41    BG6-7041 (7041, 7042)
 //
 // The agent's "userId" and "constituencyId" come as digit text, as the service sometimes

@@ -1,7 +1,13 @@
 #pragma once
 
 // Deterministic sample voters of one vote centre, in the service's JSON form
-// (the 26 keys of a voter record). About 600 bytes of JSON per voter.
+// (the 26 keys of a voter record). About 800 bytes of JSON per voter.
+//
+// A centre of the lookup tree (sample_lookup.h) places its voters in its own area: every
+// voter carries the centre's name, seat, upazila, union and ward. Any other id is placed
+// beside centre 5012 under the name "ভোটকেন্দ্র <id>". Every voter has the OCR text of
+// their printed roll entry: serial, name, voter number, father, mother, occupation, date
+// of birth and address, with Bangla digits.
 #include <nlohmann/json.hpp>
 #include <optional>
 

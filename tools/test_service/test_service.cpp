@@ -5,7 +5,14 @@
 #include <QByteArray>
 #include <nlohmann/json.hpp>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace {
@@ -20,6 +27,8 @@ std::vector<std::pair<std::string, RouteInstaller>> &installers()
 // after routing starts, so it is filled in once the handler has run.
 thread_local std::size_t tlRecordIndex = 0;
 thread_local unsigned tlRecordGeneration = ~0u;
+// The request this worker thread serves loses its connection instead of its reply.
+thread_local bool tlDropAfterRouting = false;
 
 } // namespace
 
@@ -38,6 +47,7 @@ TestService::TestService(Options options) : options_(options)
     // the client's delayed ACK (about 40 ms a request on loopback).
     server_.set_tcp_nodelay(true);
     server_.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        tlDropAfterRouting = false;
         {
             std::lock_guard lock(mutex_);
             Request r;
@@ -64,6 +74,11 @@ TestService::TestService(Options options) : options_(options)
                 && requests_[tlRecordIndex].body.empty())
                 requests_[tlRecordIndex].body = req.body;
         }
+        if (tlDropAfterRouting) {
+            tlDropAfterRouting = false;
+            dropConnection(req);
+            return;
+        }
         reshapeBody(req, res);
     });
     for (auto &[name, install] : installers())
@@ -83,6 +98,9 @@ int TestService::start(const std::string &host, int port)
         port_ = server_.bind_to_port(host.c_str(), port) ? port : -1;
     if (port_ <= 0)
         throw std::runtime_error("local service cannot listen on " + host + ":" + std::to_string(port));
+    // A dropped connection (Failure::DropConnection) makes the reply's write fail; that
+    // must end the write, not the process.
+    std::signal(SIGPIPE, SIG_IGN);
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     while (!server_.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -197,12 +215,17 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
     {
         std::lock_guard lock(mutex_);
         size_t best = 0;
+        std::string matched;
         for (const auto &[prefix, r] : failures_) {
             if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
                 best = prefix.size();
                 rule = r;
+                matched = prefix;
             }
         }
+        if (rule.failure == Failure::EmptyList || rule.failure == Failure::EmptyObject
+            || rule.failure == Failure::DropConnection)
+            failures_.erase(matched); // one request only
     }
     switch (rule.failure) {
     case Failure::None:
@@ -225,6 +248,16 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");
         return true;
+    case Failure::EmptyList:
+        replySealed(res, "[]");
+        return true;
+    case Failure::EmptyObject:
+        replySealed(res, "{}");
+        return true;
+    case Failure::DropConnection:
+        // The request is read and served as usual; its reply never leaves (post-routing).
+        tlDropAfterRouting = true;
+        return false;
     case Failure::SlowBody:
     case Failure::TruncatedBody:
         // The real handler makes the body; the post-routing step streams it slowly or cuts it.
@@ -268,4 +301,33 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
                                  sink.write(body->data() + offset, body->size() - offset);
                                  return true;
                              });
+}
+
+// The server's end of the connection that carried `req` is shut down after the request
+// was read and served, before any byte of the reply is written: the client cannot tell
+// whether its request took effect. cpp-httplib
+// does not hand the socket to handlers, so it is found among the process's descriptors
+// by its two ports.
+void TestService::dropConnection(const httplib::Request &req)
+{
+    const auto portOf = [](const sockaddr_storage &a) -> int {
+        if (a.ss_family == AF_INET)
+            return ntohs(reinterpret_cast<const sockaddr_in &>(a).sin_port);
+        if (a.ss_family == AF_INET6)
+            return ntohs(reinterpret_cast<const sockaddr_in6 &>(a).sin6_port);
+        return -1;
+    };
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_storage local{}, peer{};
+        socklen_t localLength = sizeof local, peerLength = sizeof peer;
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0
+            || getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) != 0)
+            continue;
+        if (portOf(local) == port_ && portOf(peer) == req.remote_port) {
+            ::shutdown(fd, SHUT_RDWR);
+            return;
+        }
+    }
 }

@@ -41,6 +41,10 @@ public:
         SlowBody,      // headers at once, then the body after `delayMs`
         TruncatedBody, // announce the full length, send half, close
         Malformed,     // 200 with a body that is not JSON
+        // The next three answer one request only; the path is served normally afterwards.
+        EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
+        EmptyObject,    // 200, a sealed empty object (a voter record of nothing)
+        DropConnection, // the request is read and served, then the connection closes without a reply byte
     };
 
     struct Request {
@@ -76,7 +80,8 @@ public:
     // A settings document for the app, every address pointing at this service.
     std::string settingsJson() const;
 
-    // Failure switches, matched by path prefix (longest wins).
+    // Failure switches, matched by path prefix (longest wins). EmptyList, EmptyObject and
+    // DropConnection switch themselves off after their request.
     void setFailure(const std::string &pathPrefix, Failure failure, int delayMs = 0);
     void clearFailures();
 
@@ -114,6 +119,7 @@ private:
         int delayMs;
     };
     bool applyFailure(const httplib::Request &req, httplib::Response &res);
+    void dropConnection(const httplib::Request &req);
     void reshapeBody(const httplib::Request &req, httplib::Response &res);
 
     Options options_;

@@ -1,6 +1,7 @@
 // Renders the voter details screen offscreen and saves PNG files: a fully recorded voter
 // wide and narrow (top and scrolled to the party chooser), the party chooser with a new
-// choice, the date-of-birth wheel, a nearly empty record, and the loading view. The local
+// choice, the date-of-birth wheel, a nearly empty record, the loading view, and a record
+// the service sent unreadable (its alert, then the empty view, wide and narrow). The local
 // service runs in-process; and a sheet of the survey answers' icons. Not part of the
 // application.
 #include "config/settings.h"
@@ -23,6 +24,7 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
 #include "sample_voters.h"
+#include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "service/voter_list_loader.h"
@@ -184,6 +186,23 @@ int main(int argc, char **argv)
         window.show();
         waitLoaded(screen);
         save(&window, QStringLiteral("voter_details_sparse"));
+    }
+    {
+        // A record the reader refuses (the service answered `{}`): the failure alert over the
+        // empty view, then the empty view alone, wide and narrow.
+        service.setFailure("/api/voter/enc/", TestService::Failure::EmptyObject);
+        auto *screen = new VoterDetails(row(501100002), centre());
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        waitLoaded(screen);
+        save(&window, QStringLiteral("voter_details_unreadable_alert"));
+        AlertMessage::close(screen);
+        pump(600);
+        save(&window, QStringLiteral("voter_details_unreadable_wide"));
+        window.resize(420, 860);
+        pump(400);
+        save(&window, QStringLiteral("voter_details_unreadable_narrow"));
     }
     saveAnswerSheet();
     service.stop();

@@ -114,7 +114,8 @@ void shoot(QSize size, const QString &suffix, bool withExtras)
 
 int main(int argc, char **argv)
 {
-    screen_kit::Session session(argc, argv, {QStringLiteral("screens"), false});
+    // The shared app bar reads the session (the admin entry), so the state objects are registered.
+    screen_kit::Session session(argc, argv, {QStringLiteral("screens"), true});
     TestService &service = session.service();
     // Slow the tree down a little so the loading view can be caught.
     service.setFailure("/api/data/object/lookup", TestService::Failure::SlowBody, 400);

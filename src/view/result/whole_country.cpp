@@ -3,22 +3,37 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
-#include "service/result_display.h"
-#include "theme/border_radius.h"
-#include "theme/shadow.h"
+#include "provider/provider_whole_country_map.h"
+#include "provider/whole_country_search.h"
+#include "service/text_controller.h"
 #include "view/result/page_body.h"
-#include "widget/flow_layout.h"
 #include "widget/info_tile.h"
+#include "widget/map/map_view.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/result/result_block.h"
-#include "widget/result/result_details_sheet.h"
+#include "widget/theme_text_field.h"
+#include "widget/whole_country/whole_country_map_layer.h"
+#include "widget/whole_country/whole_country_overlays.h"
+#include "widget/whole_country/whole_country_result.h"
+#include "widget/whole_country/whole_country_result_table.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
 #include <QScrollArea>
-#include <QPointer>
+#include <QScrollBar>
+#include <QTextEdit>
 #include <QVBoxLayout>
+
+namespace {
+
+// Room a Card keeps for its soft shadow, taken off the 8-pixel margins of the overlays.
+constexpr int overlayMargin = 2;
+
+} // namespace
 
 WholeCountry::WholeCountry(QWidget *parent) : QWidget(parent)
 {
@@ -27,87 +42,287 @@ WholeCountry::WholeCountry(QWidget *parent) : QWidget(parent)
     column->setContentsMargins(0, 0, 0, 0);
     m_body = new PageBody;
     column->addWidget(m_body);
-    connect(&AppRoot::read<ProviderResult>(), &ProviderBase::changed, this, &WholeCountry::rebuild);
-    m_body->setContent(NoData::loading(this));
-    m_loadingShown = true;
+
+    buildParts();
+    connect(&AppRoot::read<ProviderResult>(), &ProviderBase::changed, this, &WholeCountry::refreshSide);
+    connect(&AppRoot::read<ProviderWholeCountryMap>(), &ProviderBase::changed, this, &WholeCountry::rebuild);
+    rebuild();
+    loadAfterFirstFrame();
+}
+
+WholeCountry::~WholeCountry()
+{
+    // A search still waiting never runs once the tab has closed.
+    if (m_search)
+        m_search->cancel();
+    // Parts held out of the page while the placeholder showed are ours to delete.
+    if (m_mapStack && !m_mapStack->parent())
+        delete m_mapStack.data();
+    if (m_side && !m_side->parent())
+        delete m_side.data();
+}
+
+void WholeCountry::loadAfterFirstFrame()
+{
     const QPointer<WholeCountry> self(this);
     AfterFrame::post([self] {
         if (!self)
             return;
         AppRoot::read<ProviderResult>().loadMapData(self, [self](const ResultLoadOutcome &outcome) {
-            reportResultLoadFailure(self, outcome);
+            // The completion comes only while the page still exists.
+            if (!self)
+                return;
+            if (!outcome.ok() || outcome.superseded) {
+                reportResultLoadFailure(self, outcome);
+                return;
+            }
+            const QList<ConstituencyResultModel> seats = AppRoot::read<ProviderResult>().mapResults();
+            AppRoot::read<ProviderWholeCountryMap>().initiate(seats);
+            if (self)
+                self->setFilteredResults(seats);
         });
     }, this);
 }
 
+void WholeCountry::setFilteredResults(const QList<ConstituencyResultModel> &rows)
+{
+    m_filteredResults = rows;
+    if (m_table)
+        m_table->setResults(m_filteredResults);
+}
+
+void WholeCountry::buildParts()
+{
+    // The map stack: the map, then (bottom to top) the seat label, the result card, the
+    // back button and the zoom buttons.
+    auto *stack = new QWidget;
+    stack->setObjectName(QStringLiteral("wholeCountryMapStack"));
+    auto *stackColumn = new QVBoxLayout(stack);
+    stackColumn->setContentsMargins(0, 0, 0, 0);
+    m_mapLayer = new WholeCountryMapLayer;
+    stackColumn->addWidget(m_mapLayer);
+    MapView *view = m_mapLayer->mapView();
+    view->addOverlay(new WholeCountryConstituencyInfo, Qt::AlignTop | Qt::AlignLeft, overlayMargin);
+    view->addOverlay(new WholeCountryResult, Qt::AlignTop | Qt::AlignRight, overlayMargin);
+    view->addOverlay(new WholeCountryBackButton, Qt::AlignBottom | Qt::AlignLeft, overlayMargin);
+    view->addOverlay(new WholeCountryZoomControl, Qt::AlignBottom | Qt::AlignRight, overlayMargin);
+    m_mapStack = stack;
+
+    // The side column.
+    auto *side = new QWidget;
+    side->setObjectName(QStringLiteral("wholeCountrySide"));
+    auto *column = new QVBoxLayout(side);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+
+    m_strip = new QScrollArea;
+    m_strip->setObjectName(QStringLiteral("resultBlockStrip"));
+    m_strip->setFrameShape(QFrame::NoFrame);
+    m_strip->setWidgetResizable(false);
+    m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Material::styleScrollBars(m_strip);
+    column->addWidget(m_strip);
+
+    m_title = Material::plainLabel(QString(), Material::font(18, 700), Material::scheme().onSurface);
+    m_title->setObjectName(QStringLiteral("wholeCountryTitle"));
+    m_title->setWordWrap(true);
+    column->addWidget(m_title);
+
+    auto *tiles = new QHBoxLayout;
+    tiles->setSpacing(4);
+    for (const QString &label : {QStringLiteral("মোট সেন্টার"), QStringLiteral("এনরোল হয়েছে"), QStringLiteral("সাবমিট করেছে")}) {
+        auto *tile = new InfoTile(label, std::nullopt);
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        tiles->addWidget(tile, 1);
+        m_tiles << tile;
+    }
+    column->addLayout(tiles);
+
+    m_searchController = new TextController(this);
+    auto *searchIcon = Material::plainLabel(QStringLiteral("search"), Material::iconFont(20), Material::scheme().onSurfaceVariant);
+    ThemeTextFieldArgs args;
+    args.label = QStringLiteral("আসন খুজুন...");
+    args.controller = m_searchController;
+    args.hideLabel = true;
+    args.maxLines = 1;
+    args.textInputAction = TextInputAction::search;
+    args.padding = QMargins();
+    args.suffix = searchIcon;
+    m_searchField = new ThemeTextField(args);
+    m_searchField->setObjectName(QStringLiteral("seatSearch"));
+    column->addWidget(m_searchField);
+    const QPointer<WholeCountry> self(this);
+    m_search = std::make_unique<WholeCountrySearch>(
+        this, [self] { return self ? self->m_searchController->text() : QString(); },
+        [self](const QList<ConstituencyResultModel> &rows) {
+            if (self)
+                self->setFilteredResults(rows);
+        });
+    // Every change of the editing value restarts the wait: the text, the cursor, the selection.
+    connect(m_searchController, &TextController::textChanged, this, [this] { m_search->editingValueChanged(); });
+    if (auto *line = qobject_cast<QLineEdit *>(m_searchField->editor())) {
+        connect(line, &QLineEdit::cursorPositionChanged, this, [this] { m_search->editingValueChanged(); });
+        connect(line, &QLineEdit::selectionChanged, this, [this] { m_search->editingValueChanged(); });
+    }
+
+    m_table = new WholeCountryResultTable;
+    column->addWidget(m_table);
+    m_side = side;
+    refreshSide();
+}
+
+int WholeCountry::windowWidth() const
+{
+    return window() ? window()->width() : width();
+}
+
+int WholeCountry::windowHeight() const
+{
+    return window() ? window()->height() : height();
+}
+
+void WholeCountry::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+bool WholeCountry::eventFilter(QObject *watched, QEvent *event)
+{
+    // The layout follows the window: its width picks it, its height sizes the narrow map.
+    if (event->type() == QEvent::Resize && watched == window())
+        rebuild();
+    return QWidget::eventFilter(watched, event);
+}
+
 void WholeCountry::rebuild()
 {
-    const ProviderResult &provider = AppRoot::read<ProviderResult>();
-    if (provider.isLoading()) {
-        if (!m_loadingShown) {
-            m_body->setContent(NoData::loading(this));
-            m_loadingShown = true;
-            m_built = false;
+    if (window() && window() != this)
+        window()->installEventFilter(this); // installing twice keeps one filter
+    const ProviderWholeCountryMap &map = AppRoot::read<ProviderWholeCountryMap>();
+    if (map.isLoadingGeometry) {
+        if (!m_showingLoading) {
+            // The map and the side column stay ours while the placeholder shows.
+            if (m_sideScroll)
+                m_sideScroll->takeWidget();
+            m_mapStack->setParent(nullptr);
+            m_side->setParent(nullptr);
+            m_body->setContent(NoData::loading(this, QStringLiteral("Loading map...")));
+            m_showingLoading = true;
+            m_arranged = false;
         }
         return;
     }
-    if (m_built && !m_loadingShown)
-        return;
-    m_loadingShown = false;
-    m_built = true;
-    m_body->setContent(provider.countryResult() ? buildSummary() : NoData::empty(this));
+    m_showingLoading = false;
+    const bool wide = windowWidth() >= wideBreakpoint;
+    if (!m_arranged || wide != m_wide)
+        arrange(wide);
+    else if (!wide)
+        m_mapStack->setFixedHeight(std::max(160, int(windowHeight() * 0.6)));
 }
 
-QWidget *WholeCountry::buildSummary()
+void WholeCountry::arrange(bool wide)
+{
+    m_wide = wide;
+    m_arranged = true;
+    // Take the lasting parts out of the old arrangement before it goes.
+    if (m_sideScroll)
+        m_sideScroll->takeWidget();
+    m_mapStack->setParent(nullptr);
+    m_side->setParent(nullptr);
+
+    auto *root = new QWidget;
+    root->setObjectName(wide ? QStringLiteral("wholeCountryWide") : QStringLiteral("wholeCountryNarrow"));
+    if (wide) {
+        auto *row = new QHBoxLayout(root);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        m_mapStack->setMinimumHeight(0);
+        m_mapStack->setMaximumHeight(QWIDGETSIZE_MAX);
+        row->addWidget(m_mapStack, 1);
+        m_sideScroll = PageBody::scrolling(m_side);
+        row->addWidget(m_sideScroll, 1);
+        m_title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    } else {
+        auto *content = new QWidget;
+        auto *list = new QVBoxLayout(content);
+        list->setContentsMargins(0, 0, 0, 0);
+        list->setSpacing(0);
+        m_mapStack->setFixedHeight(std::max(160, int(windowHeight() * 0.6)));
+        list->addWidget(m_mapStack);
+        auto *arrow = Material::plainLabel(QStringLiteral("arrow_upward"), Material::iconFont(24), QColor::fromRgba(0xFFBDBDBD));
+        arrow->setObjectName(QStringLiteral("upArrow"));
+        arrow->setAlignment(Qt::AlignCenter);
+        list->addWidget(arrow);
+        list->addWidget(m_side);
+        list->addSpacing(6 * 24);
+        list->addStretch(1);
+        m_title->setAlignment(Qt::AlignCenter);
+        m_sideScroll = PageBody::scrolling(content);
+        auto *column = new QVBoxLayout(root);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(m_sideScroll);
+        m_sideScroll = nullptr; // the content is ours to keep only through m_side's parent
+    }
+    m_body->setContent(root);
+    m_mapStack->show();
+    m_side->show();
+}
+
+void WholeCountry::refreshStrip()
 {
     const ProviderResult &provider = AppRoot::read<ProviderResult>();
-    const ResultModel &country = *provider.countryResult();
-    const ColorScheme &s = Material::scheme();
-
-    auto *content = new QWidget;
-    content->setObjectName(QStringLiteral("countrySummary"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 16, 16, 24);
-    column->setSpacing(16);
-
-    auto *card = new Card;
-    card->setBackground(s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface);
-    card->setRadius(ThemeBorderRadius::r3);
-    card->setShadows(ThemeShadow::double_(s));
-    auto *inside = new QVBoxLayout(card);
-    inside->setContentsMargins(16, 16, 16, 16);
-    inside->setSpacing(12);
-    inside->addWidget(new AllianceShares(country));
-
-    auto *tiles = new QHBoxLayout;
-    tiles->setSpacing(8);
-    const std::pair<QString, qint64> totals[] = {{QStringLiteral("মোট সেন্টার"), provider.totalCenterCountry()},
-                                                 {QStringLiteral("এনরোল হয়েছে"), provider.totalEnrolledCountry()},
-                                                 {QStringLiteral("সাবমিট করেছে"), provider.totalSubmittedCountry()}};
-    for (const auto &[label, value] : totals) {
-        auto *tile = new InfoTile(label, value);
-        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        tiles->addWidget(tile, 1);
+    const ResultModel *result = nullptr;
+    const QList<PartyVoteEntry> *votes = nullptr;
+    if (provider.expandedConstituencyId() && provider.constituencyResult()) {
+        result = &*provider.constituencyResult();
+        votes = &provider.constituencyPartyVotes();
+    } else if (provider.countryResult()) {
+        result = &*provider.countryResult();
+        votes = &provider.countryPartyVotes();
     }
-    inside->addLayout(tiles);
-    inside->addWidget(new TurnoutBar(result_display::turnoutFraction(country)));
-    auto *numbers = new QHBoxLayout;
-    numbers->addWidget(Material::plainLabel(QStringLiteral("ভোট দিয়েছে: ") + result_display::countText(country.castingNum),
-                                            Material::font(12), s.onSurfaceVariant));
-    numbers->addStretch(1);
-    numbers->addWidget(Material::plainLabel(QStringLiteral("মোট ভোটার: ") + result_display::countText(country.totalNum),
-                                            Material::font(12), s.onSurfaceVariant));
-    inside->addLayout(numbers);
-    column->addWidget(card);
+    m_strip->setVisible(result != nullptr);
+    if (!result) {
+        m_stripSource = nullptr;
+        return;
+    }
+    // Made again only when the list it shows is another one.
+    if (m_stripSource == votes->constData() && m_strip->widget())
+        return;
+    m_stripSource = votes->constData();
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(4);
+    for (const PartyVoteEntry &party : *votes)
+        line->addWidget(new ResultBlock(party.name, *result, std::nullopt, 110.0));
+    row->adjustSize();
+    delete m_strip->takeWidget();
+    m_strip->setWidget(row);
+    m_strip->setFixedHeight(row->sizeHint().height() + m_strip->horizontalScrollBar()->sizeHint().height());
+}
 
-    // One block for each party with votes, most first; the leader in its colour.
-    auto *blocks = new QWidget;
-    blocks->setObjectName(QStringLiteral("countryBlocks"));
-    auto *flow = new FlowLayout(8, 8, blocks);
-    flow->setContentsMargins(0, 0, 0, 0);
-    for (const PartyVoteEntry &party : provider.countryPartyVotes())
-        flow->addWidget(new ResultBlock(party.name, country, std::nullopt, 110.0));
-    column->addWidget(blocks);
-    column->addStretch(1);
-    return PageBody::scrolling(content);
+void WholeCountry::refreshSide()
+{
+    const ProviderResult &provider = AppRoot::read<ProviderResult>();
+    refreshStrip();
+    const auto expandedName = provider.expandedConstituencyName();
+    m_title->setText(expandedName ? *expandedName : QStringLiteral("All Constituency Results"));
+    if (provider.expandedConstituencyId()) {
+        const auto &seat = provider.constituencyResult();
+        m_tiles[0]->setValue(seat ? seat->totalCenter : std::nullopt);
+        m_tiles[1]->setValue(seat ? seat->totalEnrolled : std::nullopt);
+        m_tiles[2]->setValue(seat ? seat->totalSubmitted : std::nullopt);
+    } else {
+        m_tiles[0]->setValue(provider.totalCenterCountry());
+        m_tiles[1]->setValue(provider.totalEnrolledCountry());
+        m_tiles[2]->setValue(provider.totalSubmittedCountry());
+    }
+    m_searchField->setVisible(!expandedName.has_value());
+}
+
+QWidget *WholeCountry::strip() const
+{
+    return m_strip.data();
 }

@@ -126,6 +126,9 @@ VoterDetails::VoterDetails(const VoterModel &voter, std::shared_ptr<VoterDatabas
     m_loadingView = NoData::loading(this);
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
     m_body->addWidget(m_loadingView);
+    m_emptyView = NoData::empty(this);
+    m_emptyView->setObjectName(QStringLiteral("emptyView"));
+    m_body->addWidget(m_emptyView);
     column->addWidget(m_body, 1);
 
     connect(m_state, &VoterDetailsState::changed, this, [this] { Print::guarded("Voter details", [this] { rebuild(); }); });
@@ -160,7 +163,7 @@ void VoterDetails::rebuildAppBar()
 
 void VoterDetails::rebuild()
 {
-    QWidget *shown = m_state->isLoading() || !m_content ? m_loadingView : m_content;
+    QWidget *shown = m_state->isLoading() ? m_loadingView : m_content ? m_content : m_emptyView;
     if (m_body->currentWidget() != shown)
         m_body->setCurrentWidget(shown);
     if (m_partyChooser) {

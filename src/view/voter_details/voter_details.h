@@ -71,6 +71,7 @@ private:
     AppBar *m_appBar = nullptr;
     QStackedWidget *m_body = nullptr;
     QWidget *m_loadingView = nullptr;
+    QWidget *m_emptyView = nullptr; // a load that ended without a record
     QWidget *m_content = nullptr;
     QWidget *m_numberRow = nullptr;
     PartyChoiceButton *m_partyChooser = nullptr;

@@ -11,6 +11,7 @@
 #include "service/alert_message.h"
 #include "service/navigation.h"
 #include "service/print.h"
+#include "service/tab_controller.h"
 #include "theme/padding.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/center_list_tile.h"
@@ -21,6 +22,7 @@
 #include "widget/responsive_list_view.h"
 #include "widget/section_title.h"
 #include "widget/selectable_chip.h"
+#include "widget/theme_app_bar.h"
 
 #include <QEasingCurve>
 #include <QHBoxLayout>
@@ -33,108 +35,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
-
-namespace voter_list_ui {
-
-// The two tabs under the title: equal halves, the chosen one's label and indicator in
-// the primary colour, a hairline along the bottom.
-class TabHeader : public QWidget
-{
-public:
-    TabHeader(QStringList labels, std::function<void(int)> onChoose, QWidget *parent = nullptr)
-        : QWidget(parent), m_labels(std::move(labels)), m_onChoose(std::move(onChoose))
-    {
-        setObjectName(QStringLiteral("tabBar"));
-        setCursor(Qt::PointingHandCursor);
-        setFixedHeight(46);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFocusPolicy(Qt::TabFocus);
-    }
-
-    int current() const { return m_current; }
-    void setCurrent(int index)
-    {
-        m_current = index;
-        update();
-    }
-    const QStringList &labels() const { return m_labels; }
-    QRect tabRect(int index) const
-    {
-        const int w = width() / int(m_labels.size());
-        return QRect(index * w, 0, index == m_labels.size() - 1 ? width() - index * w : w, height());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        const ColorScheme &s = Material::scheme();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(QRect(0, height() - 1, width(), 1), s.outlineVariant);
-        const QFont font = Material::font(14, 600);
-        const QFontMetrics fm(font);
-        p.setFont(font);
-        for (int i = 0; i < m_labels.size(); ++i) {
-            const QRect r = tabRect(i);
-            const bool chosen = i == m_current;
-            p.setPen(chosen ? s.primary : s.onSurfaceVariant);
-            p.drawText(r.adjusted(8, 0, -8, -3), Qt::AlignCenter, fm.elidedText(m_labels[i], Qt::ElideRight, r.width() - 16));
-            if (chosen) {
-                const int textWidth = std::min(fm.horizontalAdvance(m_labels[i]), r.width() - 16);
-                const QRectF bar(r.center().x() - textWidth / 2.0 - 2, height() - 3, textWidth + 4, 3);
-                QPainterPath path;
-                path.addRoundedRect(bar.adjusted(0, 0, 0, 3), 3, 3);
-                p.save();
-                p.setClipRect(bar);
-                p.fillPath(path, s.primary);
-                p.restore();
-            }
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        for (int i = 0; i < m_labels.size(); ++i)
-            if (tabRect(i).contains(e->position().toPoint()))
-                choose(i);
-    }
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (e->key() == Qt::Key_Left || e->key() == Qt::Key_Right) {
-            choose((m_current + 1) % int(m_labels.size()));
-            return;
-        }
-        QWidget::keyPressEvent(e);
-    }
-
-private:
-    void choose(int index)
-    {
-        setCurrent(index);
-        if (m_onChoose)
-            m_onChoose(index);
-    }
-
-    QStringList m_labels;
-    std::function<void(int)> m_onChoose;
-    int m_current = 0;
-};
-
-} // namespace voter_list_ui
-
-using voter_list_ui::TabHeader;
-
-namespace {
-
-QWidget *iconAction(const QString &icon, const QString &tip, const QString &name, std::function<void()> onTap)
-{
-    auto *action = Hyperlink::widget(20, new IconLabel(icon, 24, Material::scheme().onSurfaceVariant), std::move(onTap));
-    action->setObjectName(name);
-    action->setToolTip(tip);
-    action->setFixedSize(40, 40);
-    return action;
-}
-
-} // namespace
 
 VoterListParent::Session VoterListParent::providerSession()
 {
@@ -203,29 +103,17 @@ VoterListParent::~VoterListParent() = default;
 
 QWidget *VoterListParent::buildAppBar()
 {
-    const ColorScheme &s = Material::scheme();
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("appBar"));
-    auto *column = new QVBoxLayout(bar);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    auto *row = new QHBoxLayout;
-    row->setContentsMargins(16, 8, 8, 4);
-    row->setSpacing(4);
-    auto *heading = Material::plainLabel(title, Material::font(20, 600), s.onSurface);
-    heading->setObjectName(QStringLiteral("appBarTitle"));
-    row->addWidget(heading, 1);
-    row->addWidget(iconAction(QStringLiteral("refresh"), QStringLiteral("রিফ্রেশ"), QStringLiteral("refreshAction"),
-                              [this] { Print::guarded("Refresh", [this] { refresh(); }); }));
-    row->addWidget(iconAction(QStringLiteral("filter_alt_off"), QStringLiteral("ফিল্টার মুছুন"),
-                              QStringLiteral("clearFilterAction"),
-                              [this] { Print::guarded("Clear filter", [this] { clearFilter(); }); }));
-    column->addLayout(row);
-
-    m_tabs = new TabHeader({allListsTab, myAreaTab}, [this](int index) { m_pages->setCurrentIndex(index); });
-    column->addWidget(m_tabs);
-    return bar;
+    // The shared bar: its refresh is always allowed here (no centre id is given), and it
+    // brings the more-options entry, the admin link and the narrow-window menu.
+    m_tabController = new TabController(2, this);
+    connect(m_tabController, &TabController::indexChanged, this, [this](int index) { m_pages->setCurrentIndex(index); });
+    ThemeAppBarArgs args;
+    args.onRefreshData = [this] { Print::guarded("Refresh", [this] { refresh(); }); };
+    args.onClearFilter = [this] { Print::guarded("Clear filter", [this] { clearFilter(); }); };
+    args.tabController = m_tabController;
+    args.tabs = QStringList{allListsTab, myAreaTab};
+    m_appBar = ThemeAppBar::transparent(this, title, std::move(args));
+    return m_appBar;
 }
 
 QWidget *VoterListParent::buildLoadingView()
@@ -304,7 +192,7 @@ int VoterListParent::currentTab() const
 
 void VoterListParent::setCurrentTab(int index)
 {
-    m_tabs->setCurrent(index);
+    m_tabController->setIndex(index);
     m_pages->setCurrentIndex(index);
 }
 

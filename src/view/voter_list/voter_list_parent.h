@@ -27,9 +27,8 @@ class ResponsiveGridLayout;
 
 class ProgressLine;
 
-namespace voter_list_ui {
-class TabHeader;
-} // namespace voter_list_ui
+class AppBar;
+class TabController;
 
 class VoterListParent : public QWidget
 {
@@ -58,6 +57,7 @@ public:
 
     VoterListParentState &state() { return *m_state; }
     int currentTab() const;
+    AppBar *appBar() const { return m_appBar; }
     void setCurrentTab(int index);
 
     // The app bar's actions.
@@ -90,7 +90,8 @@ private:
     VoterListParentState *m_state;
     bool m_forcedLoadRunning = false;
 
-    voter_list_ui::TabHeader *m_tabs = nullptr;
+    TabController *m_tabController = nullptr;
+    AppBar *m_appBar = nullptr;
     QStackedWidget *m_pages = nullptr;
     QStackedWidget *m_allLists = nullptr;
     QWidget *m_loadingView = nullptr;

@@ -75,7 +75,7 @@ class BusyBand : public QWidget
 {
 public:
     static constexpr int bandHeight = 400;
-    static inline const QString text = QStringLiteral("সবগুলো ফাইল ডাউনলোড হতে তুলনামূলক বেশী সময় লাগবে...\nএই পেজ বন্ধ/মিনিমাইজ করবেন না");
+    static inline const QString text = QStringLiteral("সবগুলো ফাইল ডাউনলোড হতে তুলনামূলক বেশী সময় লাগবে...\nএই পেজ বন্ধ/মিনিমাইজ করবেন না");
 
     explicit BusyBand(QWidget *parent) : QWidget(parent) { setObjectName(QStringLiteral("busyBand")); }
 

@@ -4,6 +4,7 @@
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_result.h"
+#include "provider/provider_whole_country_map.h"
 #include "result_sample.h"
 #include "service/hive_database.h"
 #include "service/text_controller.h"
@@ -121,6 +122,7 @@ protected:
         AppRoot::reset();
         AppRoot::registerProvider<ProviderAuth>();
         AppRoot::registerProvider<ProviderResult>([] { return std::make_unique<ProviderResult>(kSeatSearchDelay); });
+        AppRoot::registerProvider<ProviderWholeCountryMap>();
         env = std::make_unique<WidgetEnv>(QSize(1280, 800));
         Feedback::setPresenter(&feedback); // alerts are recorded, not shown
     }

@@ -182,6 +182,31 @@ TEST_F(VoterDetailsScreen, FailedLoadKeepsTheLoadingViewAndLogsNothing)
     EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
 }
 
+TEST_F(VoterDetailsScreen, UnreadableRecordEndsTheLoadingWithTheFailureAlert)
+{
+    service().setFailure("/api/voter/enc/", TestService::Failure::EmptyObject); // the record `{}`
+    screen = new VoterDetails(storedRow(kFull), database);
+    ui.stack()->push(screen);
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([this] { return !screen->state().isLoading(); }));
+    WidgetEnv::settle();
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].type, AlertType::error);
+    EXPECT_EQ(feedback.alerts[0].text, VoterDetailsState::unreadableRecordText);
+    EXPECT_FALSE(screen->state().voterDetail());
+    const QStringList texts = WidgetEnv::visibleTexts(screen);
+    EXPECT_FALSE(texts.contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+    auto *empty = screen->findChild<QWidget *>(QStringLiteral("emptyView"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->isVisibleTo(screen)) << "the empty view replaces the loading view";
+    EXPECT_TRUE(events->events.empty());
+    EXPECT_EQ(service().requestsTo("/api/voter/enc/" + std::to_string(kFull)).size(), 1u);
+    // Saving without a record sends nothing.
+    screen->savePerson();
+    WidgetEnv::settle();
+    EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
+}
+
 TEST_F(VoterDetailsScreen, VisitorCannotChangeVoterOrSerialNumber)
 {
     const struct {

@@ -135,9 +135,9 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
 
     EXPECT_EQ(screen->view(), VoterListChild::View::list);
     EXPECT_EQ(downloads, 1);
-    // Stored order: serial numbers as text.
-    EXPECT_EQ(rows(), (QStringList{QStringLiteral("১. রহিমা খাতুন"), QStringLiteral("১০. আব্দুল করিম"),
-                                   QStringLiteral("২. ফাতেমা বেগম")}));
+    // Serial order: 1, 2, 10.
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("১. রহিমা খাতুন"), QStringLiteral("২. ফাতেমা বেগম"),
+                                   QStringLiteral("১০. আব্দুল করিম")}));
     VoterListTile *first = screen->listView()->tiles().first();
     EXPECT_EQ(first->findChild<ElidedLabel *>(QStringLiteral("voterFather"))->text(),
               QStringLiteral("পিতার নাম: আব্দুল করিম"));

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include "widget/theme_app_bar.h"
+
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -186,8 +189,7 @@ TEST_F(VoterListScreen, OfflineWithAStoredTreeMakesNoRequest)
 
     // The refresh action forces a download even offline (here the service answers).
     QSignalSpy refreshed(&screen->state(), &VoterListParentState::loadFinished);
-    QTest::mouseClick(Hyperlink::overlayOf(screen->findChild<QWidget *>(QStringLiteral("refreshAction"))),
-                      Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("appBarAction_refresh")), Qt::LeftButton);
     ASSERT_TRUE(refreshed.wait(5000));
     EXPECT_EQ(service.requestsTo("/api/data/object/lookup").size(), 1u);
 }
@@ -304,8 +306,7 @@ TEST_F(VoterListScreen, ClearFilterLeavesOnlyTheDivisionRow)
     open();
     toKullagora();
     ASSERT_FALSE(screen->centerTiles().isEmpty());
-    QTest::mouseClick(Hyperlink::overlayOf(screen->findChild<QWidget *>(QStringLiteral("clearFilterAction"))),
-                      Qt::LeftButton);
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("appBarAction_reset")), Qt::LeftButton);
     WidgetEnv::settle();
     EXPECT_TRUE(screen->centerTiles().isEmpty());
     for (int row = int(Row::district); row <= int(Row::ward); ++row)
@@ -350,3 +351,37 @@ TEST_F(VoterListScreen, ReadsTheSessionFromTheStateObjects)
 }
 
 } // namespace
+
+TEST_F(VoterListScreen, SitsOnTheSharedAppBar)
+{
+    HiveDatabase::set(VoterListParentState::lookupBoxKey, json(sample::lookupTree()));
+    fake.online = false;
+    open();
+    AppBar *bar = screen->appBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->title(), QStringLiteral("ভোটার তালিকা"));
+    QStringList tips;
+    for (const QToolButton *b : bar->iconButtons())
+        tips << b->toolTip();
+    EXPECT_TRUE(tips.contains(QStringLiteral("ডেটা রিফ্রেশ করুন"))) << tips.join(u'|').toStdString();
+    EXPECT_TRUE(tips.contains(QStringLiteral("রিসেট ফিল্টার"))) << tips.join(u'|').toStdString();
+    EXPECT_TRUE(tips.contains(QStringLiteral("আরও অপশন"))) << tips.join(u'|').toStdString();
+
+    // The bar's tabs switch the screen's pages.
+    ASSERT_NE(bar->tabRow(), nullptr);
+    QToolButton *mine = bar->tabRow()->findChild<QToolButton *>(QStringLiteral("tab_1"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_EQ(mine->text(), QStringLiteral("আমার ভোটার এলাকা"));
+    QTest::mouseClick(mine, Qt::LeftButton);
+    EXPECT_EQ(screen->currentTab(), 1);
+
+    // A narrow window gathers the actions in the pop-up menu.
+    ui->window->resize(QSize(480, 800));
+    WidgetEnv::settle();
+    ASSERT_TRUE(screen->appBar()->isPopupForm());
+    QStringList items;
+    for (const auto &item : screen->appBar()->menuItems())
+        items << item.label;
+    EXPECT_TRUE(items.contains(QStringLiteral("ডেটা রিফ্রেশ করুন")));
+    EXPECT_TRUE(items.contains(QStringLiteral("আরও অপশন")));
+}

@@ -1,0 +1,174 @@
+// The overview map: a whole load through the local service, the ring hit tests a hover
+// makes, and the area map's rebuild and frame at district level with its labels.
+#include "config/settings.h"
+#include "platform/credential_store.h"
+#include "platform/map/map_camera.h"
+#include "platform/paths.h"
+#include "provider/after_frame.h"
+#include "provider/provider_overview_map.h"
+#include "service/hive_database.h"
+#include "service/loader/map_data_loader.h"
+#include "service/local_save.h"
+#include "test_service.h"
+#include "widget/map/map_layers.h"
+#include "widget/overview_map/overview_map_layers.h"
+
+#include <QCoreApplication>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+struct OverviewWorld {
+    QTemporaryDir dir;
+    TestService service;
+    ProviderOverviewMap provider;
+    OverviewWorld()
+    {
+        Paths::setRoot(dir.path());
+        CredentialStore::setInstance(CredentialStore::createMemory());
+        LocalSave::resetForTests();
+        HiveDatabase::closeForTests();
+        service.start();
+        QString error;
+        Settings::setInstance(*Settings::fromJson(QByteArray::fromStdString(service.settingsJson()), &error));
+        HiveDatabase::initialize();
+        LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("bench"));
+        provider.setOnlineSource([] { return true; });
+    }
+    ~OverviewWorld()
+    {
+        HiveDatabase::closeForTests();
+        service.stop();
+        LocalSave::resetForTests();
+        CredentialStore::setInstance(nullptr);
+        Paths::setRoot({});
+    }
+    void load()
+    {
+        bool done = false;
+        provider.loadInitialData(nullptr, [&](const ProviderOverviewMap::LoadOutcome &o) {
+            if (!o.ok())
+                throw std::runtime_error("overview load failed");
+            done = true;
+        });
+        while (!done)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+};
+
+GeoFeatureModel named(const QList<GeoFeatureModel> &list, const QString &name)
+{
+    for (const auto &f : list)
+        if (f.name() == name)
+            return f;
+    return {};
+}
+
+// The hover's walk over every ring of `features`, as a miss makes it.
+bool anyRingHolds(const QList<GeoFeatureModel> &features, const LatLng &point)
+{
+    for (const auto &f : features)
+        for (const auto &ring : f.polygons())
+            if (ProviderOverviewMap::isPointInPolygon(point, ring))
+                return true;
+    return false;
+}
+
+} // namespace
+
+static void BM_OverviewFullLoadThroughService(benchmark::State &state)
+{
+    OverviewWorld world;
+    for (auto _ : state)
+        world.load();
+    state.SetLabel("download, decrypt, unzip, parse, convert, read, four boundary loads");
+}
+BENCHMARK(BM_OverviewFullLoadThroughService)->Unit(benchmark::kMillisecond);
+
+static void BM_OverviewHoverMissOver544Upazilas(benchmark::State &state)
+{
+    const auto upazilas = MapDataLoader::loadUpazilas();
+    const LatLng sea{20.5, 90.5};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(anyRingHolds(upazilas, sea));
+}
+BENCHMARK(BM_OverviewHoverMissOver544Upazilas)->Unit(benchmark::kMicrosecond);
+
+static void BM_OverviewHoverMissOver64Districts(benchmark::State &state)
+{
+    const auto districts = MapDataLoader::loadDistricts();
+    const LatLng sea{20.5, 90.5};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(anyRingHolds(districts, sea));
+}
+BENCHMARK(BM_OverviewHoverMissOver64Districts)->Unit(benchmark::kMicrosecond);
+
+static void BM_OverviewSeatTapMissOver300Seats(benchmark::State &state)
+{
+    const auto seats = MapDataLoader::loadConstituencies();
+    const LatLng sea{20.5, 90.5};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(anyRingHolds(seats, sea));
+}
+BENCHMARK(BM_OverviewSeatTapMissOver300Seats)->Unit(benchmark::kMicrosecond);
+
+namespace {
+
+MapCamera districtCamera()
+{
+    MapCamera camera;
+    camera.center = {24.05, 90.45};
+    camera.zoom = 9.6;
+    camera.size = QSizeF(683, 700);
+    return camera;
+}
+
+} // namespace
+
+// What a notification costs the area map at district level: the polygons with their
+// colours and the labels made again, then one frame of both layers.
+static void BM_OverviewDistrictRebuildAndFrame(benchmark::State &state)
+{
+    OverviewWorld world;
+    world.load();
+    ProviderOverviewMap &p = world.provider;
+    p.handleMapEvent();
+    p.handleFeatureSelection(named(p.divisionFeatures(), "Dhaka"), nullptr);
+    p.handleFeatureSelection(named(p.districtFeatures(), "Gazipur"), nullptr);
+    AfterFrame::flush();
+    PolygonLayer polygons;
+    MarkerLayer markers;
+    QImage image(683, 700, QImage::Format_ARGB32_Premultiplied);
+    const MapCamera camera = districtCamera();
+    for (auto _ : state) {
+        polygons.setPolygons(p.polygonsForCurrentLevel());
+        markers.setMarkers(map1LabelMarkers(p));
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        polygons.paint(painter, camera);
+        markers.paint(painter, camera);
+    }
+    AfterFrame::flush();
+}
+BENCHMARK(BM_OverviewDistrictRebuildAndFrame)->Unit(benchmark::kMillisecond);
+
+static void BM_OverviewSeatMapRebuildAndFrame(benchmark::State &state)
+{
+    OverviewWorld world;
+    world.load();
+    ProviderOverviewMap &p = world.provider;
+    PolygonLayer polygons;
+    QImage image(683, 700, QImage::Format_ARGB32_Premultiplied);
+    MapCamera camera;
+    camera.size = QSizeF(683, 700);
+    for (auto _ : state) {
+        polygons.setPolygons(p.polygonsForConstituencies());
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        polygons.paint(painter, camera);
+    }
+}
+BENCHMARK(BM_OverviewSeatMapRebuildAndFrame)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,63 @@
+#pragma once
+
+// Where a map's raster tiles come from: a store of the tile cache first, the tile server
+// only for a tile the store lacks; every fetched tile is written to the store. A stored
+// tile never expires. Each source has a client of its own that sends the source's
+// header map ("User-Agent") and no credentials; at most a few requests are in flight,
+// the rest wait their turn.
+#include "platform/tile_store.h"
+
+#include <QImage>
+#include <QMap>
+#include <QObject>
+#include <QString>
+#include <deque>
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+// The product names in the "User-Agent" of tile requests.
+namespace TileProduct {
+inline constexpr const char *map = "VelmoraMap";
+inline constexpr const char *cache = "VelmoraTileCache";
+} // namespace TileProduct
+
+// Offers V = "<map> (<package>)" for the "User-Agent" of `headers`: with a package name
+// it becomes "<map> + <cache> (<package>)" and replaces any value; without one it is set
+// only when no value is there yet.
+void offerTileUserAgent(QMap<QString, QString> &headers, const QString &packageName);
+
+class CachedTileSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CachedTileSource(TileStore store, QObject *parent = nullptr);
+    ~CachedTileSource() override;
+
+    QMap<QString, QString> headers;
+    static constexpr int maxInFlight = 6;
+
+    // Loads the tile at `address`: the decoded image, or a null image when it failed
+    // (not stored and no usable reply). `done` runs on this object's thread unless this
+    // source is destroyed first.
+    void load(const QString &address, std::function<void(QImage)> done);
+    // Drops the waiting loads whose address `keep` refuses (tiles no longer wanted).
+    void dropWaiting(const std::function<bool(const QString &address)> &keep);
+    int inFlight() const { return m_inFlight; }
+    int waiting() const { return int(m_waiting.size()); }
+
+private:
+    struct Pending {
+        QString address;
+        std::function<void(QImage)> done;
+    };
+    void startNext();
+    void fetch(Pending pending);
+    void decode(const QString &address, QByteArray bytes, bool store, std::function<void(QImage)> done);
+
+    TileStore m_store;
+    QNetworkAccessManager *m_network = nullptr;
+    std::deque<Pending> m_waiting;
+    int m_inFlight = 0;
+};

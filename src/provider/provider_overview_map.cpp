@@ -1,0 +1,966 @@
+#include "provider/provider_overview_map.h"
+
+#include "api/encrypted_data.h"
+#include "constant/app_info.h"
+#include "platform/map/feature_bounds.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_splash.h"
+#include "service/global_function.h"
+#include "service/hive_database.h"
+#include "service/loader/map_data_loader.h"
+#include "service/loader/map_tree_loader.h"
+#include "service/local_function.h"
+#include "service/navigation.h"
+#include "service/print.h"
+#include "service/tab_controller.h"
+
+#include <algorithm>
+#include <cmath>
+#include <compare>
+#include <exception>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+bool startUpOnline()
+{
+    return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
+}
+
+QString failureText(const std::exception &e)
+{
+    if (const auto *api = dynamic_cast<const ApiError *>(&e))
+        return api->text();
+    return QString::fromUtf8(e.what());
+}
+
+BoxValue convertAt(const BoxValue &value, int depth)
+{
+    if (!value.isMap())
+        return BoxValue::textMap({});
+    if (depth > MapTreeModel::maxDepth)
+        throw std::runtime_error("the overview tree is nested deeper than " + std::to_string(MapTreeModel::maxDepth)
+                                 + " levels");
+    BoxValue::Map out;
+    out.reserve(value.entries().size());
+    for (const auto &entry : value.entries()) {
+        BoxValue converted;
+        if (entry.value.isMap()) {
+            converted = convertAt(entry.value, depth + 1);
+        } else if (entry.value.kind() == BoxValue::Kind::list) {
+            BoxValue::List items;
+            items.reserve(entry.value.items().size());
+            for (const auto &item : entry.value.items())
+                items.push_back(item.isMap() ? convertAt(item, depth + 1) : item);
+            converted = BoxValue::list(std::move(items));
+        } else {
+            converted = entry.value;
+        }
+        BoxValue key(BoxValue::keyText(entry.key));
+        auto same = std::find_if(out.begin(), out.end(), [&](const BoxValue::Entry &e) { return e.key == key; });
+        if (same != out.end())
+            same->value = std::move(converted);
+        else
+            out.push_back({std::move(key), std::move(converted)});
+    }
+    return BoxValue::textMap(std::move(out));
+}
+
+} // namespace
+
+ProviderOverviewMap::UnionPageFactory &ProviderOverviewMap::unionPageFactory()
+{
+    static UnionPageFactory factory;
+    return factory;
+}
+
+void ProviderOverviewMap::setUnionPageFactory(UnionPageFactory factory)
+{
+    unionPageFactory() = std::move(factory);
+}
+
+ProviderOverviewMap::ProviderOverviewMap() : m_online(startUpOnline) {}
+
+ProviderOverviewMap::~ProviderOverviewMap() = default;
+
+BoxValue ProviderOverviewMap::convertToMap(const BoxValue &value)
+{
+    return convertAt(value, 1);
+}
+
+void ProviderOverviewMap::handleLoadProgress(double fraction)
+{
+    m_progress = fraction * 2.0;
+    if (m_progress < 0.99)
+        m_message = QStringLiteral("Downloading... ") + toFixedHalfUp(m_progress * 100, 2) + QStringLiteral("%");
+    notifyListeners();
+}
+
+void ProviderOverviewMap::handleMapEvent()
+{
+    if (m_mapReady)
+        return;
+    m_mapReady = true;
+    notifyListeners();
+}
+
+void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
+{
+    const quint64 run = ++m_loadRun;
+    m_isLoading = true;
+    m_hasError = false;
+    m_progress = 0.0;
+    m_message = QStringLiteral("Loading map data...");
+    notifyListeners();
+
+    // Reads, stores and applies one document; every step after a notification checks that
+    // no newer run has begun meanwhile.
+    auto build = [this, run](const BoxValue &document, bool store) -> LoadOutcome {
+        if (run != m_loadRun)
+            return {std::nullopt, true};
+        try {
+            const BoxValue converted = convertToMap(document);
+            m_message = QStringLiteral("Building map tree...");
+            notifyListeners();
+            const nlohmann::json treeJson = converted.toJson();
+            MapTreeModel tree = MapTreeModel::fromJson(treeJson);
+            // Kept only once the reader has accepted it, so a bad download cannot replace
+            // a good offline copy.
+            if (store) {
+                try {
+                    HiveDatabase::set(treeKey, treeJson);
+                } catch (const std::exception &e) {
+                    Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
+                }
+            }
+            if (run != m_loadRun)
+                return {std::nullopt, true};
+            m_tree = tree;
+            m_constituencyNodes = MapTreeLoader::getAllConstituencies(tree);
+            m_seatIndex.reset();
+            findSelectedNodesAgain();
+            m_message = QStringLiteral("Loading map geometry...");
+            notifyListeners();
+            if (run != m_loadRun)
+                return {std::nullopt, true};
+            m_divisionFeatures = MapDataLoader::loadDivisions();
+            m_districtFeatures = MapDataLoader::loadDistricts();
+            m_upazilaFeatures = MapDataLoader::loadUpazilas();
+            m_constituencyFeatures = MapDataLoader::loadConstituencies();
+            m_isLoading = false;
+            m_progress = 1.0;
+            m_message.reset();
+            notifyListeners();
+            return {};
+        } catch (const std::exception &e) {
+            const QString text = failureText(e);
+            Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
+            if (run != m_loadRun)
+                return {std::nullopt, true};
+            setFailed(run);
+            return {text, false};
+        }
+    };
+
+    if (!m_online || !m_online()) {
+        nlohmann::json stored = nlohmann::json::array();
+        try {
+            stored = HiveDatabase::get(treeKey);
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Could not read the stored overview tree: ") + QString::fromUtf8(e.what()));
+        }
+        LoadOutcome outcome;
+        try {
+            outcome = build(BoxValue::fromBoxJson(stored), false);
+        } catch (const std::exception &e) {
+            setFailed(run);
+            outcome = {failureText(e), false};
+        }
+        if (done)
+            done(outcome);
+        return;
+    }
+
+    getAndDecryptApiDataAsMap(
+        context, treePath, this,
+        [this, run, build, done](ApiResult<nlohmann::json> result) {
+            LoadOutcome outcome;
+            if (run != m_loadRun) {
+                outcome.superseded = true;
+            } else if (!result.ok()) {
+                Print::throttled(QStringLiteral("Error loading the overview map: ") + result.error->text());
+                setFailed(run);
+                outcome.error = result.error->text();
+            } else {
+                m_message = QStringLiteral("Converting data...");
+                notifyListeners();
+                try {
+                    outcome = build(BoxValue::fromJson(result.value), true);
+                } catch (const std::exception &e) {
+                    if (run == m_loadRun)
+                        setFailed(run);
+                    outcome = {failureText(e), run != m_loadRun};
+                }
+            }
+            if (done)
+                done(outcome);
+        },
+        [this, run](double fraction) {
+            if (run == m_loadRun)
+                handleLoadProgress(fraction);
+        });
+}
+
+void ProviderOverviewMap::setFailed(quint64 run)
+{
+    if (run != m_loadRun)
+        return;
+    m_isLoading = false;
+    m_hasError = true;
+    m_message.reset();
+    notifyListeners();
+}
+
+namespace {
+
+// First node of `list` whose name equals `name` exactly; then, when that found nothing or a
+// node without parties, the first whose normalised name equals the normalised `name`.
+// An absent list gives none, a list without a match the empty tree node.
+std::optional<MapTreeModel> lookupNode(const std::optional<QList<MapTreeModel>> &list, const QString &name)
+{
+    if (!list)
+        return std::nullopt;
+    std::optional<MapTreeModel> found;
+    if (!name.isEmpty()) {
+        found = MapTreeModel();
+        for (const auto &node : *list)
+            if (node.name() == name) {
+                found = node;
+                break;
+            }
+    }
+    if (!found || found->parties().isEmpty()) {
+        found = MapTreeModel();
+        const QString wanted = normalizeAreaName(name);
+        for (const auto &node : *list)
+            if (normalizeAreaName(node.name()) == wanted) {
+                found = node;
+                break;
+            }
+    }
+    return found;
+}
+
+} // namespace
+
+void ProviderOverviewMap::findSelectedNodesAgain()
+{
+    // The tables read the node fields of the chosen areas; after a new tree they must show
+    // its nodes, not those of the tree before.
+    if (m_selectedDivision && m_tree)
+        m_selectedDivisionNode = lookupNode(m_tree->divisions(), m_selectedDivision->name());
+    if (m_selectedDistrict)
+        m_selectedDistrictNode = m_selectedDivisionNode
+                                     ? lookupNode(m_selectedDivisionNode->districts(), m_selectedDistrict->name())
+                                     : std::nullopt;
+    if (m_selectedUpazila)
+        m_selectedUpazilaNode =
+            m_selectedDistrictNode
+                ? lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazila->name())
+                : std::nullopt;
+}
+
+// ---------------------------------------------------------------- start-up
+
+void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
+{
+    // A new selection starts on tab 0. The earlier one is kept (owned by this object): an app
+    // bar that is being replaced may still hold it.
+    m_tabController = new TabController(2, this);
+    notifyListeners();
+    loadInitialData(context, [this, done](const LoadOutcome &outcome) {
+        if (outcome.ok()) {
+            try {
+                m_packageName = AppInfo::package();
+            } catch (const std::exception &e) {
+                Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
+            }
+            // One connection serves every later visit: the flag, once set, stays set.
+            if (!m_cameraEventsConnected) {
+                m_cameraEventsConnected = true;
+                connect(&m_mapController, &MapController::mapEvent, this, [this] { handleMapEvent(); });
+                connect(&m_constituencyMapController, &MapController::mapEvent, this, [this] { handleMapEvent(); });
+            }
+        }
+        if (done)
+            done(outcome);
+    });
+}
+
+// ---------------------------------------------------------------- drill-down
+
+namespace {
+
+std::optional<MapTreeModel> nodeNamed(const QList<MapTreeModel> &list, const QString &name, bool normalised)
+{
+    const QString wanted = normalised ? normalizeAreaName(name) : name;
+    for (const auto &node : list)
+        if ((normalised ? normalizeAreaName(node.name()) : node.name()) == wanted)
+            return node;
+    return std::nullopt;
+}
+
+template <typename Test>
+GeoFeatureModel firstFeature(const QList<GeoFeatureModel> &features, Test test)
+{
+    for (const auto &f : features)
+        if (test(f))
+            return f;
+    return GeoFeatureModel();
+}
+
+bool parentIs(const GeoFeatureModel &feature, const std::optional<GeoFeatureModel> &parent)
+{
+    return parent && feature.parentName() && *feature.parentName() == parent->name();
+}
+
+} // namespace
+
+QList<GeoFeatureModel> ProviderOverviewMap::featuresOfLevel(MapLevel level) const
+{
+    QList<GeoFeatureModel> out;
+    switch (level) {
+    case MapLevel::country:
+        return m_divisionFeatures;
+    case MapLevel::division:
+        for (const auto &f : m_districtFeatures)
+            if (parentIs(f, m_selectedDivision))
+                out.append(f);
+        break;
+    case MapLevel::district:
+        for (const auto &f : m_upazilaFeatures)
+            if (parentIs(f, m_selectedDistrict))
+                out.append(f);
+        break;
+    case MapLevel::upazila:
+        // The chosen upazila alone: its namesakes in other districts are other areas.
+        for (const auto &f : m_upazilaFeatures)
+            if (m_selectedUpazila && f.name() == m_selectedUpazila->name() && parentIs(f, m_selectedDistrict))
+                out.append(f);
+        break;
+    case MapLevel::union_:
+    case MapLevel::constituency:
+        break;
+    }
+    return out;
+}
+
+QList<GeoFeatureModel> ProviderOverviewMap::getCurrentLevelFeatures() const
+{
+    return featuresOfLevel(m_level);
+}
+
+void ProviderOverviewMap::handleFeatureSelection(const GeoFeatureModel &feature, QObject *context)
+{
+    switch (m_level) {
+    case MapLevel::country:
+        m_selectedDivision = feature;
+        if (m_tree)
+            m_selectedDivisionNode = lookupNode(m_tree->divisions(), feature.name());
+        m_level = MapLevel::division;
+        break;
+    case MapLevel::division:
+        m_selectedDistrict = feature;
+        if (m_selectedDivisionNode)
+            m_selectedDistrictNode = lookupNode(m_selectedDivisionNode->districts(), feature.name());
+        m_level = MapLevel::district;
+        break;
+    case MapLevel::district:
+        m_selectedUpazila = feature;
+        if (m_selectedDistrictNode)
+            m_selectedUpazilaNode =
+                lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), feature.name());
+        m_level = MapLevel::upazila;
+        break;
+    case MapLevel::upazila:
+        if (m_selectedUpazilaNode && unionPageFactory())
+            route(context, unionPageFactory()(*m_selectedUpazilaNode, m_selectedUpazilaNode->name()));
+        return;
+    case MapLevel::union_:
+        notifyListeners();
+        return;
+    case MapLevel::constituency:
+        Print::throttled(QStringLiteral("The overview map does not drill down from the constituency level"));
+        return;
+    }
+    m_breadcrumb.append(feature.name());
+    notifyListeners();
+}
+
+void ProviderOverviewMap::handleAreaCellTap(QObject *context, const QString &name)
+{
+    if (m_level == MapLevel::upazila) {
+        if (!m_selectedDistrictNode)
+            return;
+        const auto candidates = MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode);
+        auto found = nodeNamed(candidates, name, false).value_or(MapTreeModel());
+        if (found.name().isEmpty())
+            found = nodeNamed(candidates, name, true).value_or(MapTreeModel());
+        if (!found.name().isEmpty() && unionPageFactory())
+            route(context, unionPageFactory()(found, name));
+        return;
+    }
+    const auto candidates = getCurrentLevelFeatures();
+    GeoFeatureModel found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return f.name() == name; });
+    if (found.name().isEmpty()) {
+        const QString wanted = normalizeAreaName(name);
+        found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return normalizeAreaName(f.name()) == wanted; });
+    }
+    if (!found.name().isEmpty())
+        handleFeatureSelection(found, context);
+}
+
+bool ProviderOverviewMap::isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
+{
+    // Crossings of a ray due east of the point; an end exactly on the point's latitude is
+    // not north, so a rectangle's south and west sides are inside, its north and east
+    // sides outside. NaN makes every comparison false.
+    const double x = point.longitude;
+    const double y = point.latitude;
+    const qsizetype n = ring.size();
+    bool inside = false;
+    for (qsizetype i = 0, j = n - 1; i < n; j = i++) {
+        const double xi = ring[i].longitude, yi = ring[i].latitude;
+        const double xj = ring[j].longitude, yj = ring[j].latitude;
+        if ((yi > y) != (yj > y)) {
+            const double cross = (xj - xi) * (y - yi) / (yj - yi) + xi;
+            if (x < cross)
+                inside = !inside;
+        }
+    }
+    return inside;
+}
+
+namespace {
+
+const GeoFeatureModel *firstHit(const QList<GeoFeatureModel> &features, const LatLng &point)
+{
+    for (const auto &f : features)
+        for (const auto &ring : f.polygons())
+            if (ProviderOverviewMap::isPointInPolygon(point, ring))
+                return &f;
+    return nullptr;
+}
+
+} // namespace
+
+void ProviderOverviewMap::handleMapTap(const LatLng &point, QObject *context)
+{
+    const auto features = getCurrentLevelFeatures();
+    if (const auto *hit = firstHit(features, point))
+        handleFeatureSelection(GeoFeatureModel(*hit), context);
+}
+
+void ProviderOverviewMap::handleMapHover(const LatLng &point)
+{
+    const bool hovering = firstHit(getCurrentLevelFeatures(), point) != nullptr;
+    if (hovering == m_isHovering)
+        return;
+    m_isHovering = hovering;
+    notifyListeners();
+}
+
+namespace {
+
+QString upperInitial(const Party &party)
+{
+    return party.initial().toUpper();
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+const QColor noDataColor = QColor::fromRgba(0x4D9E9E9Eu);
+const QColor borderBlue = QColor::fromRgba(0xFF1565C0u);
+
+} // namespace
+
+std::optional<QString> ProviderOverviewMap::getDominantParty(const QString &areaName) const
+{
+    QList<GeoFeatureModel> features;
+    std::optional<QList<MapTreeModel>> nodes;
+    std::function<bool(const GeoFeatureModel &)> test;
+    switch (m_level) {
+    case MapLevel::country:
+        if (!m_tree)
+            return std::nullopt;
+        features = m_divisionFeatures;
+        nodes = m_tree->divisions();
+        test = [&](const GeoFeatureModel &f) { return f.name() == areaName; };
+        break;
+    case MapLevel::division:
+        if (!m_selectedDivisionNode)
+            return std::nullopt;
+        features = m_districtFeatures;
+        nodes = m_selectedDivisionNode->districts();
+        test = [&](const GeoFeatureModel &f) { return f.name() == areaName && parentIs(f, m_selectedDivision); };
+        break;
+    case MapLevel::district:
+        if (!m_selectedDistrictNode)
+            return std::nullopt;
+        features = m_upazilaFeatures;
+        nodes = MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode);
+        test = [&](const GeoFeatureModel &f) { return f.name() == areaName && parentIs(f, m_selectedDistrict); };
+        break;
+    default:
+        return std::nullopt;
+    }
+    const GeoFeatureModel feature = firstFeature(features, test);
+    std::optional<MapTreeModel> node;
+    if (!feature.name().isEmpty() && nodes)
+        node = nodeNamed(*nodes, feature.name(), false).value_or(MapTreeModel());
+    if (!node || node->parties().isEmpty()) {
+        if (nodes)
+            node = nodeNamed(*nodes, areaName, true).value_or(MapTreeModel());
+    }
+    if (!node || node->parties().isEmpty())
+        return std::nullopt;
+    return upperInitial(*MapTreeLoader::getDominantParty(*node));
+}
+
+QColor ProviderOverviewMap::getPolygonColor(const GeoFeatureModel &feature) const
+{
+    const auto party = getDominantParty(feature.name());
+    return party ? withAlpha(getPartyColor(*party), 0.7) : noDataColor;
+}
+
+QList<MapPolygon> ProviderOverviewMap::polygonsForCurrentLevel()
+{
+    QList<GeoFeatureModel> features;
+    bool selected = true;
+    switch (m_level) {
+    case MapLevel::country:
+        features = m_divisionFeatures;
+        break;
+    case MapLevel::division:
+        selected = m_selectedDivision.has_value();
+        break;
+    case MapLevel::district:
+        selected = m_selectedDistrict.has_value();
+        break;
+    case MapLevel::upazila:
+        selected = m_selectedUpazila.has_value();
+        break;
+    default:
+        selected = false;
+        break;
+    }
+    if (m_level != MapLevel::country && selected)
+        features = getCurrentLevelFeatures();
+
+    QList<MapPolygon> polygons;
+    for (const auto &f : features) {
+        const QColor fill = getPolygonColor(f);
+        for (const auto &ring : f.polygons())
+            polygons.append(MapPolygon{ring, fill, borderBlue, 1.5});
+    }
+
+    if (m_level == MapLevel::country) {
+        m_lastFitKey.clear();
+    } else if (!features.isEmpty()) {
+        QString key = mapLevelText(m_level);
+        for (const auto *s : {&m_selectedDivision, &m_selectedDistrict, &m_selectedUpazila})
+            key += QLatin1Char('\n') + (*s ? (*s)->name() : QString());
+        if (key != m_lastFitKey) {
+            m_lastFitKey = key;
+            queueFit(features);
+        }
+    }
+    return polygons;
+}
+
+bool ProviderOverviewMap::moveToBounds(const LatLngBounds &bounds)
+{
+    return fitCameraToBounds(m_mapController, bounds);
+}
+
+void ProviderOverviewMap::queueFit(const QList<GeoFeatureModel> &features)
+{
+    const LatLngBounds bounds = calculateBounds(features);
+    AfterFrame::post(
+        [this, bounds] {
+            if (!moveToBounds(bounds))
+                Print::throttled(QStringLiteral("The overview map has no camera yet to fit"));
+        },
+        this);
+}
+
+void ProviderOverviewMap::queueDefaultCamera()
+{
+    AfterFrame::post(
+        [this] {
+            if (!m_mapController.move(DefaultCamera::center, DefaultCamera::zoom).ok)
+                Print::throttled(QStringLiteral("The overview map has no camera yet to reset"));
+        },
+        this);
+}
+
+void ProviderOverviewMap::goBack()
+{
+    switch (m_level) {
+    case MapLevel::upazila:
+        m_level = MapLevel::district;
+        m_selectedUpazila.reset();
+        break;
+    case MapLevel::district:
+        m_level = MapLevel::division;
+        m_selectedDistrict.reset();
+        break;
+    case MapLevel::division:
+        m_level = MapLevel::country;
+        m_selectedDivision.reset();
+        break;
+    default:
+        notifyListeners();
+        return;
+    }
+    m_breadcrumb.removeLast();
+    if (m_level == MapLevel::country) {
+        queueDefaultCamera();
+    } else {
+        const auto features = getCurrentLevelFeatures();
+        if (!features.isEmpty())
+            queueFit(features);
+    }
+    notifyListeners();
+}
+
+void ProviderOverviewMap::navigateToBreadcrumb(int index)
+{
+    if (index < 0 || index >= m_breadcrumb.size())
+        return;
+    m_breadcrumb = m_breadcrumb.mid(0, index + 1);
+    static const MapLevel levels[] = {MapLevel::country, MapLevel::division, MapLevel::district, MapLevel::upazila};
+    m_level = levels[std::min(index, 3)];
+    if (index <= 0)
+        m_selectedDivision.reset();
+    if (index <= 1)
+        m_selectedDistrict.reset();
+    if (index <= 2)
+        m_selectedUpazila.reset();
+    if (index == 0) {
+        queueDefaultCamera();
+    } else {
+        const bool selected = (index == 1 && m_selectedDivision) || (index == 2 && m_selectedDistrict)
+                              || (index >= 3 && m_selectedUpazila);
+        const auto features = getCurrentLevelFeatures();
+        if (selected && !features.isEmpty())
+            queueFit(features);
+    }
+    notifyListeners();
+}
+
+void ProviderOverviewMap::resetMap()
+{
+    m_level = MapLevel::country;
+    m_selectedDivision.reset();
+    m_selectedDistrict.reset();
+    m_selectedUpazila.reset();
+    m_breadcrumb = QStringList{QStringLiteral("Country")};
+    queueDefaultCamera();
+    refresh();
+}
+
+QString ProviderOverviewMap::getBackLevelText() const
+{
+    switch (m_level) {
+    case MapLevel::upazila:
+        return QStringLiteral("District");
+    case MapLevel::district:
+        return QStringLiteral("Division");
+    case MapLevel::division:
+        return QStringLiteral("Country");
+    default:
+        return QString();
+    }
+}
+
+double ProviderOverviewMap::getLabelFontSize() const
+{
+    const auto camera = m_mapController.camera();
+    if (!m_mapReady || !camera)
+        return 12;
+    if (camera->zoom < 8)
+        return 10;
+    if (camera->zoom < 10)
+        return 11;
+    if (camera->zoom < 12)
+        return 12;
+    return 13;
+}
+
+// ---------------------------------------------------------------- seat-wise tab
+
+void ProviderOverviewMap::handleConstituencyMapTap(const LatLng &point)
+{
+    if (const auto *hit = firstHit(m_constituencyFeatures, point)) {
+        m_selectedConstituency = *hit;
+        notifyListeners();
+    } else if (m_selectedConstituency) {
+        m_selectedConstituency.reset();
+        notifyListeners();
+    }
+}
+
+void ProviderOverviewMap::handleConstituencyMapHover(const LatLng &point)
+{
+    const bool hovering = firstHit(m_constituencyFeatures, point) != nullptr;
+    if (hovering == m_isHovering)
+        return;
+    m_isHovering = hovering;
+    notifyListeners();
+}
+
+std::optional<MapTreeModel> ProviderOverviewMap::findConstituencyNode(const QString &name) const
+{
+    if (m_constituencyNodes.isEmpty())
+        return std::nullopt;
+    if (!m_seatIndex) {
+        SeatIndex index;
+        for (qsizetype i = 0; i < m_constituencyNodes.size(); ++i) {
+            const QString &n = m_constituencyNodes[i].name();
+            index.byName.insert(n.toLower(), std::min(i, index.byName.value(n.toLower(), i)));
+            const QString normalised = normalizeAreaName(n).toLower();
+            index.byNormalisedName.insert(normalised, std::min(i, index.byNormalisedName.value(normalised, i)));
+        }
+        m_seatIndex = std::move(index);
+    }
+    // Lower-cased exact name first; when that finds nothing or a node without parties, the
+    // lower-cased normalised name. The first node of the list wins in both.
+    const qsizetype exact = m_seatIndex->byName.value(name.toLower(), -1);
+    if (exact >= 0 && !m_constituencyNodes[exact].parties().isEmpty())
+        return m_constituencyNodes[exact];
+    const qsizetype normalised = m_seatIndex->byNormalisedName.value(normalizeAreaName(name).toLower(), -1);
+    return normalised >= 0 ? m_constituencyNodes[normalised] : MapTreeModel();
+}
+
+std::optional<QString> ProviderOverviewMap::getConstituencyDominantParty(const QString &name) const
+{
+    const auto node = findConstituencyNode(name);
+    if (!node || node->parties().isEmpty())
+        return std::nullopt;
+    return upperInitial(*MapTreeLoader::getDominantParty(*node));
+}
+
+QColor ProviderOverviewMap::getConstituencyPolygonColor(const GeoFeatureModel &feature) const
+{
+    if (m_selectedConstituency && m_selectedConstituency->name() == feature.name())
+        return QColor::fromRgba(0xE6FF9800u);
+    const auto party = getConstituencyDominantParty(feature.name());
+    return party ? withAlpha(getPartyColor(*party), 0.7) : noDataColor;
+}
+
+QList<MapPolygon> ProviderOverviewMap::polygonsForConstituencies() const
+{
+    QList<MapPolygon> polygons;
+    for (const auto &f : m_constituencyFeatures) {
+        const QColor fill = getConstituencyPolygonColor(f);
+        for (const auto &ring : f.polygons())
+            polygons.append(MapPolygon{ring, fill, borderBlue, 1.5});
+    }
+    return polygons;
+}
+
+namespace {
+
+// A total order of shares: NaN above every number, -0.0 below 0.0.
+std::strong_ordering shareOrder(double a, double b)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    return std::strong_order(std::isnan(a) ? nan : a, std::isnan(b) ? nan : b);
+}
+
+QList<PartyStatModel> topThree(const QList<Party> &parties)
+{
+    QList<PartyStatModel> rows;
+    for (const auto &p : parties)
+        rows.append(PartyStatModel::fromParty(p));
+    std::stable_sort(rows.begin(), rows.end(), [](const PartyStatModel &a, const PartyStatModel &b) {
+        return shareOrder(b.percentage, a.percentage) < 0;
+    });
+    if (rows.size() > 3)
+        rows.resize(3);
+    return rows;
+}
+
+} // namespace
+
+QList<PartyStatModel> ProviderOverviewMap::getTop3PartiesForCountry() const
+{
+    return m_tree ? topThree(m_tree->parties()) : QList<PartyStatModel>();
+}
+
+QList<PartyStatModel> ProviderOverviewMap::getTop3PartiesForConstituency(const QString &name) const
+{
+    const auto node = findConstituencyNode(name);
+    return node ? topThree(node->parties()) : QList<PartyStatModel>();
+}
+
+// ---------------------------------------------------------------- statistics
+
+QList<CountryStatModel> ProviderOverviewMap::convertTreeNodesToStats(const QList<MapTreeModel> &nodes)
+{
+    QList<CountryStatModel> rows;
+    rows.reserve(nodes.size());
+    for (const auto &node : nodes) {
+        CountryStatModel row{node.name(), {}};
+        for (const auto &p : node.parties())
+            row.parties.append(PartyStatModel::fromParty(p));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+double ProviderOverviewMap::getPartyPercentage(const CountryStatModel &row, const QString &initial)
+{
+    for (const auto &p : row.parties)
+        if (p.name == initial)
+            return p.percentage;
+    return 0;
+}
+
+void ProviderOverviewMap::toggleSort(const QString &initial)
+{
+    if (m_sortColumn && *m_sortColumn == initial) {
+        m_sortAscending = !m_sortAscending;
+    } else {
+        m_sortColumn = initial;
+        m_sortAscending = false;
+    }
+    notifyListeners();
+}
+
+void ProviderOverviewMap::sortByName(QList<CountryStatModel> &rows)
+{
+    // QString compares UTF-16 code units: no locale, no case folding.
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CountryStatModel &a, const CountryStatModel &b) { return a.name < b.name; });
+}
+
+void ProviderOverviewMap::sortByParty(QList<CountryStatModel> &rows) const
+{
+    const QString column = m_sortColumn.value_or(QString()).toLower();
+    auto key = [&](const CountryStatModel &row) {
+        for (const auto &p : row.parties)
+            if (p.name.toLower() == column)
+                return p.percentage;
+        return 0.0;
+    };
+    const bool ascending = m_sortAscending;
+    std::stable_sort(rows.begin(), rows.end(), [&](const CountryStatModel &a, const CountryStatModel &b) {
+        return ascending ? shareOrder(key(a), key(b)) < 0 : shareOrder(key(b), key(a)) < 0;
+    });
+}
+
+QList<CountryStatModel> ProviderOverviewMap::statsForCurrentLevel() const
+{
+    QList<CountryStatModel> rows;
+    auto listed = [](const MapTreeModel::Children &children) {
+        return children ? *children : QList<MapTreeModel>();
+    };
+    switch (m_level) {
+    case MapLevel::country:
+        if (m_tree)
+            rows = convertTreeNodesToStats(listed(m_tree->divisions()));
+        break;
+    case MapLevel::division:
+        if (m_selectedDivisionNode)
+            rows = convertTreeNodesToStats(listed(m_selectedDivisionNode->districts()));
+        break;
+    case MapLevel::district:
+        if (m_selectedDistrictNode)
+            rows = convertTreeNodesToStats(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode));
+        break;
+    case MapLevel::upazila:
+        if (m_selectedUpazilaNode)
+            rows = convertTreeNodesToStats({*m_selectedUpazilaNode});
+        break;
+    default:
+        break;
+    }
+    if (m_sortColumn && !m_sortColumn->isEmpty())
+        sortByParty(rows);
+    return rows;
+}
+
+QList<CountryStatModel> ProviderOverviewMap::statsForConstituencies() const
+{
+    QList<CountryStatModel> rows = convertTreeNodesToStats(m_constituencyNodes);
+    if (m_sortColumn && !m_sortColumn->isEmpty())
+        sortByParty(rows);
+    else
+        sortByName(rows);
+    return rows;
+}
+
+QList<CountryStatModel> ProviderOverviewMap::unionStats(const MapTreeModel &upazila)
+{
+    if (!upazila.unions() || upazila.unions()->isEmpty())
+        return {};
+    QList<CountryStatModel> rows = convertTreeNodesToStats(*upazila.unions());
+    sortByName(rows);
+    return rows;
+}
+
+QString ProviderOverviewMap::selectionText() const
+{
+    const QString dot = QStringLiteral(" \u2022 ");
+    auto name = [](const std::optional<GeoFeatureModel> &f) { return f ? f->name() : QString(); };
+    switch (m_level) {
+    case MapLevel::division:
+        return name(m_selectedDivision);
+    case MapLevel::district:
+        return name(m_selectedDivision) + dot + name(m_selectedDistrict);
+    case MapLevel::upazila:
+        return name(m_selectedDistrict) + dot + name(m_selectedUpazila);
+    default:
+        return QStringLiteral("Bangladesh");
+    }
+}
+
+void ProviderOverviewMap::zoomBy(double step)
+{
+    MapController &controller =
+        m_tabController && m_tabController->index() == 1 ? m_constituencyMapController : m_mapController;
+    const auto camera = controller.camera();
+    if (!camera)
+        return;
+    controller.moveAndRotate(camera->center, camera->zoom + step, 0);
+}
+
+std::optional<LatLng> ProviderOverviewMap::calculateCentroid(const GeoFeatureModel &feature)
+{
+    if (feature.polygons().isEmpty() || feature.polygons().first().isEmpty())
+        return std::nullopt;
+    const auto &ring = feature.polygons().first();
+    double latitude = 0, longitude = 0;
+    for (const auto &p : ring) {
+        latitude += p.latitude;
+        longitude += p.longitude;
+    }
+    return LatLng{latitude / double(ring.size()), longitude / double(ring.size())};
+}
+
+QString ProviderOverviewMap::getShortLabel(const QString &name)
+{
+    const QString normalised = normalizeAreaName(name);
+    if (normalised.size() <= 15)
+        return normalised;
+    const QStringList words = normalised.split(QLatin1Char(' '));
+    return words.size() > 2 ? words[0] + QLatin1Char(' ') + words[1] : normalised;
+}

@@ -1,0 +1,217 @@
+#include "provider/provider_whole_country_map.h"
+
+#include "provider/app_root.h"
+#include "provider/provider_result.h"
+#include "service/loader/map_data_loader.h"
+#include "service/local_function.h"
+#include "service/print.h"
+
+#include <QPointer>
+#include <exception>
+
+namespace {
+
+const QColor noDataGrey = [] {
+    QColor c = QColor::fromRgba(0xFF9E9E9E);
+    c.setAlphaF(0.3f);
+    return c;
+}();
+
+} // namespace
+
+ProviderWholeCountryMap::ProviderWholeCountryMap(BoundaryLoader loader)
+    : m_loader(loader ? std::move(loader) : BoundaryLoader(&MapDataLoader::loadConstituencies))
+{
+}
+
+void ProviderWholeCountryMap::initiate(const QList<ConstituencyResultModel> &list)
+{
+    results = list;
+    loadConstituencyGeometry();
+    notifyListeners();
+}
+
+void ProviderWholeCountryMap::loadConstituencyGeometry()
+{
+    isLoadingGeometry = true;
+    notifyListeners();
+    try {
+        QList<GeoFeatureModel> loaded = m_loader();
+        m_boxes = FeatureBoxes(loaded);
+        features = std::move(loaded);
+    } catch (const std::exception &e) {
+        Print::throttled(QStringLiteral("Error loading constituency geometry: ") + QString::fromUtf8(e.what()));
+    } catch (...) {
+        Print::throttled(QStringLiteral("Error loading constituency geometry: unknown error"));
+    }
+    isLoadingGeometry = false;
+    notifyListeners();
+}
+
+std::optional<ConstituencyResultModel> ProviderWholeCountryMap::findResultByFeatureId(const QString &id) const
+{
+    if (id.isEmpty())
+        return std::nullopt;
+    for (const ConstituencyResultModel &row : results)
+        if (row.constituencyId == id)
+            return row;
+    return std::nullopt;
+}
+
+std::optional<QString> ProviderWholeCountryMap::getDominantPartyFromResult(const ConstituencyResultModel &result)
+{
+    std::optional<std::size_t> leader;
+    qint64 leaderCount = 0;
+    for (std::size_t i = 0; i < kResultPartyCountTotal; ++i) {
+        const qint64 count = result.partyCount(i);
+        if (count == 0)
+            continue;
+        // An equal count passes the lead on: ties go to the later party.
+        if (!leader || !(leaderCount > count)) {
+            leader = i;
+            leaderCount = count;
+        }
+    }
+    if (!leader)
+        return std::nullopt;
+    return QString::fromLatin1(resultPartyCounts[*leader].initial);
+}
+
+QColor ProviderWholeCountryMap::getPolygonColor(const GeoFeatureModel &feature) const
+{
+    const auto row = findResultByFeatureId(feature.id());
+    if (!row)
+        return noDataGrey;
+    const auto party = getDominantPartyFromResult(*row);
+    if (!party)
+        return noDataGrey;
+    QColor color = getPartyColor(*party);
+    color.setAlpha(qRound(0.7 * 255)); // 178.5 → 179 (0xB3)
+    return color;
+}
+
+QList<MapPolygon> ProviderWholeCountryMap::getPolygons() const
+{
+    QList<MapPolygon> polygons;
+    auto add = [&](const GeoFeatureModel &seat) {
+        const bool selected = selectedFeature && selectedFeature->name() == seat.name();
+        for (const GeoFeatureModel::Ring &ring : seat.polygons()) {
+            polygons.append({.points = ring,
+                             .fillColor = getPolygonColor(seat),
+                             .borderColor = QColor::fromRgba(selected ? 0xFFFF9800 : 0xFF1565C0),
+                             .borderWidth = selected ? 3.0 : 1.5,
+                             .roundCapsAndJoins = true});
+        }
+    };
+    if (selectedFeature) {
+        add(*selectedFeature);
+    } else {
+        for (const GeoFeatureModel &seat : features)
+            add(seat);
+    }
+    return polygons;
+}
+
+bool ProviderWholeCountryMap::isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
+{
+    const double phi = point.latitude;
+    const double lambda = point.longitude;
+    const double phiUp = phi + 0.00001;
+    const qsizetype n = ring.size();
+    bool inside = false;
+    for (qsizetype i = 0; i < n; ++i) {
+        LatLng a = ring[i];
+        LatLng b = ring[(i + 1) % n];
+        if (a.latitude > b.latitude)
+            std::swap(a, b);
+        const double t = (phi == a.latitude || phi == b.latitude) ? phiUp : phi;
+        if (t < a.latitude || t > b.latitude)
+            continue;
+        if (lambda >= a.longitude && lambda >= b.longitude)
+            continue;
+        if (lambda < a.longitude && lambda < b.longitude) {
+            inside = !inside;
+            continue;
+        }
+        const double x = a.longitude + (t - a.latitude) * ((b.longitude - a.longitude) / (b.latitude - a.latitude));
+        if (lambda < x)
+            inside = !inside;
+    }
+    return inside;
+}
+
+const GeoFeatureModel *ProviderWholeCountryMap::findConstituencyAtPoint(const LatLng &point) const
+{
+    // A ring can hold the point only when the point's latitude lies within the ring's
+    // (edges included) and its longitude lies west of the ring's eastern edge: outside
+    // that, no edge can count. West of the ring it may still count, so that stays in.
+    const auto &boxes = m_boxes.boxes();
+    for (qsizetype f = 0; f < features.size(); ++f) {
+        const auto &rings = features[f].polygons();
+        const QList<RingBox> *ringBoxes = f < boxes.size() ? &boxes[f] : nullptr;
+        for (qsizetype r = 0; r < rings.size(); ++r) {
+            if (ringBoxes && r < ringBoxes->size()) {
+                const RingBox &box = (*ringBoxes)[r];
+                if (!box.unbounded
+                    && !(point.latitude >= box.south && point.latitude <= box.north && point.longitude < box.east))
+                    continue;
+            }
+            if (isPointInPolygon(point, rings[r]))
+                return &features[f];
+        }
+    }
+    return nullptr;
+}
+
+void ProviderWholeCountryMap::handleMapTap(const LatLng &point, QObject *context)
+{
+    if (const GeoFeatureModel *hit = findConstituencyAtPoint(point)) {
+        selectedFeature = *hit;
+        const GeoFeatureModel seat = *hit;
+        zoomToConstituency(seat);
+        ProviderResult &result = AppRoot::read<ProviderResult>();
+        const QString id = seat.id();
+        result.toggleConstituencyExpansion(id);
+        result.setLoadingCenters(true);
+        QPointer<ProviderResult> holder(&result);
+        result.loadAllResultDataOfConstituency(context, id, [holder, id](const ResultLoadOutcome &outcome) {
+            if (outcome.ok())
+                return;
+            Print::throttled(QStringLiteral("Error loading constituency data from map tap: ") + *outcome.error);
+            // Only the seat still expanded may lose its spinner: a later tap's seat keeps it.
+            if (holder && !outcome.superseded && holder->expandedConstituencyId() == id)
+                holder->setLoadingCenters(false);
+        });
+    }
+    notifyListeners();
+}
+
+void ProviderWholeCountryMap::handleMapHover(const LatLng &point)
+{
+    const bool now = findConstituencyAtPoint(point) != nullptr;
+    const bool before = isHovering;
+    isHovering = now;
+    if (before != now)
+        notifyListeners();
+}
+
+void ProviderWholeCountryMap::zoomToConstituency(const GeoFeatureModel &feature)
+{
+    if (feature.polygons().isEmpty())
+        return;
+    if (!moveToBounds(calculateBounds({feature})))
+        Print::debug(QStringLiteral("whole-country map: no camera to frame ") + feature.name());
+}
+
+bool ProviderWholeCountryMap::moveToBounds(const LatLngBounds &bounds)
+{
+    return fitCameraToBounds(mapController, bounds);
+}
+
+void ProviderWholeCountryMap::resetMap()
+{
+    selectedFeature.reset();
+    mapController.move(defaultCenter, defaultZoom);
+    AppRoot::read<ProviderResult>().toggleConstituencyExpansion(std::nullopt);
+    notifyListeners();
+}

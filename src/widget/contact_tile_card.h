@@ -1,0 +1,23 @@
+#pragma once
+
+// The card of the election-service rows (polling agents, contributors, emergency
+// contacts): radius 8, the `double` shadow, the whole card one tap target.
+#include <QWidget>
+#include <functional>
+
+class InkOverlay;
+
+class ContactTileCard : public QWidget
+{
+    Q_OBJECT
+public:
+    // `content` is taken over; a tap anywhere on the card runs `onTap`.
+    ContactTileCard(QWidget *content, std::function<void()> onTap, QWidget *parent = nullptr);
+    InkOverlay *overlay() const { return m_overlay; }
+
+    // A round badge with one bold character, white on `color`.
+    static QWidget *badge(const QString &text, const QColor &color, int side = 40);
+
+private:
+    InkOverlay *m_overlay;
+};

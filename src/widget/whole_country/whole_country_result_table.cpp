@@ -1,0 +1,432 @@
+#include "widget/whole_country/whole_country_result_table.h"
+
+#include "provider/app_root.h"
+#include "provider/provider_result.h"
+#include "service/local_function.h"
+#include "theme/color.h"
+#include "widget/hover_tap_widget.h"
+#include "widget/material.h"
+#include "widget/no_data.h"
+#include "widget/result/result_details_sheet.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+namespace {
+
+QColor alpha(QColor c, int a)
+{
+    c.setAlpha(a);
+    return c;
+}
+
+// The back bar of the centre view.
+class BackBar : public HoverTapWidget
+{
+public:
+    BackBar(int centres, std::function<void()> action) : m_centres(centres), m_action(std::move(action))
+    {
+        setObjectName(QStringLiteral("centreBackBar"));
+        setFixedHeight(44);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QString countText() const { return QString::number(m_centres) + QStringLiteral(" Centers"); }
+
+protected:
+    void tapped() override
+    {
+        if (m_action)
+            m_action();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QRect box = rect().adjusted(0, 0, -1, -1);
+        p.fillRect(rect(), hovered() ? QColor::fromRgba(0xFFD6EAFB) : QColor::fromRgba(0xFFE3F2FD));
+        p.setPen(QColor::fromRgba(0xFFE0E0E0));
+        p.drawRect(box);
+        const QColor grey = QColor::fromRgba(0xFF616161);
+        p.setPen(grey);
+        p.setFont(Material::iconFont(16));
+        p.drawText(QRect(12, 0, 16, height()), Qt::AlignCenter, QStringLiteral("arrow_back"));
+        p.setFont(Material::font(13, 500));
+        p.drawText(QRect(36, 0, width() - 36, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                   QStringLiteral("Back to All Constituencies"));
+        p.setPen(QColor::fromRgba(0xFF757575));
+        p.setFont(Material::font(12));
+        p.drawText(QRect(0, 0, width() - 12, height()), Qt::AlignVCenter | Qt::AlignRight, countText());
+    }
+
+private:
+    int m_centres;
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------- ResultGrid
+
+ResultGrid::ResultGrid(Style style, QWidget *parent) : QWidget(parent), m_style(std::move(style))
+{
+    setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void ResultGrid::setRows(QList<Row> rows)
+{
+    m_rows = std::move(rows);
+    m_hovered = m_pressed = -1;
+    updateGeometry();
+    setFixedHeight(heightForWidth(width()));
+    update();
+}
+
+int ResultGrid::heightForWidth(int) const
+{
+    return headerHeight + int(m_rows.size()) * rowHeight + (m_style.fullGrid ? 1 : 0);
+}
+
+QSize ResultGrid::sizeHint() const
+{
+    return {360, heightForWidth(360)};
+}
+
+QSize ResultGrid::minimumSizeHint() const
+{
+    return {200, heightForWidth(200)};
+}
+
+QList<int> ResultGrid::columnEdges() const
+{
+    QList<int> weights = m_style.weights;
+    int total = 0;
+    for (int w : weights)
+        total += w;
+    QList<int> edges{0};
+    int acc = 0;
+    for (int w : weights) {
+        acc += w;
+        edges.append(width() * acc / std::max(1, total));
+    }
+    return edges;
+}
+
+QRect ResultGrid::cellRect(int row, int column) const
+{
+    const QList<int> edges = columnEdges();
+    const int top = row < 0 ? 0 : headerHeight + row * rowHeight;
+    return QRect(QPoint(edges[column], top), QPoint(edges[column + 1] - 1, top + (row < 0 ? headerHeight : rowHeight) - 1));
+}
+
+int ResultGrid::rowAt(const QPoint &point) const
+{
+    if (point.y() < headerHeight || point.x() < 0 || point.x() >= width())
+        return -1;
+    const int row = (point.y() - headerHeight) / rowHeight;
+    return row < m_rows.size() ? row : -1;
+}
+
+void ResultGrid::paintPartyCell(QPainter &p, const QRect &cell, const std::optional<PartyVote> &party) const
+{
+    if (!party) {
+        p.setPen(QColor::fromRgba(0xFF9E9E9E));
+        p.setFont(Material::font(13));
+        p.drawText(cell, Qt::AlignCenter, QStringLiteral("-"));
+        return;
+    }
+    const QColor colour = getPartyColor(party->name);
+    const QRectF box = QRectF(cell).adjusted(4.5, 4.5, -4.5, -4.5);
+    p.fillRect(box, alpha(colour, 0x26));
+    p.setPen(QPen(alpha(colour, 0x66), 1));
+    p.drawRect(box);
+    const QColor text = Material::scheme().onSurface;
+    p.setPen(text);
+    const QFont small = Material::font(10);
+    const QFont big = Material::font(13, 700);
+    const QRect inner = box.toRect().adjusted(2, 2, -2, -2);
+    const QFontMetrics fmSmall(small), fmBig(big);
+    const int total = fmSmall.height() + fmBig.height();
+    const int top = inner.top() + (inner.height() - total) / 2;
+    p.setFont(small);
+    p.drawText(QRect(inner.left(), top, inner.width(), fmSmall.height()), Qt::AlignCenter,
+               fmSmall.elidedText(party->name, Qt::ElideRight, inner.width()));
+    p.setFont(big);
+    p.drawText(QRect(inner.left(), top + fmSmall.height(), inner.width(), fmBig.height()), Qt::AlignCenter,
+               fmBig.elidedText(WholeCountryTable::voteText(party->votes), Qt::ElideRight, inner.width()));
+}
+
+void ResultGrid::paintEvent(QPaintEvent *event)
+{
+    QPainter p(this);
+    const QRect exposed = event->rect();
+    p.fillRect(exposed, Qt::white);
+    const QList<int> edges = columnEdges();
+    const int columns = int(m_style.weights.size());
+    const QColor text = Material::scheme().onSurface;
+
+    // Header.
+    if (exposed.top() < headerHeight) {
+        p.fillRect(QRect(0, 0, width(), headerHeight), m_style.headerBackground);
+        p.setPen(text);
+        p.setFont(Material::font(13, 700));
+        for (int c = 0; c < columns && c < m_style.captions.size(); ++c) {
+            const QRect cell(QPoint(edges[c] + 8, 0), QPoint(edges[c + 1] - 8, headerHeight - 1));
+            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, m_style.captions[c]);
+        }
+    }
+
+    // Only the rows in the exposed band.
+    const int first = std::max(0, (exposed.top() - headerHeight) / rowHeight);
+    const int last = std::min(int(m_rows.size()) - 1, (exposed.bottom() - headerHeight) / rowHeight);
+    const QColor primary = ThemeColor::mainColor();
+    for (int r = first; r <= last; ++r) {
+        const Row &row = m_rows[r];
+        const int top = headerHeight + r * rowHeight;
+        const QRect band(0, top, width(), rowHeight);
+        p.fillRect(band, r % 2 == 0 ? QColor(Qt::white) : QColor::fromRgba(0xFFFAFAFA));
+        if (r == m_hovered)
+            p.fillRect(band, alpha(primary, 14));
+        // The first cell: the name, and the submitted share under it.
+        const QRect nameCell(QPoint(edges[0] + 8, top), QPoint(edges[1] - 6, top + rowHeight - 1));
+        const QFont nameFont = Material::font(m_style.nameFontSize, 500);
+        const QFontMetrics fm(nameFont);
+        p.setFont(nameFont);
+        p.setPen(text);
+        const int nameTop = row.bar ? top + (rowHeight - fm.height() - 6) / 2 : top + (rowHeight - fm.height()) / 2;
+        p.drawText(QRect(nameCell.left(), nameTop, nameCell.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(row.name, Qt::ElideRight, nameCell.width()));
+        if (row.bar) {
+            const QRectF track(nameCell.left(), nameTop + fm.height() + 4, nameCell.width(), 2);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPainterPath trackPath;
+            trackPath.addRoundedRect(track, 1, 1);
+            p.fillPath(trackPath, alpha(primary, 40));
+            if (*row.bar > 0) {
+                QPainterPath fill;
+                fill.addRoundedRect(QRectF(track.left(), track.top(), track.width() * *row.bar, 2), 1, 1);
+                p.fillPath(fill, primary);
+            }
+            p.setRenderHint(QPainter::Antialiasing, false);
+        }
+        for (int k = 0; k < 3 && k + 1 < columns; ++k) {
+            const QRect cell(QPoint(edges[k + 1], top), QPoint(edges[k + 2] - 1, top + rowHeight - 1));
+            paintPartyCell(p, cell, k < row.parties.size() ? std::optional<PartyVote>(row.parties[k]) : std::nullopt);
+        }
+        if (m_style.arrow && columns >= 5) {
+            p.setPen(QColor::fromRgba(0xFF9E9E9E));
+            p.setFont(Material::iconFont(14));
+            p.drawText(QRect(QPoint(edges[4], top), QPoint(edges[5] - 1, top + rowHeight - 1)), Qt::AlignCenter,
+                       QStringLiteral("chevron_right"));
+        }
+    }
+
+    // Lines.
+    p.setPen(QPen(m_style.lineColor, 1));
+    const int bottom = headerHeight + int(m_rows.size()) * rowHeight;
+    for (int r = std::max(0, first); r <= last + 1 && r <= m_rows.size(); ++r) {
+        const int y = headerHeight + r * rowHeight;
+        if (m_style.fullGrid || (r > 0 && r < m_rows.size()) || r == 0)
+            p.drawLine(0, y, width(), y);
+    }
+    if (m_style.fullGrid) {
+        p.drawLine(0, 0, width(), 0);
+        p.drawLine(0, bottom, width(), bottom);
+        for (int c = 0; c <= columns; ++c) {
+            const int x = std::min(edges[c], width() - 1);
+            p.drawLine(x, 0, x, bottom);
+        }
+    }
+}
+
+void ResultGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton ? rowAt(event->position().toPoint()) : -1;
+    event->accept();
+}
+
+void ResultGrid::mouseReleaseEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint());
+    const int pressed = m_pressed;
+    m_pressed = -1;
+    if (event->button() == Qt::LeftButton && row >= 0 && row == pressed && onRowTap)
+        onRowTap(row);
+}
+
+void ResultGrid::mouseMoveEvent(QMouseEvent *event)
+{
+    const int row = rowAt(event->position().toPoint());
+    if (row != m_hovered) {
+        if (m_hovered >= 0)
+            update(0, headerHeight + m_hovered * rowHeight, width(), rowHeight);
+        m_hovered = row;
+        if (row >= 0)
+            update(0, headerHeight + row * rowHeight, width(), rowHeight);
+        setCursor(row >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    }
+}
+
+void ResultGrid::leaveEvent(QEvent *)
+{
+    if (m_hovered >= 0)
+        update(0, headerHeight + m_hovered * rowHeight, width(), rowHeight);
+    m_hovered = -1;
+}
+
+bool ResultGrid::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const int row = rowAt(help->pos());
+        const QList<int> edges = columnEdges();
+        if (row >= 0 && help->pos().x() < edges[1] && !m_rows[row].tooltip.isEmpty())
+            QToolTip::showText(help->globalPos(), m_rows[row].tooltip, this);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+// ---------------------------------------------------------------- the table
+
+WholeCountryResultTable::WholeCountryResultTable(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("wholeCountryResultTable"));
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    connect(&AppRoot::read<ProviderResult>(), &ProviderBase::changed, this, &WholeCountryResultTable::rebuild);
+    rebuild();
+}
+
+void WholeCountryResultTable::setResults(const QList<ConstituencyResultModel> &results)
+{
+    m_results = results;
+    if (m_mode == Mode::Seats && m_seatGrid) {
+        QList<ResultGrid::Row> rows;
+        rows.reserve(m_results.size());
+        for (const ConstituencyResultModel &seat : std::as_const(m_results))
+            rows.append({seat.constituencyName, WholeCountryTable::submittedFraction(seat),
+                         WholeCountryTable::submittedTooltip(seat), WholeCountryTable::getTopThreeParties(seat)});
+        m_seatGrid->setRows(std::move(rows));
+    }
+}
+
+void WholeCountryResultTable::setMode(Mode mode)
+{
+    if (m_built && mode == m_mode && mode != Mode::Centres)
+        return;
+    m_built = true;
+    m_mode = mode;
+    if (m_content) {
+        m_content->hide();
+        m_content->deleteLater();
+    }
+    QWidget *content = nullptr;
+    switch (mode) {
+    case Mode::Seats: {
+        ResultGrid::Style style{.weights = {4, 3, 3, 3, 1},
+                                .captions = {QStringLiteral("আসন"), QStringLiteral("1st"), QStringLiteral("2nd"),
+                                             QStringLiteral("3rd"), QString()},
+                                .headerBackground = QColor::fromRgba(0xFFECEFF1),
+                                .lineColor = QColor::fromRgba(0xFFE0E0E0),
+                                .arrow = true};
+        auto *grid = new ResultGrid(style);
+        grid->setObjectName(QStringLiteral("seatTable"));
+        QPointer<WholeCountryResultTable> self(this);
+        grid->onRowTap = [self](int index) {
+            if (!self || index < 0 || index >= self->m_results.size())
+                return;
+            const QString id = self->m_results[index].constituencyId;
+            WholeCountryTable::onRowTap(id, self, self->isVisible());
+        };
+        m_seatGrid = grid;
+        content = grid;
+        setResults(m_results);
+        break;
+    }
+    case Mode::Loading:
+        content = NoData::loading(this);
+        content->setMinimumHeight(160);
+        break;
+    case Mode::Centres:
+        content = buildCentreView();
+        break;
+    case Mode::NoCentres: {
+        auto *label = Material::plainLabel(QStringLiteral("No center data available"), Material::font(13),
+                                          Material::scheme().onSurfaceVariant);
+        label->setObjectName(QStringLiteral("noCenterData"));
+        label->setAlignment(Qt::AlignCenter);
+        label->setMinimumHeight(80);
+        content = label;
+        break;
+    }
+    }
+    m_content = content;
+    m_column->addWidget(content);
+}
+
+QWidget *WholeCountryResultTable::buildCentreView()
+{
+    const QList<ResultModel> centres = AppRoot::read<ProviderResult>().constituencyCenterResults();
+    auto *view = new QWidget;
+    view->setObjectName(QStringLiteral("centreView"));
+    auto *column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    m_backBar = new BackBar(int(centres.size()), [] { WholeCountryTable::backToAllConstituencies(); });
+    column->addWidget(m_backBar);
+
+    ResultGrid::Style style{.weights = {4, 3, 3, 3},
+                            .captions = {QStringLiteral("কেন্দ্র"), QStringLiteral("1st"), QStringLiteral("2nd"),
+                                         QStringLiteral("3rd")},
+                            .headerBackground = QColor::fromRgba(0xFFE0E0E0),
+                            .lineColor = QColor::fromRgba(0xFFBDBDBD),
+                            .fullGrid = true,
+                            .nameFontSize = 12};
+    auto *grid = new ResultGrid(style);
+    grid->setObjectName(QStringLiteral("centreTable"));
+    QList<ResultGrid::Row> rows;
+    rows.reserve(centres.size());
+    for (const ResultModel &centre : centres)
+        rows.append({centre.name, std::nullopt, QString(), WholeCountryTable::getTopThreePartiesFromResult(centre)});
+    grid->setRows(std::move(rows));
+    QPointer<WholeCountryResultTable> self(this);
+    grid->onRowTap = [self, centres](int index) {
+        if (self && index >= 0 && index < centres.size())
+            showResultDetailsModal(self, centres[index], true);
+    };
+    m_centreGrid = grid;
+    column->addWidget(grid);
+    return view;
+}
+
+void WholeCountryResultTable::rebuild()
+{
+    const ProviderResult &provider = AppRoot::read<ProviderResult>();
+    Mode mode = Mode::Seats;
+    if (provider.expandedConstituencyId()) {
+        if (provider.loadingCenters())
+            mode = Mode::Loading;
+        else if (!provider.constituencyCenterResults().isEmpty())
+            mode = Mode::Centres;
+        else
+            mode = Mode::NoCentres;
+    }
+    // The centre view is made again only when what it shows may have changed.
+    if (mode == Mode::Centres && m_mode == Mode::Centres && m_built && m_centreGrid
+        && m_centreData == provider.constituencyCenterResults().constData())
+        return;
+    m_centreData = provider.constituencyCenterResults().constData();
+    setMode(mode);
+}

@@ -1,0 +1,283 @@
+#include "../api/api_test_support.h"
+#include "overview_sample.h"
+#include "provider/provider_overview_map.h"
+#include "service/hive_database.h"
+
+#include <gmock/gmock.h>
+
+using nlohmann::json;
+
+namespace {
+
+// A small tree in the service's shape: two divisions, one district each with seats.
+json smallTree()
+{
+    auto parties = [](double bnp, double tkv) {
+        return json::array({{{"name", "Party.BNP"}, {"percentage", bnp}}, {{"name", "Party.TKV"}, {"percentage", tkv}}});
+    };
+    return {{"name", "Bangladesh"},
+            {"parties", parties(40, 35)},
+            {"divisions",
+             {{{"name", "Dhaka"},
+               {"parties", parties(52, 30)},
+               {"districts",
+                {{{"name", "Gazipur"},
+                  {"parties", parties(20, 60)},
+                  {"constituencies",
+                   {{{"name", "Gazipur-01"}, {"upazillas", {{{"name", "Kaliakair"}, {"unions", json::array()}}}}}}}}}}},
+              {{"name", "Sylhet"}}}}};
+}
+
+class ProviderOverviewMapTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        HiveDatabase::initialize();
+        provider.setOnlineSource([this] { return online; });
+        QObject::connect(&provider, &ProviderBase::changed, [this] {
+            ++notifications;
+            messages.push_back(provider.message().value_or(QStringLiteral("<none>")));
+            progress.push_back(provider.progress());
+        });
+    }
+
+    ProviderOverviewMap::LoadOutcome load()
+    {
+        bool called = false;
+        ProviderOverviewMap::LoadOutcome outcome;
+        provider.loadInitialData(&screen, [&](const ProviderOverviewMap::LoadOutcome &o) {
+            outcome = o;
+            called = true;
+        });
+        EXPECT_TRUE(waitFor(called, 15000));
+        return outcome;
+    }
+
+    void startOnline()
+    {
+        service();
+        LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-overview"));
+        online = true;
+    }
+
+    QObject screen;
+    ProviderOverviewMap provider;
+    bool online = false;
+    int notifications = 0;
+    std::vector<QString> messages;
+    std::vector<double> progress;
+};
+
+} // namespace
+
+TEST_F(ProviderOverviewMapTest, NewObjectHoldsTheInitialValues)
+{
+    ProviderOverviewMap fresh;
+    EXPECT_TRUE(fresh.isLoading());
+    EXPECT_FALSE(fresh.hasError());
+    EXPECT_EQ(fresh.progress(), 0.0);
+    EXPECT_FALSE(fresh.message());
+    EXPECT_EQ(fresh.level(), MapLevel::country);
+    EXPECT_EQ(fresh.breadcrumb(), QStringList{"Country"});
+    EXPECT_FALSE(fresh.tree());
+    EXPECT_TRUE(fresh.constituencyNodes().isEmpty());
+    EXPECT_FALSE(fresh.mapReady());
+    EXPECT_TRUE(fresh.packageName().isEmpty());
+    EXPECT_FALSE(fresh.sortColumn());
+}
+
+TEST_F(ProviderOverviewMapTest, OfflineWithNothingStoredLoadsAnEmptyTree)
+{
+    const auto outcome = load();
+    EXPECT_TRUE(outcome.ok());
+    EXPECT_EQ(notifications, 4);
+    EXPECT_EQ(messages, (std::vector<QString>{"Loading map data...", "Building map tree...", "Loading map geometry...",
+                                              "<none>"}));
+    EXPECT_EQ(progress, (std::vector<double>{0.0, 0.0, 0.0, 1.0}));
+    ASSERT_TRUE(provider.tree());
+    EXPECT_EQ(provider.tree()->name(), "");
+    EXPECT_FALSE(provider.tree()->divisions());
+    EXPECT_TRUE(provider.constituencyNodes().isEmpty());
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_FALSE(provider.hasError());
+    EXPECT_EQ(provider.divisionFeatures().size(), 8);
+    EXPECT_EQ(provider.districtFeatures().size(), 64);
+    EXPECT_EQ(provider.upazilaFeatures().size(), 544);
+    EXPECT_EQ(provider.constituencyFeatures().size(), 300);
+}
+
+TEST_F(ProviderOverviewMapTest, OfflineReadsTheStoredTreeAndANonMapAsEmpty)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    EXPECT_TRUE(load().ok());
+    ASSERT_TRUE(provider.tree());
+    EXPECT_EQ(provider.tree()->divisions()->size(), 2);
+    ASSERT_EQ(provider.constituencyNodes().size(), 1);
+    EXPECT_EQ(provider.constituencyNodes()[0].name(), "Gazipur-01");
+    EXPECT_EQ(messages.front(), "Loading map data...");
+
+    HiveDatabase::set(ProviderOverviewMap::treeKey, "not a tree");
+    EXPECT_TRUE(load().ok());
+    EXPECT_FALSE(provider.tree()->divisions());
+    EXPECT_FALSE(provider.hasError());
+}
+
+TEST_F(ProviderOverviewMapTest, OnlineRunReportsEachStepAndKeepsTheTree)
+{
+    startOnline();
+    service().setFailure("/api/map/voterMap", TestService::Failure::SlowBody, 300);
+    const auto outcome = load();
+    ASSERT_TRUE(outcome.ok()) << outcome.error.value_or("").toStdString();
+
+    EXPECT_THAT(messages, ::testing::Contains(QStringLiteral("Downloading... 40.00%")));
+    // The report of the whole reply (0.4) and then the three pipeline steps.
+    // The last report at 0.8 is the whole reply's; the chunk reports come before it.
+    const auto last = std::find(progress.rbegin(), progress.rend(), 0.8);
+    ASSERT_NE(last, progress.rend());
+    const auto at = last.base() - 1;
+    EXPECT_EQ(std::vector<double>(at, at + 4), (std::vector<double>{0.8, 1.4, 1.7, 2.0}));
+    const size_t i = size_t(at - progress.begin());
+    EXPECT_EQ(messages[i], "Downloading... 80.00%");
+    EXPECT_EQ(messages[i + 3], "Downloading... 80.00%");
+    EXPECT_EQ(messages[i + 4], "Converting data...");
+    EXPECT_EQ(messages[i + 5], "Building map tree...");
+    EXPECT_EQ(messages[i + 6], "Loading map geometry...");
+    EXPECT_EQ(provider.progress(), 1.0);
+    EXPECT_FALSE(provider.message());
+    EXPECT_FALSE(provider.isLoading());
+
+    ASSERT_TRUE(provider.tree());
+    EXPECT_EQ(provider.tree()->divisions()->size(), 9);
+    EXPECT_EQ(provider.constituencyNodes().size(), 300);
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey),
+              json(overview_sample::tree(TestService::Options{}.seed)));
+}
+
+TEST_F(ProviderOverviewMapTest, ProgressTextStopsBelowTheFullBar)
+{
+    struct Case {
+        double fraction;
+        QString message;
+    };
+    const Case cases[] = {
+        {0.25, "Downloading... 50.00%"},
+        {0.494, "Downloading... 98.80%"},
+        {0.495, "Downloading... 98.80%"}, // 0.99 is not below 0.99: unchanged
+        {0.0625, "Downloading... 12.50%"},
+        {std::nan(""), "Downloading... 12.50%"},
+    };
+    for (const auto &c : cases) {
+        const int before = notifications;
+        provider.handleLoadProgress(c.fraction);
+        EXPECT_EQ(provider.message().value_or(""), c.message) << c.fraction;
+        EXPECT_EQ(notifications, before + 1);
+    }
+}
+
+TEST_F(ProviderOverviewMapTest, FirstMapEventSetsReadyOnce)
+{
+    provider.handleMapEvent();
+    provider.handleMapEvent();
+    EXPECT_TRUE(provider.mapReady());
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(ProviderOverviewMapTest, ServerErrorKeepsDataAndStoredCopy)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    ASSERT_TRUE(load().ok());
+    const auto before = *provider.tree();
+
+    startOnline();
+    service().setFailure("/api/map/voterMap", TestService::Failure::ServerError);
+    const auto outcome = load();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_TRUE(provider.hasError());
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_FALSE(provider.message());
+    EXPECT_TRUE(provider.tree()->isSameNode(before));
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), smallTree());
+}
+
+TEST_F(ProviderOverviewMapTest, RejectedTreeDoesNotReplaceTheGoodCopy)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    startOnline();
+    overview_sample::setVariant(service(), "rejected");
+    const auto outcome = load();
+    EXPECT_TRUE(outcome.error);
+    EXPECT_TRUE(provider.hasError());
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), smallTree());
+}
+
+TEST_F(ProviderOverviewMapTest, OlderRunFailingLastWritesNothing)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    startOnline();
+    service().setFailure("/api/map/voterMap", TestService::Failure::ServerError);
+    bool olderDone = false;
+    ProviderOverviewMap::LoadOutcome older;
+    provider.loadInitialData(&screen, [&](const ProviderOverviewMap::LoadOutcome &o) {
+        older = o;
+        olderDone = true;
+    });
+    online = false; // the newer run reads the stored copy, within its call
+    EXPECT_TRUE(load().ok());
+    ASSERT_TRUE(waitFor(olderDone));
+    EXPECT_TRUE(older.superseded);
+    EXPECT_FALSE(provider.hasError());
+    EXPECT_FALSE(provider.isLoading());
+    EXPECT_EQ(provider.tree()->divisions()->size(), 2);
+}
+
+TEST_F(ProviderOverviewMapTest, ConvertToMapTurnsEveryKeyIntoText)
+{
+    using K = BoxValue::Kind;
+    for (const BoxValue &notMap : {BoxValue::list({}), BoxValue("text"), BoxValue(), BoxValue(3)}) {
+        const auto out = ProviderOverviewMap::convertToMap(notMap);
+        EXPECT_EQ(out.kind(), K::textMap);
+        EXPECT_TRUE(out.entries().empty());
+    }
+
+    const BoxValue inner = BoxValue::list({BoxValue::anyMap({{BoxValue(1), BoxValue("x")}})});
+    const BoxValue input = BoxValue::anyMap({
+        {BoxValue(-3), BoxValue("minus")},
+        {BoxValue(true), BoxValue(1.5)},
+        {BoxValue(), BoxValue(2)},
+        {BoxValue(1), BoxValue("first")},
+        {BoxValue("1"), BoxValue("later")},
+        {BoxValue("list"), BoxValue::list({BoxValue::anyMap({{BoxValue(7), BoxValue()}}), BoxValue("t"), inner})},
+        {BoxValue("map"), BoxValue::anyMap({{BoxValue(2), BoxValue(false)}})},
+    });
+    const BoxValue before = input;
+    const auto out = ProviderOverviewMap::convertToMap(input);
+    ASSERT_EQ(out.kind(), K::textMap);
+    std::vector<std::string> keys;
+    for (const auto &e : out.entries())
+        keys.push_back(e.key.text());
+    EXPECT_EQ(keys, (std::vector<std::string>{"-3", "true", "null", "1", "list", "map"}));
+    EXPECT_EQ(out.find("1")->text(), "later");
+    EXPECT_EQ(out.find("true")->real(), 1.5);
+    EXPECT_EQ(out.find("null")->integer(), 2);
+
+    const auto &list = out.find("list")->items();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].kind(), K::textMap);
+    EXPECT_EQ(list[0].find("7")->kind(), K::null);
+    EXPECT_EQ(list[1].text(), "t");
+    EXPECT_TRUE(list[2].sharesWith(inner)); // a list inside a list is the same object
+    EXPECT_EQ(list[2].items()[0].kind(), K::anyMap);
+    EXPECT_EQ(out.find("map")->kind(), K::textMap);
+    EXPECT_FALSE(out.find("list")->sharesWith(input.find("list") ? *input.find("list") : BoxValue()));
+    EXPECT_EQ(input, before);
+}
+
+TEST_F(ProviderOverviewMapTest, ConvertToMapRefusesAbsurdNesting)
+{
+    BoxValue doc = BoxValue::anyMap({});
+    for (int i = 0; i < 40; ++i)
+        doc = BoxValue::anyMap({{BoxValue("n"), doc}});
+    EXPECT_THROW(ProviderOverviewMap::convertToMap(doc), std::runtime_error);
+}

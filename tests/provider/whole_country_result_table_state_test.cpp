@@ -1,0 +1,222 @@
+#include "../api/api_test_support.h"
+#include "support/wait.h"
+#include "provider/app_root.h"
+#include "provider/provider_result.h"
+#include "provider/provider_whole_country_map.h"
+#include "provider/whole_country_result_table_state.h"
+#include "provider/whole_country_search.h"
+#include "support/manual_delay.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template <typename Record>
+Record withCounts(std::initializer_list<std::pair<const char *, qint64>> counts)
+{
+    Record r{};
+    for (const auto &[initial, count] : counts) {
+        const int position = resultPartyCountPosition(QString::fromLatin1(initial));
+        if constexpr (std::is_same_v<Record, ConstituencyResultModel>)
+            r.*constituencyResultModelCountMembers[std::size_t(position)] = count;
+        else
+            r.*resultModelCountMembers[std::size_t(position)] = count;
+    }
+    return r;
+}
+
+QStringList names(const QList<PartyVote> &list)
+{
+    QStringList out;
+    for (const PartyVote &p : list)
+        out << p.name;
+    return out;
+}
+
+} // namespace
+
+TEST(WholeCountryRanking, ThirteenPartiesMostVotesFirstStable)
+{
+    struct Case {
+        const char *name;
+        std::initializer_list<std::pair<const char *, qint64>> counts;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"tie keeps the fixed order", {{"TKV", 500}, {"BNP", 500}, {"NCP", 200}}, {"TKV", "BNP", "NCP"}},
+        {"most first", {{"TKV", 500}, {"BNP", 500}, {"NCP", 700}}, {"NCP", "TKV", "BNP"}},
+        {"all zero", {}, {}},
+        {"negative never ranks", {{"TKV", -5}, {"BNP", 3}}, {"BNP"}},
+        {"outside the 13 ignored", {{"BJP", 99999}, {"KM", 1}}, {"KM"}},
+        {"cut at three, earlier of a tie kept", {{"NCP", 900}, {"BNP", 700}, {"GOP", 700}, {"BDP", 700}}, {"NCP", "BNP", "GOP"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(names(WholeCountryTable::getTopThreeParties(withCounts<ConstituencyResultModel>(c.counts))), c.expected) << c.name;
+        EXPECT_EQ(names(WholeCountryTable::getTopThreePartiesFromResult(withCounts<ResultModel>(c.counts))), c.expected) << c.name;
+    }
+    const auto top = WholeCountryTable::getTopThreeParties(withCounts<ConstituencyResultModel>({{"NCP", 900}, {"BNP", 700}}));
+    ASSERT_EQ(top.size(), 2);
+    EXPECT_EQ(top[0], (PartyVote{QStringLiteral("NCP"), 900}));
+}
+
+TEST(WholeCountrySeatCell, SubmittedShareAndTooltip)
+{
+    struct Case {
+        qint64 submitted, centres;
+        double fraction;
+        const char *tooltipEnd;
+    };
+    const Case cases[] = {
+        {45, 120, 0.375, "৪৫/১২০"},
+        {0, 0, 0.0, "০/০"},
+        {3, 0, 1.0, "৩/০"},
+        {130, 120, 1.0, "১৩০/১২০"},
+        {1234, 2000, 0.617, "১,২৩৪/২,০০০"},
+    };
+    for (const Case &c : cases) {
+        ConstituencyResultModel seat{.constituencyId = QStringLiteral("1")};
+        seat.totalSubmitted = c.submitted;
+        seat.totalCenter = c.centres;
+        EXPECT_DOUBLE_EQ(WholeCountryTable::submittedFraction(seat), c.fraction) << c.submitted;
+        const QString tip = WholeCountryTable::submittedTooltip(seat);
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("ভোট ফলাফল সাবমিট হয়েছে: "))) << tip.toStdString();
+        EXPECT_TRUE(tip.endsWith(QString::fromUtf8(c.tooltipEnd))) << tip.toStdString();
+    }
+    EXPECT_EQ(WholeCountryTable::voteText(123456), QStringLiteral("১,২৩,৪৫৬"));
+    EXPECT_EQ(WholeCountryTable::voteText(1234567), QStringLiteral("১২,৩৪,৫৬৭"));
+    EXPECT_EQ(WholeCountryTable::voteText(7), QStringLiteral("৭"));
+}
+
+// ------------------------------------------------------------------ search
+
+TEST(WholeCountrySearchTest, QueryAndFilter)
+{
+    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral(" \uFEFF DhaKa\t\uFEFF")), QStringLiteral("dhaka"));
+    EXPECT_EQ(WholeCountrySearch::normalisedQuery(QStringLiteral("\uFEFF  ")), QString());
+
+    QList<ConstituencyResultModel> seats;
+    for (int i = 1; i <= 300; ++i)
+        seats.append({.constituencyId = QString::number(i), .constituencyName = i == 12 ? QStringLiteral("ঢাকা-১") : QStringLiteral("Seat")});
+    EXPECT_EQ(WholeCountrySearch::filterResults(QString(), seats).constData(), seats.constData()) << "the same list";
+    const auto sevens = WholeCountrySearch::filterResults(QStringLiteral("7"), seats);
+    QStringList ids;
+    for (const auto &s : sevens)
+        ids << s.constituencyId;
+    EXPECT_EQ(ids.mid(0, 4), (QStringList{"7", "17", "27", "37"}));
+    EXPECT_TRUE(ids.contains("70") && ids.contains("107") && ids.contains("277"));
+    EXPECT_EQ(WholeCountrySearch::filterResults(QStringLiteral("ঢাকা"), seats).size(), 1);
+}
+
+namespace {
+
+class WholeCountryServiceTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        service();
+        LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-table-1"));
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderResult>();
+        AppRoot::registerProvider<ProviderWholeCountryMap>();
+        map().initiate({});
+        map().mapController.bindView(&view, {});
+        map().mapController.viewLaidOut(&view, {800, 600});
+    }
+    void TearDown() override
+    {
+        AppRoot::reset();
+        ApiTest::TearDown();
+    }
+    ProviderWholeCountryMap &map() { return AppRoot::read<ProviderWholeCountryMap>(); }
+    ProviderResult &result() { return AppRoot::read<ProviderResult>(); }
+    size_t seatRequests(const std::string &id) { return service().requestsTo("/api/result/constituency/" + id).size(); }
+    int view = 0;
+};
+
+} // namespace
+
+TEST_F(WholeCountryServiceTest, RowTapExpandsFramesAndLoadsOnceAndASecondTapCollapses)
+{
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    EXPECT_EQ(result().expandedConstituencyId(), QStringLiteral("12"));
+    EXPECT_TRUE(result().loadingCenters());
+    ASSERT_TRUE(map().selectedFeature);
+    EXPECT_EQ(map().selectedFeature->id(), "12");
+    EXPECT_EQ(map().mapController.camera()->rotation, 0);
+    EXPECT_GT(map().mapController.camera()->zoom, 7);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(seatRequests("12"), 1u);
+
+    service().clearRequests();
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    EXPECT_FALSE(result().expandedConstituencyId());
+    EXPECT_FALSE(map().selectedFeature);
+    EXPECT_EQ(map().mapController.camera()->center, (LatLng{23.7, 90.4}));
+    EXPECT_EQ(map().mapController.camera()->zoom, 7);
+    EXPECT_TRUE(service().requests().empty());
+}
+
+TEST_F(WholeCountryServiceTest, ARowWhoseIdNoBoundaryHasSelectsNoneAndLeavesTheCamera)
+{
+    const MapCamera before = *map().mapController.camera();
+    WholeCountryTable::onRowTap(QStringLiteral("012"), &screen);
+    EXPECT_FALSE(map().selectedFeature) << "not the first boundary of the list";
+    EXPECT_EQ(*map().mapController.camera(), before);
+    EXPECT_EQ(result().expandedConstituencyId(), QStringLiteral("012"));
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(seatRequests("012"), 1u);
+}
+
+TEST_F(WholeCountryServiceTest, ATapBeforeTheBoundariesSelectsNoneButLoads)
+{
+    map().features.clear();
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    EXPECT_FALSE(map().selectedFeature);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(seatRequests("12"), 1u);
+}
+
+TEST_F(WholeCountryServiceTest, AFailedLoadAfterTheTableWentLeavesNoSpinner)
+{
+    service().setFailure("/api/result/constituency/12", TestService::Failure::ServerError);
+    {
+        QObject table; // the table, closed before the reply comes
+        WholeCountryTable::onRowTap(QStringLiteral("12"), &table);
+    }
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(result().expandedConstituencyId(), QStringLiteral("12"));
+}
+
+TEST_F(WholeCountryServiceTest, SearchWaitsTwoSecondsAfterTheLastChange)
+{
+    ManualDelay delay;
+    bool loaded = false;
+    result().loadMapData(&screen, [&](const ResultLoadOutcome &) { loaded = true; });
+    ASSERT_TRUE(waitFor(loaded));
+    QString text = QStringLiteral("ঢাকা");
+    QList<ConstituencyResultModel> rows = result().mapResults();
+    QObject owner;
+    WholeCountrySearch search(&owner, [&] { return text; }, [&](const QList<ConstituencyResultModel> &r) { rows = r; });
+    search.editingValueChanged();
+    delay.advance(1999);
+    EXPECT_EQ(rows.size(), 300) << "nothing before the wait ends";
+    search.editingValueChanged(); // a cursor move restarts it
+    delay.advance(1999);
+    EXPECT_EQ(rows.size(), 300);
+    delay.advance(1);
+    EXPECT_GT(rows.size(), 0);
+    EXPECT_LT(rows.size(), 300);
+
+    text = QStringLiteral("\uFEFF ");
+    search.editingValueChanged();
+    delay.advance(2000);
+    EXPECT_EQ(rows.constData(), result().mapResults().constData()) << "every seat: the list itself";
+
+    text = QStringLiteral("7");
+    search.editingValueChanged();
+    search.cancel(); // the tab closed
+    delay.advance(5000);
+    EXPECT_EQ(rows.size(), 300);
+}

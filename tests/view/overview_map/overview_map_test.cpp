@@ -1,0 +1,230 @@
+#include "../../api/api_test_support.h"
+#include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_overview_map.h"
+#include "provider/provider_splash.h"
+#include "service/hive_database.h"
+#include "service/tab_controller.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
+#include "view/overview_map/overview_map.h"
+#include "view/overview_map/overview_tabs.h"
+#include "widget/map/map_view.h"
+#include "widget/overview_map/overview_map_layers.h"
+#include "widget/overview_map/overview_overlays.h"
+#include "widget/overview_map/political_overview_table.h"
+#include "widget/section_title.h"
+#include "widget/theme_app_bar.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class OverviewMapScreenTest : public ApiTest
+{
+protected:
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+        AppRoot::registerProvider<ProviderOverviewMap>();
+        HiveDatabase::initialize();
+        service();
+        LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok-screen"));
+        state().setOnlineSource([] { return true; });
+    }
+    void TearDown() override
+    {
+        env.reset();
+        WidgetEnv::settle();
+        AfterFrame::flush();
+        AppRoot::reset();
+        ApiTest::TearDown();
+    }
+
+    ProviderOverviewMap &state() { return AppRoot::read<ProviderOverviewMap>(); }
+
+    OverviewMap *open(QSize size = {1280, 800})
+    {
+        if (!env)
+            env = std::make_unique<WidgetEnv>(size);
+        auto *screen = new OverviewMap;
+        env->stack()->push(screen);
+        WidgetEnv::settle();
+        return screen;
+    }
+
+    bool loaded()
+    {
+        return waitUntil([&] { return !state().isLoading() || state().hasError(); }, 15000);
+    }
+
+    template <typename T>
+    T *find(QWidget *root)
+    {
+        auto all = root->findChildren<T *>();
+        return all.isEmpty() ? nullptr : all.first();
+    }
+
+    std::unique_ptr<WidgetEnv> env;
+};
+
+} // namespace
+
+TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
+{
+    env = std::make_unique<WidgetEnv>(QSize(1280, 800));
+    auto *s = new OverviewMap;
+    env->stack()->push(s);
+    // Before the first frame has passed nothing has been asked of the service.
+    EXPECT_EQ(s->bodyKind(), "placeholder");
+    EXPECT_EQ(s->appBar(), nullptr);
+    EXPECT_TRUE(service().requestsTo("/api/map/voterMap").empty());
+    EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+
+    AfterFrame::flush();
+    ASSERT_NE(s->appBar(), nullptr);
+    EXPECT_EQ(s->appBar()->title(), OverviewMap::title);
+    EXPECT_EQ(s->bodyKind(), "loading");
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    EXPECT_EQ(s->bodyKind(), "tabs");
+    auto *layer = find<MapMainLayer>(s);
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->mapView()->polygonLayer().polygons().isEmpty(), false);
+}
+
+TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
+{
+    service().setFailure("/api/map/voterMap", TestService::Failure::ServerError);
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    EXPECT_EQ(s->bodyKind(), "error");
+    EXPECT_NE(s->appBar(), nullptr);
+    EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+
+    service().clearFailures();
+    env->stack()->pop();
+    WidgetEnv::settle();
+    OverviewMap *again = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return again->bodyKind() == "tabs"; }, 15000));
+    EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
+}
+
+TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
+{
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    state().handleMapTap({23.78, 90.40}, s);
+    WidgetEnv::settle();
+    auto *crumb = find<Map1Breadcrumb>(s);
+    ASSERT_NE(crumb, nullptr);
+    ASSERT_EQ(crumb->entries().size(), 2);
+    EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), "Dhaka");
+    EXPECT_EQ(find<Map1BackButton>(s)->text(), "Back to Country");
+    auto *table = static_cast<OverviewTab *>(s->areaTab())->table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(static_cast<PoliticalOverviewTable *>(table)->rowWidgets().size(), 1 + 13);
+    EXPECT_FALSE(find<Map1CountryPartyStats>(s)->card()->isVisibleTo(s));
+
+    state().handleMapTap({24.09, 90.44}, s);
+    WidgetEnv::settle();
+    EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), QStringLiteral("Dhaka \u2022 Gazipur"));
+
+    state().resetMap();
+    EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), QStringLiteral("Dhaka \u2022 Gazipur")); // not before the frame
+    AfterFrame::flush();
+    EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), "Bangladesh");
+    EXPECT_TRUE(find<Map1CountryPartyStats>(s)->card()->isVisibleTo(s));
+    EXPECT_TRUE(find<Map1BackButton>(s)->text().isEmpty());
+}
+
+TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
+{
+    OverviewMap *s = open({539, 800});
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    auto *tab = static_cast<OverviewTab *>(s->areaTab());
+    ASSERT_NE(tab, nullptr);
+    EXPECT_FALSE(tab->isWide());
+    EXPECT_EQ(tab->mapStack()->height(), 480);
+    auto *title = find<SectionTitle>(s);
+    ASSERT_NE(title, nullptr);
+    ASSERT_NE(title->refreshLink(), nullptr);
+
+    env->window->resize(540, 800);
+    WidgetEnv::settle();
+    EXPECT_TRUE(static_cast<OverviewTab *>(s->areaTab())->isWide());
+}
+
+TEST_F(OverviewMapScreenTest, ZoomButtonsMoveTheMapOfTheTabShown)
+{
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    MapController &area = state().mapController();
+    ASSERT_TRUE(area.camera());
+    area.move({23.7, 90.4}, 7.4);
+    state().zoomBy(1);
+    EXPECT_NEAR(area.camera()->zoom, 8.4, 1e-12);
+    area.moveAndRotate({23.7, 90.4}, 16, 30);
+    state().zoomBy(1);
+    EXPECT_EQ(area.camera()->zoom, 16);
+    EXPECT_EQ(area.camera()->rotation, 0);
+
+    // The seat map has not been laid out yet: nothing happens.
+    state().tabController()->setIndex(1);
+    const double before = area.camera()->zoom;
+    if (!state().constituencyMapController().camera()) {
+        state().zoomBy(-1);
+        EXPECT_EQ(area.camera()->zoom, before);
+    }
+    WidgetEnv::settle();
+    ASSERT_TRUE(state().constituencyMapController().camera());
+    const double seat = state().constituencyMapController().camera()->zoom;
+    state().zoomBy(1);
+    EXPECT_NEAR(state().constituencyMapController().camera()->zoom, seat + 1, 1e-12);
+    EXPECT_EQ(area.camera()->zoom, before);
+}
+
+TEST_F(OverviewMapScreenTest, LabelsWaitForTheFirstMapEventAndFollowTheZoom)
+{
+    ProviderOverviewMap &st = state();
+    EXPECT_TRUE(map1LabelMarkers(st).isEmpty());
+    EXPECT_EQ(st.getLabelFontSize(), 12);
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    ASSERT_TRUE(st.mapReady());
+    st.mapController().move({23.7, 90.4}, 7);
+    EXPECT_EQ(st.getLabelFontSize(), 10);
+    st.mapController().move({23.7, 90.4}, 12);
+    EXPECT_EQ(st.getLabelFontSize(), 13);
+    EXPECT_EQ(map1LabelMarkers(st).size(), 8);
+    Q_UNUSED(s);
+}
+
+TEST(OverviewLabelTest, ShortLabels)
+{
+    EXPECT_EQ(ProviderOverviewMap::getShortLabel("Chittagong"), "Chittagong");
+    EXPECT_EQ(ProviderOverviewMap::getShortLabel("Dhaka-03"), "Dhaka 3");
+    EXPECT_EQ(ProviderOverviewMap::getShortLabel("Very Long Area Name Here"), "Very Long");
+    EXPECT_EQ(ProviderOverviewMap::getShortLabel("Chapainawabganj Nawabganj"), "Chapainawabganj Nawabganj");
+    const GeoFeatureModel closed("1", "A", "ADM1", QString("B"), {{{0, 0}, {0, 3}, {3, 3}, {0, 0}}});
+    const auto c = ProviderOverviewMap::calculateCentroid(closed);
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->latitude, 0.75);
+    EXPECT_DOUBLE_EQ(c->longitude, 1.5);
+    EXPECT_FALSE(ProviderOverviewMap::calculateCentroid(GeoFeatureModel()));
+}

@@ -1,0 +1,100 @@
+// Renders the election-service screen: the polling agents (loading, list, contact sheet),
+// the contributors and the emergency contacts (all, then a division and district chosen),
+// wide (1280 x 800) and narrow (480 x 800), to PNG files. The local service runs
+// in-process. Not part of the application.
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "screen_kit.h"
+#include "service/local_save.h"
+#include "service/navigation.h"
+#include "service/tab_controller.h"
+#include "service/ui/contact_card.h"
+#include "test_service.h"
+#include "view/app_window.h"
+#include "view/election/contributors.h"
+#include "view/election/election_service.h"
+#include "view/election/emergency_contacts.h"
+#include "view/election/polling_agents.h"
+#include "widget/polling_agent_list_tile.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using screen_kit::pump;
+using screen_kit::save;
+
+template <class F>
+void waitFor(F done, int ms = 15000)
+{
+    QElapsedTimer t;
+    t.start();
+    pump(30);
+    while (!done() && t.elapsed() < ms)
+        pump(20);
+}
+
+void tabs(QSize size, const QString &suffix)
+{
+    auto *screen = new ElectionService;
+    AppWindow window(screen);
+    window.resize(size);
+    window.show();
+    pump(300);
+    auto *agents = qobject_cast<PollingAgents *>(screen->currentPage());
+    waitFor([agents] { return !agents->state().isLoading(); });
+    pump(300);
+    save(&window, QStringLiteral("election_agents_") + suffix);
+    if (suffix == QLatin1String("wide")) {
+        auto *row = agents->findChildren<PollingAgentListTile *>().value(0);
+        if (row) {
+            showContactOptions(row, row->phoneText(), row->nameText());
+            pump(600);
+            save(&window, QStringLiteral("election_agents_contact_sheet"));
+            routeBack(window.stack()->top());
+            pump(400);
+        }
+    }
+
+    screen->tabController()->setIndex(1);
+    auto *contributors = qobject_cast<Contributors *>(screen->currentPage());
+    waitFor([contributors] { return !contributors->state().isLoading(); });
+    pump(300);
+    save(&window, QStringLiteral("election_contributors_") + suffix);
+
+    screen->tabController()->setIndex(2);
+    auto *contacts = qobject_cast<EmergencyContacts *>(screen->currentPage());
+    waitFor([contacts] { return !contacts->state().isLoading(); });
+    pump(300);
+    save(&window, QStringLiteral("election_emergency_") + suffix);
+    contacts->state().onDivisionSelected(QStringLiteral("ঢাকা"));
+    contacts->state().onDistrictSelected(QStringLiteral("গাজীপুর"));
+    pump(300);
+    save(&window, QStringLiteral("election_emergency_chosen_") + suffix);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    screen_kit::Session session(argc, argv);
+    TestService &service = session.service();
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    AppRoot::read<ProviderAuth>().setConstituencyId(157);
+    AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+
+    {
+        service.setFailure("/api/agent/", TestService::Failure::SlowHeaders, 1500);
+        auto *screen = new ElectionService;
+        AppWindow window(screen);
+        window.resize(1280, 800);
+        window.show();
+        pump(300);
+        save(&window, QStringLiteral("election_agents_loading"));
+        service.clearFailures();
+        pump(1600);
+    }
+    tabs(QSize(1280, 800), QStringLiteral("wide"));
+    tabs(QSize(480, 800), QStringLiteral("narrow"));
+    return 0;
+}
