@@ -394,6 +394,8 @@ void failOffThread(OffThreadDownload &d, const ApiError &error)
 {
     if (d.ended)
         return;
+    if (!error.detail().isEmpty())
+        Print::throttled(QStringLiteral("Bulk download failed: ") + error.detail());
     d.ended = true; // before the alerts: nothing else may step in while one is open
     d.abandoned = true;
     if (!d.requester.receiverAlive())

@@ -1,6 +1,7 @@
 #include "model/voter_reply_reader.h"
 
 #include "api/api_error.h"
+#include "api/encrypted_data.h"
 #include "model/json_read.h"
 
 #include <simdjson.h>
@@ -242,17 +243,19 @@ VoterReply readWithTree(const std::string &text, qint64 centerId)
         if ((event == nlohmann::json::parse_event_t::object_start
              || event == nlohmann::json::parse_event_t::array_start)
             && depth >= maxDepth)
-            throw ApiError::raised(QStringLiteral("JSON nested deeper than %1 levels").arg(maxDepth));
+            throw ApiError::explained(BulkDataText::jsonDamaged,
+                                      QStringLiteral("JSON nested deeper than %1 levels").arg(maxDepth));
         return true;
     };
     nlohmann::json list;
     try {
         list = nlohmann::json::parse(text, depthLimit);
     } catch (const nlohmann::json::exception &e) {
-        throw ApiError::fromLibrary(QString::fromUtf8(e.what()));
+        throw ApiError::explained(BulkDataText::jsonDamaged, QString::fromUtf8(e.what()));
     }
     if (!list.is_array())
-        throw ApiError::raised(QStringLiteral("Expected a JSON list, got ") + QString::fromUtf8(list.type_name()));
+        throw ApiError::explained(BulkDataText::wrongKind,
+                                  QStringLiteral("Expected a JSON list, got ") + QString::fromUtf8(list.type_name()));
     VoterReply reply;
     reply.records.reserve(list.size());
     try {

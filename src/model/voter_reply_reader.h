@@ -12,7 +12,8 @@
 // value where any value is taken, a document that is not a list — it hands the whole
 // text to the tree reading, which gives the reference answer (or the reference error).
 //
-// Both readings refuse documents nested deeper than `maxDepth` levels.
+// Both readings refuse documents nested deeper than `maxDepth` levels. Failures are
+// explained in plain Bangla (BulkDataText), the technical reason kept as the detail.
 #include "model/voter_model.h"
 
 #include <QString>

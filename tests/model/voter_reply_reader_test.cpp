@@ -26,7 +26,7 @@ std::string outcome(std::string text, bool tree)
             out += "\n" + record.toJson().dump();
         return out;
     } catch (const ApiError &e) {
-        return "failure: " + e.text().toStdString();
+        return "failure: " + e.detail().toStdString() + " | " + e.text().toStdString();
     }
 }
 
@@ -81,8 +81,8 @@ TEST(VoterReplyReader, EveryShapeEndsAsTheTreeReadingEnds)
         {"last of a key given twice is wrong", R"([{"nameBn": "x", "nameBn": false}])", "record error: \"nameBn\""},
         {"first failing field in field order", R"([{"ocrText": 1, "name": 2}])", "record error: \"name\""},
         {"syntax error after a wrong kind", R"([{"nameBn": 12}, {"id": 1,])", "failure: [json.exception.parse_error"},
-        {"object instead of a list", R"({"id": 1})", "failure: Exception: Expected a JSON list, got object"},
-        {"number instead of a list", "12", "failure: Exception: Expected a JSON list, got number"},
+        {"object instead of a list", R"({"id": 1})", "failure: Expected a JSON list, got object"},
+        {"number instead of a list", "12", "failure: Expected a JSON list, got number"},
         {"nothing", "", "failure: [json.exception.parse_error"},
         {"trailing text", R"([{"id": 1}] x)", "failure: [json.exception.parse_error"},
         {"trailing comma", R"([{"id": 1},])", "failure: [json.exception.parse_error"},
@@ -92,9 +92,9 @@ TEST(VoterReplyReader, EveryShapeEndsAsTheTreeReadingEnds)
         {"control character in a text", "[{\"nameBn\": \"a\tb\"}]", "failure: [json.exception.parse_error"},
         {"lone surrogate", R"([{"nameBn": "\ud800"}])", "failure: [json.exception.parse_error"},
         {"64 levels", "[{\"x\": " + nested(62) + "}]", "1 records"},
-        {"65 levels", "[{\"x\": " + nested(63) + "}]", "failure: Exception: JSON nested deeper than 64 levels"},
-        {"65 levels in a non-record element", "[" + nested(64) + "]", "failure: Exception: JSON nested deeper"},
-        {"far too deep", nested(100000), "failure: Exception: JSON nested deeper than 64 levels"},
+        {"65 levels", "[{\"x\": " + nested(63) + "}]", "failure: JSON nested deeper than 64 levels"},
+        {"65 levels in a non-record element", "[" + nested(64) + "]", "failure: JSON nested deeper"},
+        {"far too deep", nested(100000), "failure: JSON nested deeper than 64 levels"},
     };
     for (const auto &c : cases) {
         const std::string streamed = outcome(c.text, false);
