@@ -316,3 +316,77 @@ TEST_F(VelmoraProcess, ABoxValueDeeperThanTheReaderTakesIsSetAsideAtStartUp)
     ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(keptFile.readAll(), frame);
 }
+
+TEST_F(VelmoraProcess, PreferencesItCannotReadAreSetAsideAndStartUpGoesOn)
+{
+    // A number beyond a double's range once kept the app on the splash at every start.
+    QFile fixture(QStringLiteral(VELMORA_FIXTURES "/crashes/preferences/number_beyond_double.json"));
+    ASSERT_TRUE(fixture.open(QIODevice::ReadOnly));
+    const QByteArray damaged = fixture.readAll();
+    ASSERT_TRUE(QDir().mkpath(appData()));
+    QFile preferences(appData(QStringLiteral("shared_preferences.json")));
+    ASSERT_TRUE(preferences.open(QIODevice::WriteOnly));
+    preferences.write(damaged);
+    preferences.close();
+
+    QProcess app;
+    start(app, {}, QString::fromStdString(sample::userByName("contributor")->token));
+    // The session loads all the way to the profile: the splash was left behind.
+    const bool reached = waitForRequest(app, "/api/user/profile/2045");
+    stop(app);
+    ASSERT_TRUE(reached) << app.readAllStandardError().toStdString();
+
+    const QStringList copies =
+        QDir(appData()).entryList({QStringLiteral("shared_preferences.damaged-*.json")}, QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    QFile copy(appData(copies.first()));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+}
+
+TEST_F(VelmoraProcess, ASessionReplyNestedAHundredThousandDeepEndsTheSessionLoad)
+{
+    service.setFailure("/api/auth/user", TestService::Failure::DeeplyNested);
+    QProcess app;
+    start(app, {}, QString::fromStdString(sample::userByName("contributor")->token));
+    ASSERT_TRUE(waitForRequest(app, "/api/auth/user")) << app.readAllStandardError().toStdString();
+    // The reply is refused unread: the app lives on, on the session failure path (the
+    // profile, asked for only after a good user reply, is never requested).
+    EXPECT_FALSE(app.waitForFinished(3000)) << "the app ended: " << app.readAllStandardError().toStdString();
+    EXPECT_TRUE(service.requestsTo("/api/user/profile/2045").empty());
+    stop(app);
+}
+
+TEST_F(VelmoraProcess, ABoxValueDeeperThanTheReaderTakesIsSetAsideAtStartUp)
+{
+    // A frame whose checksum is right but whose value nests 600 lists deep, beyond what the
+    // box reader accepts (nothing read from outside can be stored that deep).
+    ASSERT_TRUE(QDir().mkpath(documents()));
+    QByteArray body = QByteArray::fromHex("01 08") + QByteArray("treeJson");
+    for (int i = 0; i < 600; ++i)
+        body += QByteArray::fromHex("0a 01000000");
+    body += QByteArray::fromHex("00");
+    QByteArray frame(4, '\0');
+    const quint32 length = quint32(body.size() + 8);
+    for (int i = 0; i < 4; ++i)
+        frame[i] = char((length >> (8 * i)) & 0xff);
+    frame += body;
+    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size())));
+    for (int i = 0; i < 4; ++i)
+        frame += char((crc >> (8 * i)) & 0xff);
+    QFile box(documents(QStringLiteral("velmora_db.hive")));
+    ASSERT_TRUE(box.open(QIODevice::WriteOnly));
+    box.write(frame);
+    box.close();
+
+    const QString shot = home.filePath(QStringLiteral("shot.png"));
+    const Outcome r = run({QStringLiteral("--screenshot"), shot});
+    ASSERT_TRUE(r.finished);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(QImage(shot).isNull());
+    const QStringList kept = QDir(documents()).entryList({QStringLiteral("velmora_db.damaged-*.hive")});
+    ASSERT_EQ(kept.size(), 1) << r.err.toStdString();
+    QFile keptFile(documents(kept[0]));
+    ASSERT_TRUE(keptFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptFile.readAll(), frame);
+}
