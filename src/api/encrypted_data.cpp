@@ -450,13 +450,15 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
         return;
     }
 
-    // The worker hands each step to the UI thread through `relay`, which lives on the UI
-    // thread until the worker has let go of it.
-    std::shared_ptr<QObject> relay(new QObject, [](QObject *o) { o->deleteLater(); });
+    // The worker hands each step to the UI thread through the application object, which
+    // outlives every pool task (it waits for the pool when it goes); each step checks on
+    // the UI thread that its receiver is still there. (A relay object of our own could be
+    // deleted by a deferred delete before the steps queued for it had run.)
+    QObject *ui = QCoreApplication::instance();
     const bool logging = ApiLog::enabled();
-    auto work = [d, relay, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
-        auto toUi = [&relay](std::function<void()> step) {
-            QMetaObject::invokeMethod(relay.get(), std::move(step), Qt::QueuedConnection);
+    auto work = [d, ui, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
+        auto toUi = [ui](std::function<void()> step) {
+            QMetaObject::invokeMethod(ui, std::move(step), Qt::QueuedConnection);
         };
         try {
             QByteArray zip = decryptAesGcmWithKey(nullptr, sealed, std::move(key));
