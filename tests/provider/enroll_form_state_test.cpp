@@ -16,6 +16,7 @@
 #include "support/wait.h"
 #include "support/widget_env.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,7 +143,7 @@ TEST_F(EnrollFormTest, PreparationFindsTheSeatPrefillsAndLoadsTheAreas)
 {
     env.startService();
     signInAs("contributor");
-    EnrollAsContributorState state(QStringLiteral("7390157"));
+    EnrollAsContributorState state(QStringLiteral("7390156"));
     EXPECT_TRUE(state.isLoading());
     prepare(state);
     EXPECT_FALSE(state.isLoading());
@@ -151,12 +152,12 @@ TEST_F(EnrollFormTest, PreparationFindsTheSeatPrefillsAndLoadsTheAreas)
     EXPECT_EQ(state.constituencies().front().constituencyId,
               QString::fromStdString(ashonList().front()["constituencyId"].get<std::string>()));
     ASSERT_TRUE(state.selectedConstituency());
-    EXPECT_EQ(state.selectedConstituency()->constituencyId, QStringLiteral("157"));
-    EXPECT_EQ(state.constituencyController().text(), seatNameBn("157"));
+    EXPECT_EQ(state.selectedConstituency()->constituencyId, QStringLiteral("156"));
+    EXPECT_EQ(state.constituencyController().text(), seatNameBn("156"));
     EXPECT_EQ(state.nameController().text(), QStringLiteral("ফারহানা আক্তার"));
     EXPECT_EQ(state.emailController().text(), QStringLiteral("farhana.akter@example.com"));
     EXPECT_EQ(state.phoneController().text(), QStringLiteral("01711-000111"));
-    EXPECT_EQ(env.service->requestsTo("/api/area/list/constituency/157").size(), 1u);
+    EXPECT_EQ(env.service->requestsTo("/api/area/list/constituency/156").size(), 1u);
     // The service lists one area twice: one option per name, in name order.
     const QStringList areas = names(state.areas(), "areaName");
     EXPECT_FALSE(areas.isEmpty());
@@ -197,7 +198,7 @@ TEST_F(EnrollFormTest, AReplyThatIsNoListLeavesNoOptionsAndEndsTheLoading)
 {
     env.startService().setFailure("/api/vote-center/", TestService::Failure::NotFound);
     signInAs("agent");
-    EnrollAsPollingAgentState state(QStringLiteral("4521195"));
+    EnrollAsPollingAgentState state(QStringLiteral("4521194"));
     prepare(state);
     EXPECT_FALSE(state.isLoading());
     EXPECT_TRUE(state.centers().empty());
@@ -207,7 +208,7 @@ TEST_F(EnrollFormTest, ClosingTheFormDuringTheWaitStoresNothing)
 {
     env.startService().setFailure("/api/area/", TestService::Failure::SlowHeaders, 300);
     signInAs("contributor");
-    EnrollAsContributorState state(QStringLiteral("7390157"));
+    EnrollAsContributorState state(QStringLiteral("7390156"));
     bool done = false;
     state.initiate(screen, [&] { done = true; });
     screens.stack()->remove(screen);
@@ -221,7 +222,7 @@ TEST_F(EnrollFormTest, ContributorChecksComeFirstAndSendNothing)
 {
     env.startService();
     signInAs("contributor");
-    EnrollAsContributorState state(QStringLiteral("7390157"));
+    EnrollAsContributorState state(QStringLiteral("7390156"));
     prepare(state);
     state.nameController().setText(QStringLiteral("   "));
     submit(state);                                           // no area, no name
@@ -241,9 +242,11 @@ TEST_F(EnrollFormTest, ContributorEnrolmentIsSentOnceAndLeadsToTheSplash)
 {
     env.startService();
     signInAs("contributor");
-    EnrollAsContributorState state(QStringLiteral("7390157"));
+    EnrollAsContributorState state(QStringLiteral("7390156"));
     prepare(state);
-    const json area = state.areas().front();
+    // The first area named by a text (the seat's list also has a number for a name).
+    const json area = *std::find_if(state.areas().begin(), state.areas().end(),
+                                    [](const json &a) { return a["areaName"].is_string(); });
     state.setSelectedArea(area);
     EXPECT_EQ(state.areaController().text(), EnrollFormState::nameOf(area, "areaName"));
     state.nameController().setText(QStringLiteral("  ফারহানা আক্তার "));
@@ -254,7 +257,7 @@ TEST_F(EnrollFormTest, ContributorEnrolmentIsSentOnceAndLeadsToTheSplash)
     ASSERT_EQ(sent.size(), 1u);
     const json body = json::parse(sent[0].body);
     EXPECT_EQ(body, (json{{"userId", 2045}, {"areaCode", area["areaCode"]}, {"masterCon", false}, {"areaCon", true},
-                          {"constituencyCon", false}, {"constituencyId", "157"}, {"name", "ফারহানা আক্তার"},
+                          {"constituencyCon", false}, {"constituencyId", "156"}, {"name", "ফারহানা আক্তার"},
                           {"phone", ""}}));
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + sample::userByName("contributor")->token);
     ASSERT_EQ(feedback.alerts.size(), 1u);
@@ -276,7 +279,7 @@ TEST_F(EnrollFormTest, ContributorRefusalKeepsTheFormAndShowsOnlyTheServicesMess
 {
     env.startService();
     signInAs("contributor");
-    EnrollAsContributorState state(QStringLiteral("7390157"));
+    EnrollAsContributorState state(QStringLiteral("7390156"));
     prepare(state);
     // A numeric code goes as text; this one belongs to no area of the seat, so the
     // service refuses it.
@@ -298,10 +301,10 @@ TEST_F(EnrollFormTest, AgentCentresComeOnePerName)
 {
     env.startService();
     signInAs("agent");
-    EnrollAsPollingAgentState state(QStringLiteral("4521195"));
+    EnrollAsPollingAgentState state(QStringLiteral("4521194"));
     prepare(state);
-    EXPECT_EQ(env.service->requestsTo("/api/vote-center/list/constituency/195").size(), 1u);
-    const auto all = sample::seatCentres(195);
+    EXPECT_EQ(env.service->requestsTo("/api/vote-center/list/constituency/194").size(), 1u);
+    const auto all = sample::seatCentres(194);
     QStringList expected;
     for (const auto &c : all)
         expected.append(QString::fromStdString(c["centerName"].get<std::string>()));
@@ -316,7 +319,7 @@ TEST_F(EnrollFormTest, AgentBodyCarriesTheCentreIdAsReceivedAndTheLeaderFlag)
 {
     env.startService();
     signInAs("agent");
-    EnrollAsPollingAgentState state(QStringLiteral("4521195"));
+    EnrollAsPollingAgentState state(QStringLiteral("4521194"));
     prepare(state);
     submit(state); // no centre yet
     EXPECT_EQ(plainBars(), QStringList{QStringLiteral("কেন্দ্র নির্বাচন করুন")});
@@ -345,7 +348,7 @@ TEST_F(EnrollFormTest, AgentBodyCarriesTheCentreIdAsReceivedAndTheLeaderFlag)
         EXPECT_EQ(body["centerName"], (*centre)["centerName"]);
         EXPECT_EQ(body["isLeader"], c.leader.value_or(false)) << c.what;
         EXPECT_EQ(body["nid"], "1990123456789");
-        EXPECT_EQ(body["constituencyId"], "195");
+        EXPECT_EQ(body["constituencyId"], "194");
         EXPECT_EQ(body["email"], "farhana.akter@example.com");
     }
     EXPECT_EQ(feedback.alerts.size(), 2u);
@@ -366,7 +369,7 @@ TEST_F(EnrollFormTest, AgentFailuresShowNoSuccess)
                           Case{"connection refused", std::nullopt}}) {
         Settings::setInstance(running);
         env.service->clearFailures();
-        EnrollAsPollingAgentState state(QStringLiteral("4521195"));
+        EnrollAsPollingAgentState state(QStringLiteral("4521194"));
         prepare(state);
         state.setSelectedCenter(state.centers().front());
         if (c.failure)
@@ -386,7 +389,7 @@ TEST_F(EnrollFormTest, ClosingTheFormWhileItsRequestRunsShowsNothing)
 {
     env.startService().setFailure("/api/agent/add", TestService::Failure::SlowHeaders, 300);
     signInAs("agent");
-    EnrollAsPollingAgentState state(QStringLiteral("4521195"));
+    EnrollAsPollingAgentState state(QStringLiteral("4521194"));
     prepare(state);
     state.setSelectedCenter(state.centers().front());
     bool done = false;

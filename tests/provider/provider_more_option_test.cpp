@@ -158,7 +158,7 @@ TEST(EnrolmentPinText, PinAndSeatPartsByLength)
 
 TEST(EnrolmentPinText, TrimsUnicodeBlanksAndTheByteOrderMarkAtTheEndsOnly)
 {
-    EXPECT_EQ(ProviderMoreOption::trimPin(QStringLiteral("  7390157 ")), QStringLiteral("7390157"));
+    EXPECT_EQ(ProviderMoreOption::trimPin(QStringLiteral("  7390156 ")), QStringLiteral("7390156"));
     EXPECT_EQ(ProviderMoreOption::trimPin(QStringLiteral("\uFEFF\u00A0\t73 90\u3000\u2009\n")), QStringLiteral("73 90"));
     EXPECT_EQ(ProviderMoreOption::trimPin(QStringLiteral(" \uFEFF ")), QString());
 }
@@ -169,7 +169,7 @@ TEST_F(ProviderMoreOptionTest, AcceptedContributorPinOpensTheFormWithTheWholeTex
     signInAs("contributor");
     QStringList logged;
     ApiLog::setSink([&](const QString &line) { logged.append(line); });
-    enroll(QStringLiteral("7390157"), ProviderMoreOption::contributorRole);
+    enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ApiLog::setSink({});
 
     const auto sent = pinRequests("contributor");
@@ -179,7 +179,7 @@ TEST_F(ProviderMoreOptionTest, AcceptedContributorPinOpensTheFormWithTheWholeTex
     EXPECT_FALSE(body.contains("token"));
     EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + sample::userByName("contributor")->token);
     EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
-    EXPECT_EQ(forms, QStringList{QStringLiteral("contributor:7390157")});
+    EXPECT_EQ(forms, QStringList{QStringLiteral("contributor:7390156")});
     EXPECT_EQ(screens.stack()->top()->objectName(), QStringLiteral("form"));
     EXPECT_TRUE(feedback.alerts.empty());
     for (const QString &line : logged)
@@ -190,10 +190,10 @@ TEST_F(ProviderMoreOptionTest, AcceptedAgentPinOpensTheAgentForm)
 {
     env.startService();
     signInAs("agent");
-    enroll(QString::fromLatin1(sample::agentPin) + QStringLiteral("195"), ProviderMoreOption::agentRole);
+    enroll(QString::fromLatin1(sample::agentPin) + QStringLiteral("194"), ProviderMoreOption::agentRole);
     ASSERT_EQ(pinRequests("agent").size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(pinRequests("agent")[0].body)["userId"], 3310);
-    EXPECT_EQ(forms, QStringList{QStringLiteral("agent:4521195")});
+    EXPECT_EQ(forms, QStringList{QStringLiteral("agent:4521194")});
 }
 
 TEST_F(ProviderMoreOptionTest, RefusedPinShowsTheWrongPinAlert)
@@ -236,7 +236,7 @@ TEST_F(ProviderMoreOptionTest, ServiceDownShowsFailedToEnrollAndNoInternetAlert)
 {
     Settings::setInstance(TestEnv::offlineSettings());
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));
-    enroll(QStringLiteral("7390157"), ProviderMoreOption::contributorRole);
+    enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("দুঃখিত"));
     EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
@@ -247,7 +247,7 @@ TEST_F(ProviderMoreOptionTest, ServiceDownShowsFailedToEnrollAndNoInternetAlert)
 TEST_F(ProviderMoreOptionTest, WithoutAStoredTokenNothingIsSent)
 {
     env.startService();
-    enroll(QStringLiteral("7390157"), ProviderMoreOption::contributorRole);
+    enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     EXPECT_TRUE(pinRequests("contributor").empty());
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
@@ -260,7 +260,7 @@ TEST_F(ProviderMoreOptionTest, ADroppedConnectionIsNotSentAgain)
     s.serviceBaseUrl = server.base();
     Settings::setInstance(s);
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));
-    enroll(QStringLiteral("7390157"), ProviderMoreOption::contributorRole);
+    enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.connections, 1);
     ASSERT_EQ(feedback.alerts.size(), 1u);
@@ -277,7 +277,7 @@ TEST_F(ProviderMoreOptionTest, ClosedScreenGetsNeitherFormNorAlert)
         feedback.alerts.clear();
         bool done = false;
         AppRoot::read<ProviderMoreOption>().doEnroll(
-            screen, accepted ? QStringLiteral("7390157") : QStringLiteral("0000157"),
+            screen, accepted ? QStringLiteral("7390156") : QStringLiteral("0000157"),
             ProviderMoreOption::contributorRole, [&] { done = true; });
         screens.stack()->remove(screen);
         WidgetEnv::settle();
@@ -295,7 +295,7 @@ TEST_F(ProviderMoreOptionTest, TheCheckHasTheClientsTimeLimit)
     env.startService().setFailure("/api/role/", TestService::Failure::SlowHeaders, 1500);
     signInAs("contributor");
     ApiConfig::setRequestTimeout(std::chrono::milliseconds(200));
-    enroll(QStringLiteral("7390157"), ProviderMoreOption::contributorRole);
+    enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ApiConfig::resetRequestTimeout();
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));

@@ -130,7 +130,7 @@ int main(int argc, char **argv)
           [&](AppWindow &window, QWidget *screen) {
               tapEntry(screen, 2);
               if (auto *field = window.findChild<ThemeTextField *>(QStringLiteral("pinField")))
-                  QTest::keyClicks(field->editor(), QStringLiteral("4521195"));
+                  QTest::keyClicks(field->editor(), QStringLiteral("4521194"));
           },
           800);
     shoot(QStringLiteral("more_options_pin_dialog_narrow"), narrow, [] { return new MoreOptions; },
@@ -145,17 +145,20 @@ int main(int argc, char **argv)
     };
     for (const auto &[name, size] : {std::pair{QStringLiteral("enroll_contributor_wide"), wide},
                                      std::pair{QStringLiteral("enroll_contributor_narrow"), narrow}})
-        shoot(name, size, [] { return new EnrollAsContributor(QStringLiteral("7390157")); },
+        shoot(name, size, [] { return new EnrollAsContributor(QStringLiteral("7390156")); },
               [&](AppWindow &, QWidget *screen) {
                   prepared(screen);
                   auto &state = static_cast<EnrollAsContributor *>(screen)->state();
-                  if (!state.areas().empty())
-                      state.setSelectedArea(state.areas().front());
+                  for (const auto &area : state.areas())
+                      if (area["areaName"].is_string()) {
+                          state.setSelectedArea(area);
+                          break;
+                      }
               });
     signIn("agent");
     for (const auto &[name, size] : {std::pair{QStringLiteral("enroll_agent_wide"), wide},
                                      std::pair{QStringLiteral("enroll_agent_narrow"), narrow}})
-        shoot(name, size, [] { return new EnrollAsPollingAgent(QStringLiteral("4521195")); },
+        shoot(name, size, [] { return new EnrollAsPollingAgent(QStringLiteral("4521194")); },
               [&](AppWindow &, QWidget *screen) {
                   prepared(screen);
                   auto &state = static_cast<EnrollAsPollingAgent *>(screen)->state();
@@ -163,7 +166,7 @@ int main(int argc, char **argv)
                       state.setSelectedCenter(state.centers().front());
                   state.setLeader(true);
               });
-    shoot(QStringLiteral("enroll_agent_loading"), wide, [] { return new EnrollAsPollingAgent(QStringLiteral("4521195")); },
+    shoot(QStringLiteral("enroll_agent_loading"), wide, [] { return new EnrollAsPollingAgent(QStringLiteral("4521194")); },
           {}, 0);
 
     // Profiles.

@@ -1,7 +1,7 @@
 // The election-service lists.
 //
 //   GET  /api/agent/constituency/<seat>     sealed list, bearer token of a sample user
-//   GET  /api/area/list/constituency/<seat> plain list
+//   (GET /api/area/list/constituency/<seat> is served with the enrolment routes: one list per seat)
 //   POST /api/contributor/list/<seat>       body exactly {"token": <a sample user's token>}
 //   POST /api/emergency/list                body exactly {"token": <a sample user's token>}
 //   /__control/election?name=agents|contributors|emergency&value=...
@@ -252,9 +252,6 @@ const RouteRegistrar electionRoutes("election", [](TestService &service, httplib
         if (switchOf(service, "agents", "list") == "object")
             return TestService::replySealed(res, json{{"agents", list}}.dump());
         TestService::replySealed(res, list.dump());
-    });
-    server.Get(R"(/api/area/list/constituency/(\d+))", [](const httplib::Request &req, httplib::Response &res) {
-        TestService::replyJson(res, election_sample::areas(std::atoi(req.matches[1].str().c_str())).dump());
     });
     server.Post(R"(/api/contributor/list/(\d+))", [&service](const httplib::Request &req, httplib::Response &res) {
         if (!tokenBodyOk(req.body))

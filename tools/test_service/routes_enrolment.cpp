@@ -5,6 +5,7 @@
 // {"userId": <that user's id, a number>, "pin": <text>}: 200 for the role's PIN,
 // 403 for another PIN, 404 for a role other than "agent" and "contributor", 401 without
 // a known token, 400 for any other body.
+#include "election_sample.h"
 #include "sample_enrolment.h"
 #include "sample_lookup.h"
 #include "sample_users.h"
@@ -12,7 +13,6 @@
 
 #include <map>
 #include <mutex>
-#include <set>
 
 namespace {
 
@@ -42,13 +42,6 @@ void answer(httplib::Response &res, int status, const std::string &message)
 {
     nlohmann::ordered_json body = {{"status", status}, {"message", message}};
     TestService::replyJson(res, body.dump(), status);
-}
-
-// The seats of the lookup tree, with the prefix of their area codes.
-const std::map<int, std::string> &treeSeats()
-{
-    static const std::map<int, std::string> seats = {{157, "NK1"}, {195, "GZ2"}, {41, "BG6"}};
-    return seats;
 }
 
 std::string banglaDigits(int n)
@@ -152,7 +145,7 @@ const RouteRegistrar enrolmentRoutes("enrolment", [](TestService &service, httpl
                                          {"centerIds", nlohmann::ordered_json::array()},
                                          {"constituencyId", *seat}};
         for (const auto &c : sample::lookupCentres())
-            if (c.seatNo == *seat && c.reachable && c.areaPath.rfind((*area)["areaName"].get<std::string>(), 0) == 0)
+            if (c.seatNo == *seat && c.reachable && c.areaPath.rfind(text((*area)["areaName"]), 0) == 0)
                 record["centerIds"].push_back(c.id);
         {
             std::lock_guard lock(enrolmentsMutex);
@@ -231,40 +224,18 @@ std::optional<int> enrolmentSeat(const std::string &id)
 
 nlohmann::ordered_json seatAreas(int seat)
 {
+    // The seats of the sample users have the areas their contributors are listed under.
+    if (election_sample::isSampleSeat(seat))
+        return election_sample::areas(seat);
     using J = nlohmann::ordered_json;
     J out = J::array();
-    const auto tree = treeSeats().find(seat);
-    if (tree == treeSeats().end()) {
-        for (int i = 1; i <= 3; ++i)
-            out.push_back(J{{"id", seat * 10 + i},
-                            {"areaName", "ওয়ার্ড নং " + banglaDigits(i)},
-                            {"areaCode", "S" + std::to_string(seat) + "-" + std::to_string(i)},
-                            {"constituencyId", seat}});
-        out.push_back(J{{"id", seat * 10 + 9}, {"areaName", "ওয়ার্ড নং ১"}, {"areaCode", "S" + std::to_string(seat) + "-9"},
+    for (int i = 1; i <= 3; ++i)
+        out.push_back(J{{"id", seat * 10 + i},
+                        {"areaName", "ওয়ার্ড নং " + banglaDigits(i)},
+                        {"areaCode", "S" + std::to_string(seat) + "-" + std::to_string(i)},
                         {"constituencyId", seat}});
-        return out;
-    }
-    // One area per first step below the upazila, coded by its first centre.
-    std::set<std::string> seen;
-    int n = 0;
-    for (const auto &c : lookupCentres()) {
-        if (c.seatNo != seat || !c.reachable)
-            continue;
-        const std::string name = c.areaPath.substr(0, c.areaPath.find(" > "));
-        if (!seen.insert(name).second)
-            continue;
-        out.push_back(J{{"id", seat * 100 + (++n)},
-                        {"areaName", name},
-                        {"areaCode", tree->second + "-" + std::to_string(c.id)},
-                        {"constituencyId", seat}});
-    }
-    // The service lists one area twice, under another code.
-    if (!out.empty()) {
-        J again = out.front();
-        again["id"] = seat * 100 + 99;
-        again["areaCode"] = tree->second + "-DUP";
-        out.push_back(again);
-    }
+    out.push_back(J{{"id", seat * 10 + 9}, {"areaName", "ওয়ার্ড নং ১"}, {"areaCode", "S" + std::to_string(seat) + "-9"},
+                    {"constituencyId", seat}});
     return out;
 }
 

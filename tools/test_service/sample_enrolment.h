@@ -3,15 +3,16 @@
 // Enrolment in the local service.
 //
 // The PIN of each role, checked by POST /api/role/<agent|contributor>/pin. The app sends
-// the typed text without its last three characters (the seat), so "4521" + "195" typed
+// the typed text without its last three characters (the seat), so "4521" + "194" typed
 // reaches the service as "4521".
 //
 // The options of the enrolment forms, by seat ("157", "0157" and "157" name the same seat):
 //   GET /api/area/list/constituency/<seat>         areas  {"id", "areaName", "areaCode", "constituencyId"}
 //   GET /api/vote-center/list/constituency/<seat>  centres {"id", "centerName", "constituencyId"}
-// The three seats of the sample lookup tree (157, 195, 41) get their unions or city zones
-// as areas and their reachable centres as centres; every other seat gets three wards as
-// areas and no centres. Each list repeats one name with another code or id (the service
+// The seats of the sample users (156, 194, 41) get the areas the election-service lists
+// show for them (election_sample::areas); every other seat gets three wards. The seats of
+// the sample lookup tree (the same three) get their reachable centres as centres; every
+// other seat gets none. Each list repeats one name with another code or id (the service
 // does), and every third centre id comes as text.
 //
 // POST /api/contributor/add and POST /api/agent/add take a sample user's bearer token

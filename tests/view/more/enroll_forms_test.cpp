@@ -17,6 +17,7 @@
 #include "widget/theme_app_bar.h"
 #include "widget/theme_drop_down.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
@@ -72,7 +73,7 @@ bool isEditable(ThemeTextField *field)
 
 TEST_F(EnrollFormsViewTest, ContributorFormShowsLoadingFirstThenItsRows)
 {
-    auto *form = open<EnrollAsContributor>(QStringLiteral("7390157"));
+    auto *form = open<EnrollAsContributor>(QStringLiteral("7390156"));
     EXPECT_TRUE(form->showsLoading());
     EXPECT_EQ(form->submitButton(), nullptr);
     EXPECT_EQ(form->appBar()->title(), QStringLiteral("কন্ট্রিবিউটর হিসেবে এনরোল করুন"));
@@ -98,16 +99,19 @@ TEST_F(EnrollFormsViewTest, ContributorFormShowsLoadingFirstThenItsRows)
 
 TEST_F(EnrollFormsViewTest, AChoiceRedrawsWithoutLosingTypedText)
 {
-    auto *form = open<EnrollAsContributor>(QStringLiteral("7390157"));
+    auto *form = open<EnrollAsContributor>(QStringLiteral("7390156"));
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
     QWidget *name = form->field(QStringLiteral("পুরো নাম"))->editor();
     name->setFocus();
     QTest::keyClick(name, Qt::Key_End, Qt::ControlModifier);
     QTest::keyClicks(name, QStringLiteral(" k"));
-    form->state().setSelectedArea(form->state().areas().front());
-    EXPECT_EQ(form->dropDown()->shownText(),
-              EnrollFormState::nameOf(form->state().areas().front(), "areaName"));
+    // The first area named by a text: the drop-down shows text names only.
+    const auto &areas = form->state().areas();
+    const auto named = std::find_if(areas.begin(), areas.end(), [](const auto &a) { return a["areaName"].is_string(); });
+    ASSERT_NE(named, areas.end());
+    form->state().setSelectedArea(*named);
+    EXPECT_EQ(form->dropDown()->shownText(), EnrollFormState::nameOf(*named, "areaName"));
     EXPECT_TRUE(form->dropDown()->isClearButtonShown());
     EXPECT_EQ(form->state().nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম k"));
     form->state().setSelectedArea(std::nullopt);
@@ -116,7 +120,7 @@ TEST_F(EnrollFormsViewTest, AChoiceRedrawsWithoutLosingTypedText)
 
 TEST_F(EnrollFormsViewTest, AgentFormHasTheNidFieldAndTheLeaderBox)
 {
-    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521195"), 420);
+    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521194"), 420);
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
     EXPECT_FALSE(form->appBar()->isPopupForm());
@@ -135,7 +139,7 @@ TEST_F(EnrollFormsViewTest, AgentFormHasTheNidFieldAndTheLeaderBox)
 TEST_F(EnrollFormsViewTest, SubmitButtonIsBusyWhileTheEnrolmentIsSent)
 {
     env.service->setFailure("/api/agent/add", TestService::Failure::SlowHeaders, 300);
-    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521195"));
+    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521194"));
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
     form->state().setSelectedCenter(form->state().centers().front());

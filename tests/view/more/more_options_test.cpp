@@ -348,7 +348,7 @@ TEST_F(MoreOptionsTest, CancelSendsNothingAndTheDialogStartsEmptyAgain)
     LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(user->token));
     show();
     tap(entryTitles[1]);
-    QTest::keyClicks(pinEditor(), QStringLiteral("7390157"));
+    QTest::keyClicks(pinEditor(), QStringLiteral("7390156"));
     QTest::mouseClick(alert()->cancelButton(), Qt::LeftButton);
     WidgetEnv::settle();
     EXPECT_EQ(alert(), nullptr);
@@ -368,10 +368,10 @@ TEST_F(MoreOptionsTest, SubmitSendsTheTrimmedPinAndOpensTheForm)
     AppRoot::read<ProviderAuth>().setUserId(user->userId);
     show();
     tap(entryTitles[1]);
-    QTest::keyClicks(pinEditor(), QStringLiteral("  7390157 "));
+    QTest::keyClicks(pinEditor(), QStringLiteral("  7390156 "));
     QTest::mouseClick(alert()->confirmButton(), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return screens.stack()->top()->objectName().startsWith("contributor:"); }));
-    EXPECT_EQ(screens.stack()->top()->objectName(), QStringLiteral("contributor:7390157"));
+    EXPECT_EQ(screens.stack()->top()->objectName(), QStringLiteral("contributor:7390156"));
     const auto sent = env.service->requestsTo("/api/role/contributor/pin");
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(nlohmann::json::parse(sent[0].body), (nlohmann::json{{"userId", 2045}, {"pin", "7390"}}));
