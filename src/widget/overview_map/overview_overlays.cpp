@@ -5,6 +5,7 @@
 #include "service/global_function.h"
 #include "service/local_function.h"
 #include "service/print.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>
@@ -19,34 +20,23 @@
 
 namespace {
 
-std::vector<BoxShadow> softShadow()
-{
-    return {BoxShadow{QColor(0, 0, 0, 26), QPointF(0, 2), 8, 0}};
-}
+using MapOverlay::softShadow;
+using MapOverlay::whiteCard;
 
 const QColor blue = QColor::fromRgba(0xFF1565C0u);
 const QColor grey = QColor::fromRgba(0xFF757575u);
 
-Card *whiteCard(qreal radius)
-{
-    auto *card = new Card;
-    card->setBackground(Qt::white);
-    card->setRadius(radius);
-    card->setShadows(softShadow());
-    return card;
-}
-
 // A text with an optional icon that runs `action` on a tap; its background eases between
 // two colours over 200 ms.
-class PillEntry : public HoverTapWidget
+class PillEntry : public MapOverlay::ActionTarget
 {
 public:
     PillEntry(QString icon, QString text, QColor color, QColor background, std::function<void()> action,
               int fontSize = 12)
-        : m_icon(std::move(icon)), m_text(std::move(text)), m_color(color), m_action(std::move(action)),
+        : ActionTarget(std::move(action)), m_icon(std::move(icon)), m_text(std::move(text)), m_color(color),
           m_fontSize(fontSize)
     {
-        if (m_action)
+        if (hasAction())
             setCursor(Qt::PointingHandCursor);
         auto *fade = new QVariantAnimation(this);
         fade->setDuration(200);
@@ -71,11 +61,6 @@ public:
     }
 
 protected:
-    void tapped() override
-    {
-        if (m_action)
-            m_action();
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -83,7 +68,7 @@ protected:
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 14, 14);
         p.fillPath(path, m_background);
-        if (m_action && hovered())
+        if (hasAction() && hovered())
             p.fillPath(path, QColor(0, 0, 0, 14));
         int x = 10;
         p.setPen(m_color);
@@ -101,34 +86,7 @@ private:
     QString m_text;
     QColor m_color;
     QColor m_background;
-    std::function<void()> m_action;
     int m_fontSize;
-};
-
-class ZoomButton : public HoverTapWidget
-{
-public:
-    ZoomButton(QString icon, std::function<void()> action) : m_icon(std::move(icon)), m_action(std::move(action))
-    {
-        setFixedSize(38, 38);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void tapped() override { m_action(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (hovered())
-            p.fillRect(rect(), QColor(0, 0, 0, 14));
-        p.setPen(QColor::fromRgba(0xFF455A64u));
-        p.setFont(Material::iconFont(18));
-        p.drawText(rect(), Qt::AlignCenter, m_icon);
-    }
-
-private:
-    QString m_icon;
-    std::function<void()> m_action;
 };
 
 void clearLayout(QLayout *layout)
@@ -253,11 +211,8 @@ void Map1Breadcrumb::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(Material::shadowRoom(softShadow()));
-    Material::paintShadows(p, box, box.height() / 2, softShadow());
-    QPainterPath path;
-    path.addRoundedRect(box, box.height() / 2, box.height() / 2);
-    p.fillPath(path, Qt::white);
+    const QRectF box = MapOverlay::boxWithin(rect());
+    MapOverlay::paintWhiteBox(p, box, box.height() / 2);
 }
 
 // ---------------------------------------------------------------- selection pill
@@ -386,27 +341,18 @@ Map1ZoomControl::Map1ZoomControl(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Map1ZoomControl"));
     ProviderOverviewMap *state = &AppRoot::read<ProviderOverviewMap>();
-    const QMargins room = Material::shadowRoom(softShadow());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(room.left() + 1, room.top(), room.right() + 1, room.bottom());
-    column->setSpacing(1);
-    m_plus = new ZoomButton(QStringLiteral("add"), [state] { state->zoomBy(1); });
-    m_plus->setObjectName(QStringLiteral("zoomIn"));
-    m_minus = new ZoomButton(QStringLiteral("remove"), [state] { state->zoomBy(-1); });
-    m_minus->setObjectName(QStringLiteral("zoomOut"));
-    column->addWidget(m_plus);
-    column->addWidget(m_minus);
+    const auto buttons =
+        MapOverlay::addZoomButtons(this, [state] { state->zoomBy(1); }, [state] { state->zoomBy(-1); });
+    m_plus = buttons.plus;
+    m_minus = buttons.minus;
 }
 
 void Map1ZoomControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(Material::shadowRoom(softShadow()));
-    Material::paintShadows(p, box, 20, softShadow());
-    QPainterPath path;
-    path.addRoundedRect(box, 20, 20);
-    p.fillPath(path, Qt::white);
+    const QRectF box = MapOverlay::boxWithin(rect());
+    MapOverlay::paintWhiteBox(p, box, 20);
     p.setPen(QColor::fromRgba(0xFFE0E0E0u));
     p.drawLine(QPointF(box.left() + 6, box.center().y()), QPointF(box.right() - 6, box.center().y()));
 }
@@ -418,15 +364,7 @@ Map1ConstituencyInfo::Map1ConstituencyInfo(QWidget *parent) : OverviewOverlay(pa
     setObjectName(QStringLiteral("Map1ConstituencyInfo"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_card = whiteCard(12);
-    auto *column = new QVBoxLayout(m_card);
-    const QMargins room = m_card->boxMargins();
-    column->setContentsMargins(room.left() + 16, room.top() + 12, room.right() + 16, room.bottom() + 12);
-    column->setSpacing(4);
-    m_name = Material::plainLabel(QString(), Material::font(16, 700), QColor::fromRgba(0xFF0061FFu));
-    m_name->setObjectName(QStringLiteral("seatName"));
-    column->addWidget(m_name);
-    column->addWidget(Material::plainLabel(QStringLiteral("Constituency"), Material::font(12), grey));
+    m_card = MapOverlay::seatNameCard(m_name, 12, 4);
     outer->addWidget(m_card);
     follow();
 }

@@ -2,6 +2,7 @@
 
 #include "provider/app_root.h"
 #include "provider/provider_whole_country_map.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>
@@ -14,17 +15,14 @@
 
 namespace {
 
-std::vector<BoxShadow> softShadow()
-{
-    return {BoxShadow{QColor(0, 0, 0, 26), QPointF(0, 2), 8, 0}};
-}
+using MapOverlay::softShadow;
 
 // A pill with an icon and a label that runs `action` on a tap.
-class PillButton : public HoverTapWidget
+class PillButton : public MapOverlay::ActionTarget
 {
 public:
     PillButton(QString icon, QString text, QColor color, std::function<void()> action)
-        : m_icon(std::move(icon)), m_text(std::move(text)), m_color(color), m_action(std::move(action))
+        : ActionTarget(std::move(action)), m_icon(std::move(icon)), m_text(std::move(text)), m_color(color)
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
@@ -41,20 +39,12 @@ public:
     }
 
 protected:
-    void tapped() override
-    {
-        if (m_action)
-            m_action();
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).marginsRemoved(contentsMargins());
-        Material::paintShadows(p, box, 20, softShadow());
-        QPainterPath path;
-        path.addRoundedRect(box, 20, 20);
-        p.fillPath(path, Qt::white);
+        const QPainterPath path = MapOverlay::paintWhiteBox(p, box, 20);
         if (hovered())
             p.fillPath(path, QColor(0x19, 0x76, 0xD2, 20));
         p.setPen(m_color);
@@ -70,38 +60,6 @@ private:
     QString m_icon;
     QString m_text;
     QColor m_color;
-    std::function<void()> m_action;
-};
-
-// One half of the zoom pill.
-class ZoomButton : public HoverTapWidget
-{
-public:
-    ZoomButton(QString icon, std::function<void()> action) : m_icon(std::move(icon)), m_action(std::move(action))
-    {
-        setFixedSize(38, 38);
-        setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void tapped() override
-    {
-        if (m_action)
-            m_action();
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        if (hovered())
-            p.fillRect(rect(), QColor(0, 0, 0, 14));
-        p.setPen(QColor::fromRgba(0xFF455A64));
-        p.setFont(Material::iconFont(18));
-        p.drawText(rect(), Qt::AlignCenter, m_icon);
-    }
-
-private:
-    QString m_icon;
-    std::function<void()> m_action;
 };
 
 } // namespace
@@ -114,19 +72,8 @@ WholeCountryConstituencyInfo::WholeCountryConstituencyInfo(QWidget *parent)
     setObjectName(QStringLiteral("wholeCountryConstituencyInfo"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_card = new Card;
-    m_card->setBackground(Qt::white);
-    m_card->setRadius(12);
-    m_card->setShadows(softShadow());
-    auto *column = new QVBoxLayout(m_card);
-    const QMargins room = m_card->boxMargins();
-    column->setContentsMargins(room.left() + 16, room.top() + 16, room.right() + 16, room.bottom() + 16);
-    column->setSpacing(8);
-    m_name = Material::plainLabel(QString(), Material::font(16, 700), QColor::fromRgba(0xFF0061FF));
-    m_name->setObjectName(QStringLiteral("seatName"));
+    m_card = MapOverlay::seatNameCard(m_name, 16, 8);
     m_name->setWordWrap(true);
-    column->addWidget(m_name);
-    column->addWidget(Material::plainLabel(QStringLiteral("Constituency"), Material::font(12), QColor::fromRgba(0xFF757575)));
     outer->addWidget(m_card);
     connect(&m_state, &ProviderBase::changed, this, &WholeCountryConstituencyInfo::rebuild);
     rebuild();
@@ -169,16 +116,10 @@ WholeCountryZoomControl::WholeCountryZoomControl(QWidget *parent) : QWidget(pare
 {
     setObjectName(QStringLiteral("wholeCountryZoomControl"));
     ProviderWholeCountryMap *state = &AppRoot::read<ProviderWholeCountryMap>();
-    const QMargins room = Material::shadowRoom(softShadow());
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(room.left() + 1, room.top(), room.right() + 1, room.bottom());
-    column->setSpacing(1); // the divider line
-    m_plus = new ZoomButton(QStringLiteral("add"), [state] { zoomBy(*state, 1.0); });
-    m_plus->setObjectName(QStringLiteral("zoomIn"));
-    m_minus = new ZoomButton(QStringLiteral("remove"), [state] { zoomBy(*state, -1.0); });
-    m_minus->setObjectName(QStringLiteral("zoomOut"));
-    column->addWidget(m_plus);
-    column->addWidget(m_minus);
+    const auto buttons = MapOverlay::addZoomButtons(this, [state] { zoomBy(*state, 1.0); },
+                                                    [state] { zoomBy(*state, -1.0); });
+    m_plus = buttons.plus;
+    m_minus = buttons.minus;
 }
 
 void WholeCountryZoomControl::zoomBy(ProviderWholeCountryMap &state, double step)
@@ -193,10 +134,7 @@ void WholeCountryZoomControl::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF box = QRectF(rect()).marginsRemoved(Material::shadowRoom(softShadow()));
-    Material::paintShadows(p, box, 20, softShadow());
-    QPainterPath path;
-    path.addRoundedRect(box, 20, 20);
-    p.fillPath(path, Qt::white);
+    const QRectF box = MapOverlay::boxWithin(rect());
+    MapOverlay::paintWhiteBox(p, box, 20);
     p.fillRect(QRectF(box.left(), m_plus->geometry().bottom() + 1, box.width(), 1), QColor::fromRgba(0xFFEEEEEE));
 }

@@ -8,6 +8,7 @@
 #include "service/global_function.h"
 #include "service/local_function.h"
 #include "widget/linear_progress.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>
@@ -17,17 +18,9 @@
 
 namespace {
 
-std::vector<BoxShadow> softShadow()
-{
-    return {BoxShadow{QColor(0, 0, 0, 26), QPointF(0, 2), 8, 0}};
-}
-
 Card *whiteCard(int left, int top, int right, int bottom)
 {
-    auto *card = new Card;
-    card->setBackground(Qt::white);
-    card->setRadius(12);
-    card->setShadows(softShadow());
+    Card *card = MapOverlay::whiteCard(12);
     auto *column = new QVBoxLayout(card);
     const QMargins room = card->boxMargins();
     column->setContentsMargins(room.left() + left, room.top() + top, room.right() + right, room.bottom() + bottom);

@@ -4,7 +4,7 @@
 #include "provider/provider_result.h"
 #include "service/local_function.h"
 #include "theme/color.h"
-#include "widget/hover_tap_widget.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/result/result_details_sheet.h"
@@ -27,10 +27,10 @@ QColor alpha(QColor c, int a)
 }
 
 // The back bar of the centre view.
-class BackBar : public HoverTapWidget
+class BackBar : public MapOverlay::ActionTarget
 {
 public:
-    BackBar(int centres, std::function<void()> action) : m_centres(centres), m_action(std::move(action))
+    BackBar(int centres, std::function<void()> action) : ActionTarget(std::move(action)), m_centres(centres)
     {
         setObjectName(QStringLiteral("centreBackBar"));
         setFixedHeight(44);
@@ -39,11 +39,6 @@ public:
     QString countText() const { return QString::number(m_centres) + QStringLiteral(" Centers"); }
 
 protected:
-    void tapped() override
-    {
-        if (m_action)
-            m_action();
-    }
     void paintEvent(QPaintEvent *) override
     {
         QPainter p(this);
@@ -65,7 +60,6 @@ protected:
 
 private:
     int m_centres;
-    std::function<void()> m_action;
 };
 
 } // namespace

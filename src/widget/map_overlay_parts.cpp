@@ -1,0 +1,98 @@
+#include "widget/map_overlay_parts.h"
+
+#include "widget/material.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace MapOverlay {
+
+std::vector<BoxShadow> softShadow()
+{
+    return {BoxShadow{QColor(0, 0, 0, 26), QPointF(0, 2), 8, 0}};
+}
+
+Card *whiteCard(qreal radius)
+{
+    auto *card = new Card;
+    card->setBackground(Qt::white);
+    card->setRadius(radius);
+    card->setShadows(softShadow());
+    return card;
+}
+
+QRectF boxWithin(const QRect &rect)
+{
+    return QRectF(rect).marginsRemoved(Material::shadowRoom(softShadow()));
+}
+
+QPainterPath paintWhiteBox(QPainter &painter, const QRectF &box, qreal radius)
+{
+    Material::paintShadows(painter, box, radius, softShadow());
+    QPainterPath path;
+    path.addRoundedRect(box, radius, radius);
+    painter.fillPath(path, Qt::white);
+    return path;
+}
+
+Card *seatNameCard(QLabel *&name, int verticalPadding, int spacing)
+{
+    Card *card = whiteCard(12);
+    auto *column = new QVBoxLayout(card);
+    const QMargins room = card->boxMargins();
+    column->setContentsMargins(room.left() + 16, room.top() + verticalPadding, room.right() + 16,
+                               room.bottom() + verticalPadding);
+    column->setSpacing(spacing);
+    name = Material::plainLabel(QString(), Material::font(16, 700), QColor::fromRgba(0xFF0061FFu));
+    name->setObjectName(QStringLiteral("seatName"));
+    column->addWidget(name);
+    column->addWidget(
+        Material::plainLabel(QStringLiteral("Constituency"), Material::font(12), QColor::fromRgba(0xFF757575u)));
+    return card;
+}
+
+ActionTarget::ActionTarget(std::function<void()> action, QWidget *parent)
+    : HoverTapWidget(parent), m_action(std::move(action))
+{
+}
+
+void ActionTarget::tapped()
+{
+    if (m_action)
+        m_action();
+}
+
+ZoomButton::ZoomButton(QString icon, std::function<void()> action)
+    : ActionTarget(std::move(action)), m_icon(std::move(icon))
+{
+    setFixedSize(38, 38);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void ZoomButton::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    if (hovered())
+        p.fillRect(rect(), QColor(0, 0, 0, 14));
+    p.setPen(QColor::fromRgba(0xFF455A64u));
+    p.setFont(Material::iconFont(18));
+    p.drawText(rect(), Qt::AlignCenter, m_icon);
+}
+
+ZoomButtons addZoomButtons(QWidget *host, std::function<void()> zoomIn, std::function<void()> zoomOut)
+{
+    const QMargins room = Material::shadowRoom(softShadow());
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(room.left() + 1, room.top(), room.right() + 1, room.bottom());
+    column->setSpacing(1); // the divider line
+    auto *plus = new ZoomButton(QStringLiteral("add"), std::move(zoomIn));
+    plus->setObjectName(QStringLiteral("zoomIn"));
+    auto *minus = new ZoomButton(QStringLiteral("remove"), std::move(zoomOut));
+    minus->setObjectName(QStringLiteral("zoomOut"));
+    column->addWidget(plus);
+    column->addWidget(minus);
+    return {plus, minus};
+}
+
+} // namespace MapOverlay
