@@ -5,8 +5,6 @@
 #include "widget/emergency_contact_list_tile.h"
 #include "widget/no_data.h"
 #include "widget/responsive_list_view.h"
-#include "widget/run_after_first_frame.h"
-#include "widget/section_title.h"
 #include "widget/selectable_chip.h"
 
 #include <QScrollArea>
@@ -38,38 +36,26 @@ QString valueOf(const nlohmann::json &item)
 
 } // namespace
 
-EmergencyContacts::EmergencyContacts(QWidget *parent) : QWidget(parent), m_state(new EmergencyContactsState(this))
+EmergencyContacts::EmergencyContacts(QWidget *parent)
+    : ElectionTab("Emergency contacts", QStringLiteral("contacts"), parent), m_state(new EmergencyContactsState(this))
 {
     setObjectName(QStringLiteral("EmergencyContacts"));
     m_state->setContext(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    m_body = new PageBody;
-    column->addWidget(m_body);
-    connect(m_state, &EmergencyContactsState::changed, this,
-            [this] { Print::guarded("Emergency contacts", [this] { rebuild(); }); });
-    rebuild();
-    runAfterFirstFrame(this, [this] { m_state->loadEmergencyContacts(); });
+    follow(m_state, &EmergencyContactsState::loadEmergencyContacts);
 }
 
 void EmergencyContacts::rebuild()
 {
     m_division = m_district = m_type = nullptr;
-    if (m_state->isLoading()) {
-        if (m_shown != QLatin1String("loading"))
-            m_body->setContent(NoData::loading(this));
-        m_shown = QStringLiteral("loading");
+    if (showLoading(m_state->isLoading()))
         return;
-    }
     // Keep the reader's place: a choice rebuilds the list under the chips.
     int scrolled = 0;
-    if (auto *old = qobject_cast<QScrollArea *>(m_body->content()))
+    if (auto *old = qobject_cast<QScrollArea *>(body()->content()))
         scrolled = old->verticalScrollBar()->value();
 
-    auto *content = new QWidget;
-    auto *list = new QVBoxLayout(content);
-    list->setContentsMargins(0, 8, 0, 144);
-    list->setSpacing(8);
+    QWidget *content = nullptr;
+    QVBoxLayout *list = pageColumn(content);
     auto group = [&](const QString &title, bool visible, const QStringList &texts, const std::optional<QString> &choice,
                      void (EmergencyContactsState::*choose)(const QString &)) -> SelectableChip * {
         auto *chips = new SelectableChip(title, visible && !texts.isEmpty(), chipItems(texts), QStringLiteral("label"),
@@ -93,26 +79,12 @@ void EmergencyContacts::rebuild()
     const nlohmann::json &contacts = m_state->filteredContacts();
     if (contacts.empty()) {
         list->addWidget(NoData::empty(this), 1);
-        m_shown = QStringLiteral("empty");
     } else {
-        auto *title = new SectionTitle(m_state->heading(), [this] {
-            Print::guarded("Emergency contacts", [this] { m_state->loadEmergencyContacts(); });
-        });
-        title->setObjectName(QStringLiteral("contactsHeading"));
-        title->setContentsMargins(16, 8, 16, 0);
-        list->addWidget(title);
-        auto *gridHost = new QWidget;
-        gridHost->setObjectName(QStringLiteral("contactsGrid"));
-        auto *grid = new ResponsiveGridLayout(gridHost);
-        grid->setContentsMargins(16, 0, 16, 0);
+        ResponsiveGridLayout *grid = addHeadedGrid(list, m_state->heading(), 8);
         for (const auto &contact : contacts)
             grid->addWidget(new EmergencyContactListTile(contact, EmergencyContactsState::getForceType(contact)));
-        list->addWidget(gridHost);
-        list->addStretch(1);
-        m_shown = QStringLiteral("list");
     }
-    QScrollArea *area = PageBody::scrolling(content);
-    m_body->setContent(area);
+    QScrollArea *area = showPage(content, contacts.empty() ? QStringLiteral("empty") : QStringLiteral("list"));
     if (scrolled > 0)
         QMetaObject::invokeMethod(area, [area, scrolled] { area->verticalScrollBar()->setValue(scrolled); },
                                   Qt::QueuedConnection);

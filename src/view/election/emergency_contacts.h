@@ -7,33 +7,27 @@
 // করুন" once a district is), and below them the heading with its refresh link over the
 // contact rows, or the empty view.
 #include "provider/emergency_contacts_state.h"
+#include "view/election/election_tab.h"
 
-#include <QWidget>
-
-class PageBody;
 class SelectableChip;
 
-class EmergencyContacts : public QWidget
+class EmergencyContacts : public ElectionTab
 {
     Q_OBJECT
 public:
     explicit EmergencyContacts(QWidget *parent = nullptr);
 
     EmergencyContactsState &state() const { return *m_state; }
-    // "loading", "empty" (no contacts listed) or "list".
-    QString bodyState() const { return m_shown; }
     // The three chip groups (null while loading).
     SelectableChip *divisionChips() const { return m_division; }
     SelectableChip *districtChips() const { return m_district; }
     SelectableChip *typeChips() const { return m_type; }
 
 private:
-    void rebuild();
+    void rebuild() override;
 
     EmergencyContactsState *m_state;
-    PageBody *m_body;
     SelectableChip *m_division = nullptr;
     SelectableChip *m_district = nullptr;
     SelectableChip *m_type = nullptr;
-    QString m_shown;
 };

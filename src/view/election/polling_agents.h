@@ -5,29 +5,22 @@
 // frame), then the empty view, or the heading "পোলিং এজেন্ট (<count>)" with its refresh
 // link over the agent rows in 1 to 4 columns.
 #include "provider/polling_agents_state.h"
+#include "view/election/election_tab.h"
 
-#include <QWidget>
-
-class PageBody;
-
-class PollingAgents : public QWidget
+class PollingAgents : public ElectionTab
 {
     Q_OBJECT
 public:
     explicit PollingAgents(QWidget *parent = nullptr);
 
     PollingAgentsState &state() const { return *m_state; }
-    // "loading", "empty" or "list".
-    QString bodyState() const { return m_shown; }
     // The rows' grid (null unless the list is shown) and its columns now.
     QWidget *grid() const { return m_grid; }
     int columns() const;
 
 private:
-    void rebuild();
+    void rebuild() override;
 
     PollingAgentsState *m_state;
-    PageBody *m_body;
     QWidget *m_grid = nullptr;
-    QString m_shown;
 };

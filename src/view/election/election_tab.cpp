@@ -1,0 +1,66 @@
+#include "view/election/election_tab.h"
+
+#include "view/result/page_body.h"
+#include "widget/no_data.h"
+#include "widget/responsive_list_view.h"
+#include "widget/section_title.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+ElectionTab::ElectionTab(const char *logName, QString partName, QWidget *parent)
+    : QWidget(parent), m_logName(logName), m_partName(std::move(partName))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_body = new PageBody;
+    column->addWidget(m_body);
+}
+
+bool ElectionTab::showLoading(bool loading)
+{
+    if (!loading)
+        return false;
+    if (m_shown != QLatin1String("loading"))
+        m_body->setContent(NoData::loading(this));
+    m_shown = QStringLiteral("loading");
+    return true;
+}
+
+void ElectionTab::showEmpty()
+{
+    m_body->setContent(NoData::empty(this));
+    m_shown = QStringLiteral("empty");
+}
+
+QVBoxLayout *ElectionTab::pageColumn(QWidget *&content)
+{
+    content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 8, 0, 144);
+    column->setSpacing(8);
+    return column;
+}
+
+ResponsiveGridLayout *ElectionTab::addHeadedGrid(QVBoxLayout *column, const QString &heading, int headingTop)
+{
+    auto *title = new SectionTitle(heading, [this] { Print::guarded(m_logName, [this] { m_load(); }); });
+    title->setObjectName(m_partName + QStringLiteral("Heading"));
+    title->setContentsMargins(16, headingTop, 16, 0);
+    column->addWidget(title);
+    auto *host = new QWidget;
+    host->setObjectName(m_partName + QStringLiteral("Grid"));
+    auto *grid = new ResponsiveGridLayout(host);
+    grid->setContentsMargins(16, 0, 16, 0);
+    column->addWidget(host);
+    column->addStretch(1);
+    return grid;
+}
+
+QScrollArea *ElectionTab::showPage(QWidget *content, const QString &shown)
+{
+    QScrollArea *area = PageBody::scrolling(content);
+    m_body->setContent(area);
+    m_shown = shown;
+    return area;
+}
