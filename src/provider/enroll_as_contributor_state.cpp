@@ -29,16 +29,6 @@ nlohmann::ordered_json EnrollAsContributorState::enrollmentBody() const
 
 void EnrollAsContributorState::submitEnrollment(QObject *context, std::function<void()> done)
 {
-    const bool hasCode = m_selectedArea && m_selectedArea->is_object() && m_selectedArea->contains("areaCode")
-        && !(*m_selectedArea)["areaCode"].is_null();
-    if (!hasCode) {
-        refuse(context, areaMissingText);
-    } else if (m_name.text().trimmed().isEmpty()) {
-        refuse(context, nameMissingText);
-    } else {
-        send(context, addPath, enrollmentBody(), std::move(done));
-        return;
-    }
-    if (done)
-        done();
+    submit(context, m_selectedArea, "areaCode", areaMissingText, addPath, [this] { return enrollmentBody(); },
+           std::move(done));
 }

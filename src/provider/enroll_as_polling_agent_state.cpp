@@ -41,16 +41,6 @@ nlohmann::ordered_json EnrollAsPollingAgentState::enrollmentBody() const
 
 void EnrollAsPollingAgentState::submitEnrollment(QObject *context, std::function<void()> done)
 {
-    const bool hasName = m_selectedCenter && m_selectedCenter->is_object() && m_selectedCenter->contains("centerName")
-        && !(*m_selectedCenter)["centerName"].is_null();
-    if (!hasName) {
-        refuse(context, centerMissingText);
-    } else if (m_name.text().trimmed().isEmpty()) {
-        refuse(context, nameMissingText);
-    } else {
-        send(context, addPath, enrollmentBody(), std::move(done));
-        return;
-    }
-    if (done)
-        done();
+    submit(context, m_selectedCenter, "centerName", centerMissingText, addPath, [this] { return enrollmentBody(); },
+           std::move(done));
 }

@@ -117,6 +117,23 @@ void EnrollFormState::refuse(QObject *context, const QString &text)
         SnackBarMessage::plain(context, text, checkMessageMs);
 }
 
+void EnrollFormState::submit(QObject *context, const std::optional<nlohmann::json> &choice, const char *choiceKey,
+                             const QString &choiceMissing, const QString &path,
+                             const std::function<nlohmann::ordered_json()> &body, std::function<void()> done)
+{
+    const bool chosen = choice && choice->is_object() && choice->contains(choiceKey) && !choice->at(choiceKey).is_null();
+    if (!chosen) {
+        refuse(context, choiceMissing);
+    } else if (m_name.text().trimmed().isEmpty()) {
+        refuse(context, nameMissingText);
+    } else {
+        send(context, path, body(), std::move(done));
+        return;
+    }
+    if (done)
+        done();
+}
+
 void EnrollFormState::send(QObject *context, const QString &path, const nlohmann::ordered_json &body,
                            std::function<void()> done)
 {

@@ -67,6 +67,13 @@ protected:
               std::function<void()> done);
     // A check failed: the plain bar with `text`, while the form is shown.
     static void refuse(QObject *context, const QString &text);
+    // A submission: the chosen option must hold a non-null `choiceKey` (else the bar
+    // `choiceMissing`) and the name must not be blank (else nameMissingText); then `body()`
+    // is sent once to `path`. `done` runs when the attempt has ended (at once after a
+    // failed check).
+    void submit(QObject *context, const std::optional<nlohmann::json> &choice, const char *choiceKey,
+                const QString &choiceMissing, const QString &path,
+                const std::function<nlohmann::ordered_json()> &body, std::function<void()> done);
 
     QString m_pin;
     QString m_optionsPath;
