@@ -1,7 +1,6 @@
 #include "view/more/cached_data_manager.h"
 
 #include "model/lookup.h"
-#include "provider/after_frame.h"
 #include "provider/cached_data_manager_state.h"
 #include "service/global_function.h"
 #include "service/local_save.h"
@@ -13,15 +12,11 @@
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "widget/more/offline_data_summery.h"
-#include "widget/no_data.h"
 #include "widget/responsive_list_view.h"
-#include "widget/theme_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QPointer>
-#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -140,60 +135,31 @@ QStringList CachedCenterCard::details() const
     return out;
 }
 
-CachedDataManager::CachedDataManager(QWidget *parent) : QWidget(parent), m_state(new CachedDataManagerState(this))
+CachedDataManager::CachedDataManager(QWidget *parent)
+    : LoadedListPage("Offline data", title, QStringLiteral("content"), parent), m_state(new CachedDataManagerState(this))
 {
     setObjectName(QStringLiteral("CachedDataManager"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    ThemeAppBarArgs args;
-    args.showMore = false;
-    args.onRefreshData = [this] { Print::guarded("Offline data", [this] { m_state->loadCachedData(this); }); };
-    m_appBar = ThemeAppBar::transparent(this, title, args);
-    column->addWidget(m_appBar);
-    m_body = new QStackedWidget;
-    m_loading = NoData::loading(this);
-    m_empty = NoData::empty(this);
-    m_body->addWidget(m_loading);
-    m_body->addWidget(m_empty);
-    column->addWidget(m_body, 1);
-
-    connect(m_state, &ProviderBase::changed, this, [this] { Print::guarded("Offline data", [this] { rebuild(); }); });
-    AfterFrame::post([this] { Print::guarded("Offline data", [this] { m_state->loadCachedData(this); }); }, this);
-}
-
-QString CachedDataManager::bodyKind() const
-{
-    QWidget *shown = m_body->currentWidget();
-    return shown == m_loading ? QStringLiteral("loading") : shown == m_empty ? QStringLiteral("empty") : QStringLiteral("content");
+    follow(m_state, [this] { m_state->loadCachedData(this); });
 }
 
 QList<CachedCenterCard *> CachedDataManager::cards() const
 {
-    return m_content ? m_content->findChildren<CachedCenterCard *>() : QList<CachedCenterCard *>();
+    return list() ? list()->findChildren<CachedCenterCard *>() : QList<CachedCenterCard *>();
 }
 
 void CachedDataManager::rebuild()
 {
-    if (m_state->isLoading()) {
-        m_body->setCurrentWidget(m_loading);
+    if (resetBody(m_state->isLoading()))
         return;
-    }
-    if (m_content) {
-        m_body->removeWidget(m_content);
-        m_content->hide();
-        m_content->deleteLater();
-        m_content = nullptr;
-        m_summary = nullptr;
-        m_clearAll = nullptr;
-    }
+    m_summary = nullptr;
+    m_clearAll = nullptr;
     const auto &centers = m_state->cachedCenters();
     if (centers.empty()) {
-        m_body->setCurrentWidget(m_empty);
+        showEmpty();
         return;
     }
-    m_content = new QWidget;
-    auto *column = new QVBoxLayout(m_content);
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     const qint64 total = m_state->totalVoterCount();
@@ -239,12 +205,5 @@ void CachedDataManager::rebuild()
     }
     auto *grid = new ResponsiveListView(cards, {.padding = QMargins(16, 4, 16, 16)});
     column->addWidget(grid, 1);
-    m_body->addWidget(m_content);
-    m_body->setCurrentWidget(m_content);
-}
-
-void CachedDataManager::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), Material::scheme().surface);
+    showList(content);
 }

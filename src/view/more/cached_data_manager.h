@@ -3,14 +3,14 @@
 // The offline-data manager: the summary of what is stored, the clear-all button and one
 // card per stored centre (tap: the voter list; the red bin: delete that centre's data).
 // The app bar's refresh reads the list again. What it holds is CachedDataManagerState's.
+#include "view/more/loaded_list_page.h"
+
 #include <QWidget>
 #include <nlohmann/json.hpp>
 
-class AppBar;
 class CachedDataManagerState;
 class OfflineDataSummery;
 class QLabel;
-class QStackedWidget;
 class QToolButton;
 class ActionButton;
 
@@ -39,7 +39,7 @@ private:
     QWidget *m_surface = nullptr;
 };
 
-class CachedDataManager : public QWidget
+class CachedDataManager : public LoadedListPage
 {
     Q_OBJECT
 public:
@@ -49,25 +49,15 @@ public:
     explicit CachedDataManager(QWidget *parent = nullptr);
 
     CachedDataManagerState &state() { return *m_state; }
-    AppBar *appBar() const { return m_appBar; }
-    // "loading", "content" or "empty".
-    QString bodyKind() const;
+    // bodyKind(): "loading", "content" or "empty".
     OfflineDataSummery *summary() const { return m_summary; }
     ActionButton *clearAllButton() const { return m_clearAll; }
     QList<CachedCenterCard *> cards() const;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
 
     CachedDataManagerState *m_state;
-    AppBar *m_appBar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_empty = nullptr;
-    QWidget *m_content = nullptr;
     OfflineDataSummery *m_summary = nullptr;
     ActionButton *m_clearAll = nullptr;
 };

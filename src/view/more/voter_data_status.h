@@ -3,14 +3,12 @@
 // Every seat's voter-data status: one row per seat (id, names, uploaded / OCR done /
 // service on), loaded after the first frame; the app bar's refresh loads again. While a
 // load runs the loading view stands in for the rows.
-#include <QWidget>
+#include "view/more/loaded_list_page.h"
 
-class AppBar;
-class QStackedWidget;
 class VoterDataStatusListTile;
 class VoterDataStatusState;
 
-class VoterDataStatus : public QWidget
+class VoterDataStatus : public LoadedListPage
 {
     Q_OBJECT
 public:
@@ -19,21 +17,11 @@ public:
     explicit VoterDataStatus(QWidget *parent = nullptr);
 
     VoterDataStatusState &state() { return *m_state; }
-    AppBar *appBar() const { return m_appBar; }
-    // "loading", "rows" or "empty".
-    QString bodyKind() const;
+    // bodyKind(): "loading", "rows" or "empty".
     QList<VoterDataStatusListTile *> rows() const;
 
-protected:
-    void paintEvent(QPaintEvent *) override;
-
 private:
-    void rebuild();
+    void rebuild() override;
 
     VoterDataStatusState *m_state;
-    AppBar *m_appBar = nullptr;
-    QStackedWidget *m_body = nullptr;
-    QWidget *m_loading = nullptr;
-    QWidget *m_empty = nullptr;
-    QWidget *m_rows = nullptr;
 };
