@@ -13,23 +13,13 @@
 #include "view/candidates/candidate_details.h"
 #include "view/candidates/candidate_grid.h"
 
-#include <QElapsedTimer>
 #include <QScrollBar>
 
 namespace {
 
 using screen_kit::pump;
 using screen_kit::save;
-
-template <class F>
-void waitFor(F done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    pump(30);
-    while (!done() && t.elapsed() < ms)
-        pump(20);
-}
+using screen_kit::waitFor;
 
 void listAt(QSize size, const QString &name, const QString &query = {})
 {

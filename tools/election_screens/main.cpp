@@ -17,22 +17,11 @@
 #include "view/election/polling_agents.h"
 #include "widget/polling_agent_list_tile.h"
 
-#include <QElapsedTimer>
-
 namespace {
 
 using screen_kit::pump;
 using screen_kit::save;
-
-template <class F>
-void waitFor(F done, int ms = 15000)
-{
-    QElapsedTimer t;
-    t.start();
-    pump(30);
-    while (!done() && t.elapsed() < ms)
-        pump(20);
-}
+using screen_kit::waitFor;
 
 void tabs(QSize size, const QString &suffix)
 {

@@ -48,6 +48,15 @@ void pump(int ms)
     }
 }
 
+void waitFor(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    pump(30);
+    while (!done() && t.elapsed() < ms)
+        pump(20);
+}
+
 void saveImage(const QImage &image, const QString &name)
 {
     const QString path = out().filePath(name + QStringLiteral(".png"));

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 
 class QWidget;
 
@@ -20,6 +21,9 @@ QDir &out();
 
 // Runs the event loop (deferred deletions and after-frame callbacks included) for `ms`.
 void pump(int ms);
+
+// Runs the event loop until `done` holds, for `ms` at the most.
+void waitFor(const std::function<bool()> &done, int ms = 15000);
 
 // Saves what `w` shows as <out>/<name>.png, after letting it settle for `settleMs`.
 void save(QWidget *w, const QString &name, int settleMs = 0);

@@ -7,16 +7,14 @@
 #include <QVBoxLayout>
 
 Contributors::Contributors(QWidget *parent)
-    : ElectionTab("Contributors", QStringLiteral("contributors"), parent), m_state(new ContributorsState(this))
+    : ElectionTab("Contributors", QStringLiteral("Contributors"), QStringLiteral("contributors"), parent),
+      m_state(new ContributorsState(this))
 {
-    setObjectName(QStringLiteral("Contributors"));
-    m_state->setContext(this);
     follow(m_state, &ContributorsState::loadContributors);
 }
 
 void Contributors::rebuild()
 {
-    m_grid = nullptr;
     if (showLoading(m_state->isLoading()))
         return;
     const nlohmann::json shown = m_state->contributors();
@@ -27,7 +25,6 @@ void Contributors::rebuild()
     QWidget *content = nullptr;
     QVBoxLayout *list = pageColumn(content);
     ResponsiveGridLayout *grid = addHeadedGrid(list, m_state->heading(), 0);
-    m_grid = grid->parentWidget();
     for (const auto &record : shown) {
         std::optional<QString> seat;
         if (const nlohmann::json *id = ElectionRecords::present(record, "constituencyId"))

@@ -14,11 +14,9 @@ public:
     explicit Contributors(QWidget *parent = nullptr);
 
     ContributorsState &state() const { return *m_state; }
-    QWidget *grid() const { return m_grid; }
 
 private:
     void rebuild() override;
 
     ContributorsState *m_state;
-    QWidget *m_grid = nullptr;
 };

@@ -8,9 +8,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-ElectionTab::ElectionTab(const char *logName, QString partName, QWidget *parent)
+ElectionTab::ElectionTab(const char *logName, const QString &objectName, QString partName, QWidget *parent)
     : QWidget(parent), m_logName(logName), m_partName(std::move(partName))
 {
+    setObjectName(objectName);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_body = new PageBody;
@@ -19,6 +20,7 @@ ElectionTab::ElectionTab(const char *logName, QString partName, QWidget *parent)
 
 bool ElectionTab::showLoading(bool loading)
 {
+    m_grid = nullptr;
     if (!loading)
         return false;
     if (m_shown != QLatin1String("loading"))
@@ -54,7 +56,16 @@ ResponsiveGridLayout *ElectionTab::addHeadedGrid(QVBoxLayout *column, const QStr
     grid->setContentsMargins(16, 0, 16, 0);
     column->addWidget(host);
     column->addStretch(1);
+    m_grid = host;
     return grid;
+}
+
+int ElectionTab::columns() const
+{
+    if (!m_grid)
+        return 0;
+    const QMargins m = m_grid->layout()->contentsMargins();
+    return ResponsiveGridLayout::columnsFor(m_grid->width() - m.left() - m.right());
 }
 
 QScrollArea *ElectionTab::showPage(QWidget *content, const QString &shown)

@@ -21,17 +21,21 @@ class ElectionTab : public QWidget
 public:
     // "loading", "empty" or "list".
     QString bodyState() const { return m_shown; }
+    // The rows' grid (null unless rows are shown) and its columns now.
+    QWidget *grid() const { return m_grid; }
+    int columns() const;
 
 protected:
     // `logName` names the tab in the log; `partName` starts the object names of its
-    // heading ("<partName>Heading") and grid ("<partName>Grid").
-    ElectionTab(const char *logName, QString partName, QWidget *parent);
+    // heading ("<partName>Heading") and grid ("<partName>Grid"); `objectName` is the tab's.
+    ElectionTab(const char *logName, const QString &objectName, QString partName, QWidget *parent);
 
-    // Rebuilds now and on every change of `state`; `load` runs after the first frame and
-    // on a tap of the heading's refresh link.
+    // Makes the tab `state`'s context and rebuilds now and on every change of `state`;
+    // `load` runs after the first frame and on a tap of the heading's refresh link.
     template <class State>
     void follow(State *state, void (State::*load)())
     {
+        state->setContext(this);
         m_load = [state, load] { (state->*load)(); };
         connect(state, &State::changed, this, [this] { Print::guarded(m_logName, [this] { rebuild(); }); });
         rebuild();
@@ -39,8 +43,8 @@ protected:
     }
     virtual void rebuild() = 0;
 
-    // Shows the loading view while `loading` (it stays as it is when already shown);
-    // says whether it did.
+    // Forgets the grid, then shows the loading view while `loading` (it stays as it is
+    // when already shown); says whether it did.
     bool showLoading(bool loading);
     void showEmpty();
     // A new page to fill: its column, with the tabs' margins and spacing.
@@ -57,6 +61,7 @@ private:
     const char *m_logName;
     QString m_partName;
     PageBody *m_body;
+    QWidget *m_grid = nullptr;
     std::function<void()> m_load;
     QString m_shown;
 };

@@ -37,10 +37,9 @@ QString valueOf(const nlohmann::json &item)
 } // namespace
 
 EmergencyContacts::EmergencyContacts(QWidget *parent)
-    : ElectionTab("Emergency contacts", QStringLiteral("contacts"), parent), m_state(new EmergencyContactsState(this))
+    : ElectionTab("Emergency contacts", QStringLiteral("EmergencyContacts"), QStringLiteral("contacts"), parent),
+      m_state(new EmergencyContactsState(this))
 {
-    setObjectName(QStringLiteral("EmergencyContacts"));
-    m_state->setContext(this);
     follow(m_state, &EmergencyContactsState::loadEmergencyContacts);
 }
 

@@ -14,13 +14,9 @@ public:
     explicit PollingAgents(QWidget *parent = nullptr);
 
     PollingAgentsState &state() const { return *m_state; }
-    // The rows' grid (null unless the list is shown) and its columns now.
-    QWidget *grid() const { return m_grid; }
-    int columns() const;
 
 private:
     void rebuild() override;
 
     PollingAgentsState *m_state;
-    QWidget *m_grid = nullptr;
 };
