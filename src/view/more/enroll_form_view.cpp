@@ -3,10 +3,11 @@
 #include "provider/after_frame.h"
 #include "provider/enroll_form_state.h"
 #include "service/print.h"
+#include "view/more/account_page.h"
+#include "view/result/page_body.h"
 #include "widget/action_button.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
-#include "widget/theme_app_bar.h"
 #include "widget/theme_drop_down.h"
 
 #include <QHBoxLayout>
@@ -20,13 +21,7 @@ EnrollFormView::EnrollFormView(const QString &title, EnrollFormState *state, QWi
 {
     // The state lives and dies with the form: its controllers are released once, here.
     state->setParent(this);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    ThemeAppBarArgs args;
-    args.showMore = false;
-    m_appBar = ThemeAppBar::transparent(this, title, args);
-    column->addWidget(m_appBar);
+    QVBoxLayout *column = accountPageColumn(this, title, m_appBar);
     m_body = new QStackedWidget;
     QWidget *loading = NoData::loading(this);
     loading->setObjectName(QStringLiteral("loadingView"));
@@ -74,14 +69,7 @@ void EnrollFormView::onStateChanged()
         // The column fills the window up to its largest width.
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        holder->setAutoFillBackground(false);
-        Material::styleScrollBars(scroll);
-        scroll->setWidget(holder);
+        QScrollArea *scroll = PageBody::scrolling(holder);
         m_form = content;
         m_body->addWidget(scroll);
         m_body->setCurrentWidget(scroll);

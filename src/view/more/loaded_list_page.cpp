@@ -3,9 +3,9 @@
 #include "provider/after_frame.h"
 #include "provider/provider_base.h"
 #include "service/print.h"
+#include "view/more/account_page.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
-#include "widget/theme_app_bar.h"
 
 #include <QPainter>
 #include <QStackedWidget>
@@ -14,14 +14,8 @@
 LoadedListPage::LoadedListPage(const char *logName, const QString &title, QString listKind, QWidget *parent)
     : QWidget(parent), m_logName(logName), m_listKind(std::move(listKind))
 {
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    ThemeAppBarArgs args;
-    args.showMore = false;
-    args.onRefreshData = [this] { Print::guarded(m_logName, [this] { m_load(); }); };
-    m_appBar = ThemeAppBar::transparent(this, title, args);
-    column->addWidget(m_appBar);
+    QVBoxLayout *column = accountPageColumn(this, title, m_appBar,
+                                            [this] { Print::guarded(m_logName, [this] { m_load(); }); });
     m_body = new QStackedWidget;
     m_loading = NoData::loading(this);
     m_empty = NoData::empty(this);

@@ -8,15 +8,15 @@
 #include "service/alert_message.h"
 #include "service/contact_actions.h"
 #include "service/navigation.h"
+#include "view/more/account_page.h"
+#include "view/result/page_body.h"
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "widget/responsive_list_view.h"
-#include "widget/theme_app_bar.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,13 +46,7 @@ MoreOptions::MoreOptions(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("MoreOptions"));
     const ColorScheme &s = Material::scheme();
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    ThemeAppBarArgs args;
-    args.showMore = false;
-    m_appBar = ThemeAppBar::transparent(this, title, args);
-    column->addWidget(m_appBar);
+    QVBoxLayout *column = accountPageColumn(this, title, m_appBar);
 
     struct Entry {
         QString title;
@@ -104,14 +98,7 @@ MoreOptions::MoreOptions(QWidget *parent) : QWidget(parent)
     body->addWidget(m_foot);
     body->addStretch(1);
 
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    Material::styleScrollBars(scroll);
-    scroll->setWidget(content);
-    column->addWidget(scroll, 1);
+    column->addWidget(PageBody::scrolling(content), 1);
 
     connect(&AppRoot::read<ProviderSplash>(), &ProviderBase::changed, this, &MoreOptions::showFoot);
     showFoot();

@@ -5,6 +5,8 @@
 #include "provider/provider_auth.h"
 #include "service/navigation.h"
 #include "service/print.h"
+#include "view/more/account_page.h"
+#include "view/result/page_body.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/center_list_tile.h"
 #include "widget/list_tiles.h"
@@ -13,14 +15,12 @@
 #include "widget/network_image.h"
 #include "widget/responsive_list_view.h"
 #include "widget/section_title.h"
-#include "widget/theme_app_bar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -83,13 +83,7 @@ MyProfile::MyProfile(QWidget *parent) : QWidget(parent)
     const ColorScheme &s = Material::scheme();
     m_user = IdentityService::instance().currentUser();
 
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    ThemeAppBarArgs args;
-    args.showMore = false;
-    m_appBar = ThemeAppBar::transparent(this, title, args);
-    outer->addWidget(m_appBar);
+    QVBoxLayout *outer = accountPageColumn(this, title, m_appBar);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("profileContent"));
@@ -125,14 +119,7 @@ MyProfile::MyProfile(QWidget *parent) : QWidget(parent)
     centre->addStretch(1);
     centre->addWidget(content, 1000);
     centre->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    Material::styleScrollBars(scroll);
-    scroll->setWidget(holder);
-    outer->addWidget(scroll, 1);
+    outer->addWidget(PageBody::scrolling(holder), 1);
 
     connect(&AppRoot::read<ProviderAuth>(), &ProviderBase::changed, this,
             [this] { Print::guarded("Profile", [this] { rebuildSections(); }); });
