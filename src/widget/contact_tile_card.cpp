@@ -1,12 +1,16 @@
 #include "widget/contact_tile_card.h"
 
+#include "service/print.h"
+#include "service/ui/contact_card.h"
 #include "theme/border_radius.h"
 #include "widget/hyperlink.h"
+#include "widget/list_tiles.h"
 #include "widget/material.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -64,4 +68,35 @@ ContactTileCard::ContactTileCard(QWidget *content, std::function<void()> onTap, 
 QWidget *ContactTileCard::badge(const QString &text, const QColor &color, int side)
 {
     return new Badge(text, color, side);
+}
+
+ContactTileCard *buildContactTile(QWidget *tile, QWidget *badge, const QString &name, const QString &nameObject,
+                                  const std::vector<ContactTileLine> &lines, const QString &phone)
+{
+    const ColorScheme &s = Material::scheme();
+    auto *row = new QWidget;
+    auto *h = new QHBoxLayout(row);
+    h->setContentsMargins(12, 12, 12, 12);
+    h->setSpacing(12);
+    h->addWidget(badge, 0, Qt::AlignVCenter);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    auto *title = new ElidedLabel(name, Material::font(15, 700), s.onSurface);
+    title->setObjectName(nameObject);
+    texts->addWidget(title);
+    for (const ContactTileLine &l : lines) {
+        auto *line = new ElidedLabel(l.text, Material::font(13), s.onSurfaceVariant);
+        line->setObjectName(QString::fromLatin1(l.objectName));
+        texts->addWidget(line);
+    }
+    h->addLayout(texts, 1);
+    h->addWidget(new IconLabel(QStringLiteral("call"), 24, s.primary), 0, Qt::AlignVCenter);
+
+    auto *outer = new QVBoxLayout(tile);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *card = new ContactTileCard(row, [tile, phone, name] {
+        Print::guarded("Contact sheet", [&] { showContactOptions(tile, phone, name); });
+    });
+    outer->addWidget(card);
+    return card;
 }

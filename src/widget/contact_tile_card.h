@@ -4,6 +4,7 @@
 // contacts): radius 8, the `double` shadow, the whole card one tap target.
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 class InkOverlay;
 
@@ -21,3 +22,15 @@ public:
 private:
     InkOverlay *m_overlay;
 };
+
+// One grey line under a contact tile's name.
+struct ContactTileLine {
+    const char *objectName;
+    QString text;
+};
+
+// Fills `tile` with the card of a polling-agent or emergency-contact row: `badge`, the name
+// (object name `nameObject`) over the grey `lines`, and the call icon. A tap on the card
+// offers the contact sheet for `phone` and `name`. Returns the card.
+ContactTileCard *buildContactTile(QWidget *tile, QWidget *badge, const QString &name, const QString &nameObject,
+                                  const std::vector<ContactTileLine> &lines, const QString &phone);

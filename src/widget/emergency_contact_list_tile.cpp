@@ -2,15 +2,10 @@
 
 #include "service/election_service_records.h"
 #include "service/global_function.h"
-#include "service/print.h"
-#include "service/ui/contact_card.h"
 #include "widget/contact_tile_card.h"
-#include "widget/list_tiles.h"
 #include "widget/material.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
-#include <QVBoxLayout>
 
 using ElectionRecords::textOr;
 
@@ -60,39 +55,14 @@ EmergencyContactListTile::EmergencyContactListTile(nlohmann::json contact, QStri
     : QWidget(parent), m_contact(std::move(contact)), m_forceType(std::move(forceType))
 {
     setObjectName(QStringLiteral("emergencyContactTile"));
-    const ColorScheme &s = Material::scheme();
     const QString number = numberText();
-    const QString name = nameText();
-
-    auto *row = new QWidget;
-    auto *h = new QHBoxLayout(row);
-    h->setContentsMargins(12, 12, 12, 12);
-    h->setSpacing(12);
-    h->addWidget(new ForceBadge(look()), 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto *title = new ElidedLabel(name, Material::font(15, 700), s.onSurface);
-    title->setObjectName(QStringLiteral("contactName"));
-    texts->addWidget(title);
-    const std::pair<const char *, QString> lines[] = {
-        {"rankLine", textOr(m_contact, "rank", QString())},
-        {"addressLine", addressText()},
-        {"mobileLine", QStringLiteral("মোবাইল: ") + number},
-    };
-    for (const auto &[objectName, text] : lines) {
-        auto *line = new ElidedLabel(text, Material::font(13), s.onSurfaceVariant);
-        line->setObjectName(QString::fromLatin1(objectName));
-        texts->addWidget(line);
-    }
-    h->addLayout(texts, 1);
-    h->addWidget(new IconLabel(QStringLiteral("call"), 24, s.primary), 0, Qt::AlignVCenter);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_card = new ContactTileCard(row, [this, number, name] {
-        Print::guarded("Contact sheet", [&] { showContactOptions(this, number, name); });
-    });
-    outer->addWidget(m_card);
+    m_card = buildContactTile(this, new ForceBadge(look()), nameText(), QStringLiteral("contactName"),
+                              {
+                                  {"rankLine", textOr(m_contact, "rank", QString())},
+                                  {"addressLine", addressText()},
+                                  {"mobileLine", QStringLiteral("মোবাইল: ") + number},
+                              },
+                              number);
 }
 
 QString EmergencyContactListTile::numberText() const
