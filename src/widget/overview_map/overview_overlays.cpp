@@ -293,46 +293,57 @@ void Map1BackButton::rebuild()
     adjustSize();
 }
 
-// ---------------------------------------------------------------- country card
+// ---------------------------------------------------------------- party cards
 
-Map1CountryPartyStats::Map1CountryPartyStats(QWidget *parent) : OverviewOverlay(parent)
+Map1PartyStatsCard::Map1PartyStatsCard(const QString &objectName, const QString &title, const QString &titleName,
+                                       int width, QWidget *parent)
+    : OverviewOverlay(parent)
 {
-    setObjectName(QStringLiteral("Map1CountryPartyStats"));
+    setObjectName(objectName);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_card = whiteCard(12);
     const QMargins room = m_card->boxMargins();
-    m_card->setFixedWidth(130 + room.left() + room.right());
+    m_card->setFixedWidth(width + room.left() + room.right());
     auto *column = new QVBoxLayout(m_card);
     column->setContentsMargins(room.left() + 12, room.top() + 10, room.right() + 12, room.bottom() + 10);
     column->setSpacing(6);
-    auto *title = Material::plainLabel(QStringLiteral("সর্বোচ্চ ভোট"), Material::font(13, 700),
-                                       QColor::fromRgba(0xFF263238u));
-    title->setObjectName(QStringLiteral("countryCardTitle"));
-    column->addWidget(title);
+    auto *heading = Material::plainLabel(title, Material::font(13, 700), QColor::fromRgba(0xFF263238u));
+    heading->setObjectName(titleName);
+    column->addWidget(heading);
     m_rows = new QVBoxLayout;
     m_rows->setSpacing(4);
     column->addLayout(m_rows);
     outer->addWidget(m_card);
-    follow();
 }
 
-QStringList Map1CountryPartyStats::lines() const
+QStringList Map1PartyStatsCard::lines() const
 {
     return cardLines(m_rows);
+}
+
+void Map1PartyStatsCard::showParties(const QList<PartyStatModel> &parties, int decimals, bool visible)
+{
+    clearLayout(m_rows);
+    for (const auto &p : parties)
+        m_rows->addWidget(partyLine(p, decimals));
+    m_card->setVisible(visible);
+    updateGeometry();
+    adjustSize();
+}
+
+Map1CountryPartyStats::Map1CountryPartyStats(QWidget *parent)
+    : Map1PartyStatsCard(QStringLiteral("Map1CountryPartyStats"), QStringLiteral("সর্বোচ্চ ভোট"),
+                         QStringLiteral("countryCardTitle"), 130, parent)
+{
+    follow();
 }
 
 void Map1CountryPartyStats::rebuild()
 {
     const auto top = m_state.getTop3PartiesForCountry();
     const bool shown = m_state.level() == MapLevel::country && !top.isEmpty();
-    clearLayout(m_rows);
-    if (shown)
-        for (const auto &p : top)
-            m_rows->addWidget(partyLine(p, 2));
-    m_card->setVisible(shown);
-    updateGeometry();
-    adjustSize();
+    showParties(shown ? top : QList<PartyStatModel>(), 2, shown);
 }
 
 // ---------------------------------------------------------------- zoom
@@ -379,39 +390,16 @@ void Map1ConstituencyInfo::rebuild()
     adjustSize();
 }
 
-Map1ConstituencyPartyStats::Map1ConstituencyPartyStats(QWidget *parent) : OverviewOverlay(parent)
+Map1ConstituencyPartyStats::Map1ConstituencyPartyStats(QWidget *parent)
+    : Map1PartyStatsCard(QStringLiteral("Map1ConstituencyPartyStats"), QStringLiteral("Top 3 Parties"), QString(), 150,
+                         parent)
 {
-    setObjectName(QStringLiteral("Map1ConstituencyPartyStats"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    m_card = whiteCard(12);
-    const QMargins room = m_card->boxMargins();
-    m_card->setFixedWidth(150 + room.left() + room.right());
-    auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(room.left() + 12, room.top() + 10, room.right() + 12, room.bottom() + 10);
-    column->setSpacing(6);
-    column->addWidget(Material::plainLabel(QStringLiteral("Top 3 Parties"), Material::font(13, 700),
-                                           QColor::fromRgba(0xFF263238u)));
-    m_rows = new QVBoxLayout;
-    m_rows->setSpacing(4);
-    column->addLayout(m_rows);
-    outer->addWidget(m_card);
     follow();
-}
-
-QStringList Map1ConstituencyPartyStats::lines() const
-{
-    return cardLines(m_rows);
 }
 
 void Map1ConstituencyPartyStats::rebuild()
 {
     const auto &seat = m_state.selectedConstituency();
-    clearLayout(m_rows);
-    const auto top = seat ? m_state.getTop3PartiesForConstituency(seat->name()) : QList<PartyStatModel>();
-    for (const auto &p : top)
-        m_rows->addWidget(partyLine(p, 1));
-    m_card->setVisible(seat.has_value());
-    updateGeometry();
-    adjustSize();
+    showParties(seat ? m_state.getTop3PartiesForConstituency(seat->name()) : QList<PartyStatModel>(), 1,
+                seat.has_value());
 }

@@ -16,6 +16,7 @@ class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class ProviderOverviewMap;
+struct PartyStatModel;
 
 // Base of the parts that rebuild at every notification of the state object.
 class OverviewOverlay : public QWidget
@@ -83,21 +84,36 @@ private:
     QVBoxLayout *m_column;
 };
 
-// "সর্বোচ্চ ভোট": the country's three leading parties, at country level only.
-class Map1CountryPartyStats : public OverviewOverlay
+// A white card of three leading parties under a title: one line each, initial and share
+// in the party's colour.
+class Map1PartyStatsCard : public OverviewOverlay
 {
     Q_OBJECT
 public:
-    explicit Map1CountryPartyStats(QWidget *parent = nullptr);
     Card *card() const { return m_card; }
     QStringList lines() const;
 
 protected:
-    void rebuild() override;
+    // `width` is the card's inside width; `titleName` the title label's object name.
+    Map1PartyStatsCard(const QString &objectName, const QString &title, const QString &titleName, int width,
+                       QWidget *parent);
+    // Shows `parties` with shares to `decimals` places, or hides the card.
+    void showParties(const QList<PartyStatModel> &parties, int decimals, bool visible);
 
 private:
     Card *m_card;
     QVBoxLayout *m_rows;
+};
+
+// "সর্বোচ্চ ভোট": the country's three leading parties, at country level only.
+class Map1CountryPartyStats : public Map1PartyStatsCard
+{
+    Q_OBJECT
+public:
+    explicit Map1CountryPartyStats(QWidget *parent = nullptr);
+
+protected:
+    void rebuild() override;
 };
 
 class Map1ZoomControl : public QWidget
@@ -136,18 +152,12 @@ private:
 };
 
 // "Top 3 Parties" of the chosen seat.
-class Map1ConstituencyPartyStats : public OverviewOverlay
+class Map1ConstituencyPartyStats : public Map1PartyStatsCard
 {
     Q_OBJECT
 public:
     explicit Map1ConstituencyPartyStats(QWidget *parent = nullptr);
-    Card *card() const { return m_card; }
-    QStringList lines() const;
 
 protected:
     void rebuild() override;
-
-private:
-    Card *m_card;
-    QVBoxLayout *m_rows;
 };
