@@ -53,6 +53,27 @@ public:
         return out;
     }
 
+    // Every text a user sees under `root`: plain labels and one-line (elided) labels.
+    static QStringList seenTexts(QWidget *root)
+    {
+        QStringList out = visibleTexts(root);
+        for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
+            if (l->isVisibleTo(root) && !l->text().isEmpty())
+                out.append(l->text());
+        return out;
+    }
+
+    // The empty view's text is on display under `root` (compared in one normal form: the
+    // text spells YYA either way).
+    static bool showsEmpty(QWidget *root)
+    {
+        const QString wanted = QStringLiteral("কোন ডেটা পাওয়া যায়নি").normalized(QString::NormalizationForm_C);
+        for (QLabel *l : root->findChildren<QLabel *>(QStringLiteral("noDataText")))
+            if (l->isVisibleTo(root) && l->text().normalized(QString::NormalizationForm_C) == wanted)
+                return true;
+        return false;
+    }
+
     QWidget *first = nullptr;
     std::unique_ptr<AppWindow> window;
 };

@@ -35,27 +35,6 @@ using nlohmann::json;
 
 namespace {
 
-// Every text a user sees under `root`: plain labels and one-line (elided) labels.
-// The empty view's text is on display under `root` (compared in one normal form: the
-// text spells YYA either way).
-bool showsEmpty(QWidget *root)
-{
-    const QString wanted = QStringLiteral("কোন ডেটা পাওয়া যায়নি").normalized(QString::NormalizationForm_C);
-    for (QLabel *l : root->findChildren<QLabel *>(QStringLiteral("noDataText")))
-        if (l->isVisibleTo(root) && l->text().normalized(QString::NormalizationForm_C) == wanted)
-            return true;
-    return false;
-}
-
-QStringList seenTexts(QWidget *root)
-{
-    QStringList out = WidgetEnv::visibleTexts(root);
-    for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
-        if (l->isVisibleTo(root) && !l->text().isEmpty())
-            out.append(l->text());
-    return out;
-}
-
 class CandidateScreens : public ApiTest
 {
 protected:
@@ -114,7 +93,7 @@ TEST_F(CandidateScreens, ListLoadsAfterItsFirstFrameAndBuildsOnlyTheCardsInReach
     route(env->first, screen);
     // First frame: the loading view, nothing asked for yet.
     EXPECT_EQ(screen->bodyState(), QStringLiteral("loading"));
-    EXPECT_TRUE(seenTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+    EXPECT_TRUE(WidgetEnv::seenTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
     EXPECT_TRUE(service().requestsTo("/sheet/candidates.csv").empty());
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("সকল প্রার্থী"));
     clock.settle(400);
@@ -150,7 +129,7 @@ TEST_F(CandidateScreens, AHeaderOnlySheetShowsTheEmptyViewWithoutTheSearchField)
     waitLoaded(screen);
     EXPECT_EQ(screen->bodyState(), QStringLiteral("empty"));
     EXPECT_FALSE(screen->searchField()->isVisibleTo(screen));
-    EXPECT_TRUE(showsEmpty(screen));
+    EXPECT_TRUE(WidgetEnv::showsEmpty(screen));
 }
 
 TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTheField)
@@ -188,7 +167,7 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     WidgetEnv::settle();
     EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
     EXPECT_TRUE(screen->searchField()->isVisibleTo(screen));
-    EXPECT_TRUE(showsEmpty(screen));
+    EXPECT_TRUE(WidgetEnv::showsEmpty(screen));
     EXPECT_TRUE(edit->hasFocus());
 
     screen->state().searchController()->clear();
@@ -309,7 +288,7 @@ TEST_F(CandidateScreens, DetailsShowTheLoadingTextFirstThenTheSummary)
                                          QStringLiteral("7"));
     route(env->first, details);
     EXPECT_EQ(details->resultState(), QStringLiteral("loading"));
-    EXPECT_TRUE(seenTexts(details).contains(QStringLiteral("ফলাফল লোড হচ্ছে...")));
+    EXPECT_TRUE(WidgetEnv::seenTexts(details).contains(QStringLiteral("ফলাফল লোড হচ্ছে...")));
     EXPECT_EQ(details->findChild<QLabel *>(QStringLiteral("partyLine"))->text(), getPartyFullName(QStringLiteral("BNP")));
     ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
     WidgetEnv::settle();

@@ -33,27 +33,6 @@ using nlohmann::json;
 
 namespace {
 
-// Every text a user sees under `root`: plain labels and one-line (elided) labels.
-// The empty view's text is on display under `root` (compared in one normal form: the
-// text spells YYA either way).
-bool showsEmpty(QWidget *root)
-{
-    const QString wanted = QStringLiteral("কোন ডেটা পাওয়া যায়নি").normalized(QString::NormalizationForm_C);
-    for (QLabel *l : root->findChildren<QLabel *>(QStringLiteral("noDataText")))
-        if (l->isVisibleTo(root) && l->text().normalized(QString::NormalizationForm_C) == wanted)
-            return true;
-    return false;
-}
-
-QStringList seenTexts(QWidget *root)
-{
-    QStringList out = WidgetEnv::visibleTexts(root);
-    for (ElidedLabel *l : root->findChildren<ElidedLabel *>())
-        if (l->isVisibleTo(root) && !l->text().isEmpty())
-            out.append(l->text());
-    return out;
-}
-
 const QString kToken = QStringLiteral("vlm-agent-5d93a7c2e8");
 
 int agentSeat()
@@ -101,7 +80,7 @@ protected:
     {
         return qobject_cast<Page *>(screen->currentPage());
     }
-    static bool shows(QWidget *root, const QString &text) { return seenTexts(root).contains(text); }
+    static bool shows(QWidget *root, const QString &text) { return WidgetEnv::seenTexts(root).contains(text); }
     static void tap(InkOverlay *overlay) { QTest::mouseClick(overlay, Qt::LeftButton, {}, overlay->rect().center()); }
     static void tapLink(SectionTitle *title)
     {
@@ -371,7 +350,7 @@ TEST_F(ElectionServiceScreen, EmergencyFailuresEndOnTheEmptyView)
     WidgetEnv::settle();
     EXPECT_EQ(tab->bodyState(), QStringLiteral("empty"));
     EXPECT_FALSE(tab->divisionChips()->isVisibleTo(tab));
-    EXPECT_TRUE(showsEmpty(tab));
+    EXPECT_TRUE(WidgetEnv::showsEmpty(tab));
 }
 
 TEST(EmergencyContactTile, BadgeByForceType)
