@@ -6,6 +6,7 @@
 #include <functional>
 
 class AppBar;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -13,3 +14,7 @@ class QWidget;
 // follows; `appBar` receives the bar. `onRefresh`, when given, is the bar's refresh.
 QVBoxLayout *accountPageColumn(QWidget *page, const QString &title, AppBar *&appBar,
                                std::function<void()> onRefresh = {});
+
+// A vertically scrolling area with `content` centred in it once the content has reached
+// its largest width.
+QScrollArea *centredScrolling(QWidget *content);

@@ -4,13 +4,11 @@
 #include "provider/enroll_form_state.h"
 #include "service/print.h"
 #include "view/more/account_page.h"
-#include "view/result/page_body.h"
 #include "widget/action_button.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/theme_drop_down.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -59,17 +57,9 @@ void EnrollFormView::onStateChanged()
         rows->addStretch(1);
         content->setMaximumWidth(maxFormWidth);
 
-        auto *holder = new QWidget;
-        auto *centre = new QHBoxLayout(holder);
-        centre->setContentsMargins(0, 0, 0, 0);
-        // Equal stretches either side centre the column once it has reached its largest width.
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
         // The column fills the window up to its largest width.
         content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-
-        QScrollArea *scroll = PageBody::scrolling(holder);
+        QScrollArea *scroll = centredScrolling(content);
         m_form = content;
         m_body->addWidget(scroll);
         m_body->setCurrentWidget(scroll);

@@ -6,7 +6,6 @@
 #include "service/navigation.h"
 #include "service/print.h"
 #include "view/more/account_page.h"
-#include "view/result/page_body.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/center_list_tile.h"
 #include "widget/list_tiles.h"
@@ -16,7 +15,6 @@
 #include "widget/responsive_list_view.h"
 #include "widget/section_title.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -112,14 +110,7 @@ MyProfile::MyProfile(QWidget *parent) : QWidget(parent)
     m_column->addSpacing(24);
     m_column->addStretch(1);
 
-    auto *holder = new QWidget;
-    auto *centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    // Equal stretches either side centre the column once it has reached its largest width.
-    centre->addStretch(1);
-    centre->addWidget(content, 1000);
-    centre->addStretch(1);
-    outer->addWidget(PageBody::scrolling(holder), 1);
+    outer->addWidget(centredScrolling(content), 1);
 
     connect(&AppRoot::read<ProviderAuth>(), &ProviderBase::changed, this,
             [this] { Print::guarded("Profile", [this] { rebuildSections(); }); });
