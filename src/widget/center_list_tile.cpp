@@ -2,15 +2,11 @@
 
 #include "database/center_data_saved.h"
 #include "service/global_function.h"
-#include "theme/border_radius.h"
 #include "theme/padding.h"
-#include "theme/shadow.h"
-#include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "service/voter_list_parent_state.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -70,22 +66,7 @@ CenterListTile::CenterListTile(const Center &center, std::function<void()> onTap
                         Qt::AlignVCenter);
     h->addLayout(trailing);
 
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(this);
-    card->setBackground(s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface);
-    card->setRadius(ThemeBorderRadius::r2);
-    card->setShadows(ThemeShadow::double_(s));
-    auto *inside = new QHBoxLayout(card);
-    inside->setContentsMargins(ThemePadding::pl1);
-    inside->setSpacing(0);
-    inside->addWidget(row);
-    grid->addWidget(card, 0, 0);
-    m_overlay = new InkOverlay(ThemeBorderRadius::r2, std::move(onTap), this);
-    m_overlay->setObjectName(QStringLiteral("hyperlinkOverlay"));
-    m_overlay->setInkMargins(card->boxMargins());
-    grid->addWidget(m_overlay, 0, 0);
-    m_overlay->raise();
+    inkCard(this, row, tileCardBackground(), ThemePadding::pl1, std::move(onTap), &m_overlay);
 
     refreshSavedMark();
 }

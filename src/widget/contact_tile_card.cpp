@@ -2,12 +2,9 @@
 
 #include "service/print.h"
 #include "service/ui/contact_card.h"
-#include "theme/border_radius.h"
-#include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -48,21 +45,7 @@ private:
 
 ContactTileCard::ContactTileCard(QWidget *content, std::function<void()> onTap, QWidget *parent) : QWidget(parent)
 {
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(0, 0, 0, 0);
-    auto *card = new Card(this);
-    card->setBackground(Qt::white);
-    card->setRadius(ThemeBorderRadius::r2);
-    card->setShadows(ThemeShadow::double_(Material::scheme()));
-    auto *inside = new QHBoxLayout(card);
-    inside->setContentsMargins(0, 0, 0, 0);
-    inside->addWidget(content);
-    grid->addWidget(card, 0, 0);
-    m_overlay = new InkOverlay(ThemeBorderRadius::r2, std::move(onTap), this);
-    m_overlay->setObjectName(QStringLiteral("hyperlinkOverlay"));
-    m_overlay->setInkMargins(card->boxMargins());
-    grid->addWidget(m_overlay, 0, 0);
-    m_overlay->raise();
+    inkCard(this, content, Qt::white, QMargins(0, 0, 0, 0), std::move(onTap), &m_overlay);
 }
 
 QWidget *ContactTileCard::badge(const QString &text, const QColor &color, int side)

@@ -11,39 +11,34 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor cardBackground()
+QColor tileCardBackground()
 {
     const ColorScheme &s = Material::scheme();
     return s.surfaceContainerLowest.isValid() ? s.surfaceContainerLowest : s.surface;
 }
 
-// The card with its overlay: a Card holding `content`, with an ink overlay on the
-// card's box (not on the room kept for its shadow).
-Card *makeCard(QWidget *host, QWidget *content, InkOverlay **overlayOut, std::function<void()> onTap)
+Card *inkCard(QWidget *host, QWidget *content, const QColor &background, const QMargins &padding,
+              std::function<void()> onTap, InkOverlay **overlay)
 {
     auto *grid = new QGridLayout(host);
     grid->setContentsMargins(0, 0, 0, 0);
     auto *card = new Card(host);
-    card->setBackground(cardBackground());
+    card->setBackground(background);
     card->setRadius(ThemeBorderRadius::r2);
     card->setShadows(ThemeShadow::double_(Material::scheme()));
     auto *inside = new QHBoxLayout(card);
-    inside->setContentsMargins(4, 0, 0, 0); // 4 of space on the left
+    inside->setContentsMargins(padding);
     inside->setSpacing(0);
     inside->addWidget(content);
     grid->addWidget(card, 0, 0);
-    auto *overlay = new InkOverlay(ThemeBorderRadius::r2, std::move(onTap), host);
-    overlay->setObjectName(QStringLiteral("hyperlinkOverlay"));
-    overlay->setInkMargins(card->boxMargins());
-    grid->addWidget(overlay, 0, 0);
-    overlay->raise();
-    *overlayOut = overlay;
+    auto *ink = new InkOverlay(ThemeBorderRadius::r2, std::move(onTap), host);
+    ink->setObjectName(QStringLiteral("hyperlinkOverlay"));
+    ink->setInkMargins(card->boxMargins());
+    grid->addWidget(ink, 0, 0);
+    ink->raise();
+    *overlay = ink;
     return card;
 }
-
-} // namespace
 
 IconLabel::IconLabel(const QString &name, int size, const QColor &color, QWidget *parent)
     : QWidget(parent), m_name(name), m_size(size), m_color(color)
@@ -95,7 +90,8 @@ MenuListTile::MenuListTile(const QString &title, const QString &subtitle, const 
     QColor chevron = s.shadow.isValid() ? s.shadow : QColor(Qt::black);
     chevron.setAlphaF(0.25f);
     h->addWidget(new IconLabel(QStringLiteral("chevron_right"), 24, chevron), 0, Qt::AlignVCenter);
-    makeCard(this, row, &m_overlay, std::move(onTap));
+    // 4 of space on the left.
+    inkCard(this, row, tileCardBackground(), QMargins(4, 0, 0, 0), std::move(onTap), &m_overlay);
 }
 
 BasicListTile::BasicListTile(const QString &title, const QString &subtitle, const QString &avatarText,
@@ -123,5 +119,6 @@ BasicListTile::BasicListTile(const QString &title, const QString &subtitle, cons
     texts->addWidget(m_subtitle);
     h->addLayout(texts, 1);
     h->addWidget(new IconLabel(QStringLiteral("keyboard_arrow_right"), 24, s.onSurfaceVariant), 0, Qt::AlignVCenter);
-    makeCard(this, row, &m_overlay, std::move(onTap));
+    // 4 of space on the left.
+    inkCard(this, row, tileCardBackground(), QMargins(4, 0, 0, 0), std::move(onTap), &m_overlay);
 }

@@ -8,9 +8,19 @@
 #include <functional>
 #include <optional>
 
+class Card;
 class QLabel;
 class ElidedLabel;
 class InkOverlay;
+
+// The surface of the list cards.
+QColor tileCardBackground();
+
+// The card of a tappable row, laid into `host`: a Card (radius 8, the `double` shadow,
+// `background`) holding `content` inside `padding`, under an ink overlay on the card's box
+// (not on the room kept for its shadow) that runs `onTap`; `overlay` receives the overlay.
+Card *inkCard(QWidget *host, QWidget *content, const QColor &background, const QMargins &padding,
+              std::function<void()> onTap, InkOverlay **overlay);
 
 class MenuListTile : public QWidget
 {
