@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QThread>
 
 #include <algorithm>
@@ -48,6 +49,13 @@ QNetworkAccessManager &manager()
     if (!nam) {
         Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        // Requests still running when the app quits are ended while the event loop can
+        // still tidy up after them; a reply left open at exit strands Qt's own objects.
+        QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, nam, [m = nam.data()] {
+            for (QNetworkReply *reply : m->findChildren<QNetworkReply *>())
+                if (reply->isRunning())
+                    reply->abort();
+        });
     }
     return *nam;
 }

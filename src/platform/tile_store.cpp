@@ -130,7 +130,7 @@ struct Engine {
     QString root;
     qint64 maxSizeKb = 0;
     std::unique_ptr<QThread> thread;
-    TileCacheWorker *worker = nullptr; // deleted on its thread when it finishes
+    TileCacheWorker *worker = nullptr; // deleted once its thread has finished
 
     ~Engine() { stopThread(); }
 
@@ -140,6 +140,9 @@ struct Engine {
             return;
         thread->quit();
         thread->wait();
+        // Its thread has ended, so nothing runs on the worker any more. A deferred delete
+        // would be dropped when this runs after the application object is gone (at exit).
+        delete worker;
         thread.reset();
         worker = nullptr;
     }
@@ -227,7 +230,6 @@ void TileCacheEngine::initialise(const QString &rootFolder, qint64 maxDatabaseSi
         e.thread->setObjectName(QStringLiteral("tile-cache"));
         e.worker = new TileCacheWorker(maxDatabaseSizeKb * 1024);
         e.worker->moveToThread(e.thread.get());
-        QObject::connect(e.thread.get(), &QThread::finished, e.worker, &QObject::deleteLater);
         e.thread->start();
     }
 }

@@ -272,7 +272,7 @@ TEST_F(EnrollFormTest, ContributorEnrolmentIsSentOnceAndLeadsToTheSplash)
     feedback.alerts[0].onTap();
     EXPECT_EQ(screens.stack()->top()->objectName(), QStringLiteral("Splash"));
     const auto profile = sample::withEnrolments(*env.service, 2045, sample::userByName("contributor")->profileReply);
-    EXPECT_EQ(profile["contributors"].back()["areaCode"], area["areaCode"]);
+    EXPECT_EQ(profile["contributors"].back()["areaCode"].dump(), area["areaCode"].dump());
 }
 
 TEST_F(EnrollFormTest, ContributorRefusalKeepsTheFormAndShowsOnlyTheServicesMessage)

@@ -146,4 +146,6 @@ TEST_F(SlipScreen, TheCentreListOpensItFromThePdfAction)
     auto *opened = qobject_cast<VoterSlipPdfGenerator *>(ui.stack()->top());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->centerId(), 5042);
+    // The screen's own download ends before the case does: nothing is left in flight.
+    EXPECT_TRUE(waitUntil([&] { return !opened->state().isLoading(); }, 15000));
 }
