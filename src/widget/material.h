@@ -82,7 +82,9 @@ public:
     explicit Card(QWidget *parent = nullptr);
 
     void setBackground(const QColor &color);
+    QColor background() const { return m_background; }
     void setBorder(const QColor &color, qreal width = 1);
+    QColor border() const { return m_border; }
     void setRadius(qreal radius);
     void setShadows(std::vector<BoxShadow> shadows);
     // The box inside the widget (the widget minus the shadow room).

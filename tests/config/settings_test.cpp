@@ -1,3 +1,4 @@
+#include "platform/json_depth.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -98,4 +99,20 @@ TEST(Settings, TileCreditIsOptionalAndAnEmptyOneMeansNone)
     auto doc = validSettings();
     doc["tileCredit"] = 5;
     EXPECT_TRUE(errorFor(doc).contains("tileCredit"));
+}
+
+TEST(Settings, AFileNestedBeyondTheLimitIsRefusedUnread)
+{
+    // The settings object is one level; an extra value nested `lists` deep adds as many.
+    const auto withExtra = [](int lists) {
+        std::string doc = validSettings().dump();
+        doc.pop_back(); // the closing brace
+        doc += ",\"extra\":" + std::string(std::size_t(lists), '[') + std::string(std::size_t(lists), ']') + "}";
+        return QByteArray::fromStdString(doc);
+    };
+    QString error;
+    EXPECT_TRUE(Settings::fromJson(withExtra(jsonDepthLimit - 1), &error).has_value()) << error.toStdString();
+    EXPECT_FALSE(Settings::fromJson(withExtra(jsonDepthLimit), &error).has_value());
+    EXPECT_TRUE(error.contains("deeper")) << error.toStdString();
+    EXPECT_FALSE(Settings::fromJson(withExtra(100000), &error).has_value());
 }

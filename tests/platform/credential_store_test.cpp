@@ -55,6 +55,23 @@ TEST(CredentialFileFallback, ADamagedFileFailsWithoutQuotingIt)
     EXPECT_FALSE(error.contains("secret"));
 }
 
+TEST(CredentialFileFallback, AFileNestedTooDeepIsDamagedNotReadNorOverwritten)
+{
+    TestEnv env;
+    const QString path = env.root() + "/credentials_fallback.json";
+    const QByteArray deep = "{\"accessToken\":\"t\",\"x\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}";
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(deep);
+    f.close();
+    auto store = CredentialStore::createFileFallback(path);
+    EXPECT_EQ(store->read("accessToken").status, CredentialStore::Status::failed);
+    EXPECT_FALSE(store->write("accessToken", "new"));
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), deep) << "the file is left as it was";
+}
+
 TEST(CredentialStoreChoice, AKeyringServiceNeedsASessionBus)
 {
     TestEnv env;

@@ -186,10 +186,12 @@ TEST_F(EnrollFormTest, SuffixThatNamesNoSeatGivesUnknownAndIsStillAsked)
         EXPECT_EQ(state.constituencyController().text(), QStringLiteral("Unknown"));
         EXPECT_EQ(state.selectedConstituency()->constituencyName, QStringLiteral("Unknown"));
         EXPECT_EQ(state.selectedConstituency()->constituencyId, ProviderMoreOption::seatPart(c.pin));
-        bool asked = false;
+        // The suffix goes out percent-encoded as one path segment.
+        std::vector<std::string> asked;
         for (const auto &r : env.service->requests())
-            asked = asked || r.path.rfind("/api/area/list/constituency/", 0) == 0;
-        EXPECT_TRUE(asked) << c.path;
+            if (r.path.rfind("/api/area/list/constituency/", 0) == 0)
+                asked.push_back(r.target);
+        EXPECT_EQ(asked, std::vector<std::string>{c.path});
         EXPECT_FALSE(state.isLoading());
     }
 }
@@ -366,6 +368,7 @@ TEST_F(EnrollFormTest, AgentFailuresShowNoSuccess)
     }();
     signInAs("agent");
     for (const Case &c : {Case{"500", TestService::Failure::ServerError}, Case{"400", TestService::Failure::BadRequest},
+                          Case{"dropped connection", TestService::Failure::DropConnection},
                           Case{"connection refused", std::nullopt}}) {
         Settings::setInstance(running);
         env.service->clearFailures();

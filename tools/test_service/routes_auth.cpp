@@ -44,13 +44,16 @@ std::vector<SampleUser> buildUsers()
                                    {"centerId", 6101},
                                    {"centerName", "টঙ্গী সরকারি কলেজ"},
                                    {"constituencyId", 194},
-                                   {"constituencyName", "গাজীপুর-২"}}}}});
+                                   {"constituencyName", "গাজীপুর-২"},
+                                   {"isLeader", true}}}}});
     users.push_back({"admin", "vlm-admin-e61f2b90c4", 1,
                      J{{"userName", "নুসরাত জাহান"}, {"role", J::array({"ROLE_ADMIN", "ROLE_CONTRIBUTOR"})},
                        {"userId", 1}, {"constituencyId", 41}, {"email", "nusrat.jahan@example.com"}},
                      J{{"userId", 1},
+                       // Two areas: one with several centres, one that names none yet.
                        {"contributors", J::array({J{{"id", 401}, {"areaCode", "BG6-7041"},
-                                                    {"centerIds", J::array({7041, 7042})}, {"constituencyId", 41}}})},
+                                                    {"centerIds", J::array({7041, 7042})}, {"constituencyId", 41}},
+                                                  J{{"id", 402}, {"areaCode", "BG6-7099"}, {"constituencyId", 41}}})},
                        {"agent", nullptr}}});
     return users;
 }

@@ -53,6 +53,7 @@ TestService::TestService(Options options) : options_(options)
             Request r;
             r.method = req.method;
             r.path = req.path;
+            r.target = req.target;
             r.body = req.body;
             for (const auto &h : req.headers)
                 r.headers.emplace(h.first, h.second);

@@ -55,7 +55,8 @@ public:
 
     struct Request {
         std::string method;
-        std::string path;
+        std::string path;   // decoded
+        std::string target; // as sent: the path still percent-encoded, with the query
         std::string query;
         std::string body;
         std::multimap<std::string, std::string, httplib::detail::ci> headers;

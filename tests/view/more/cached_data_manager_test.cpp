@@ -8,6 +8,7 @@
 #include "provider/cached_data_manager_state.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "service/feedback.h"
 #include "service/local_save.h"
 #include "service/voter_list_loader.h"
 #include "support/test_env.h"
@@ -144,7 +145,14 @@ TEST_F(CachedDataManagerViewTest, AVoterListBeneathSurvivesAClearAll)
     WidgetEnv::settle();
 
     // The list still holds its closed database: its next query fails with a message.
+    RecordingFeedback feedback;
     list->loader().loadVoterDataOfCenter();
     ASSERT_TRUE(waitUntil([&] { return !list->loader().isRunning(); }, 10000));
     EXPECT_TRUE(list->loader().hasError());
+    WidgetEnv::settle();
+    EXPECT_EQ(list->view(), VoterListChild::View::error);
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_TRUE(feedback.snackBars[0].text.startsWith(VoterListLoader::loadFailedText))
+        << feedback.snackBars[0].text.toStdString();
 }

@@ -8,6 +8,7 @@
 #include "provider/enroll_as_polling_agent_state.h"
 #include "provider/provider_auth.h"
 #include "sample_users.h"
+#include "service/feedback.h"
 #include "service/local_save.h"
 #include "support/animation_clock.h"
 #include "support/test_env.h"
@@ -18,8 +19,10 @@
 #include "widget/theme_drop_down.h"
 
 #include <algorithm>
+#include <functional>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -151,4 +154,71 @@ TEST_F(EnrollFormsViewTest, SubmitButtonIsBusyWhileTheEnrolmentIsSent)
     ASSERT_TRUE(waitUntil([&] { return !form->state().isSubmitting(); }, 10000));
     EXPECT_TRUE(form->submitButton()->acceptsTaps());
     EXPECT_EQ(env.service->requestsTo("/api/agent/add").size(), 1u);
+}
+
+TEST_F(EnrollFormsViewTest, ClosingAFormWhileItsEnrolmentIsSentShowsNothing)
+{
+    // Both forms: the enrolment is on its way when the user goes back. The late reply
+    // reaches nobody, and the form, its state and its fields are gone exactly once.
+    RecordingFeedback feedback;
+    struct Case {
+        const char *what;
+        std::function<EnrollFormView *()> open;
+        std::string endpoint;
+    };
+    const Case cases[] = {
+        {"contributor",
+         [&]() -> EnrollFormView * {
+             auto *form = open<EnrollAsContributor>(QStringLiteral("7390156"));
+             AfterFrame::flush();
+             if (!waitUntil([&] { return prepared(form); }, 10000))
+                 return nullptr;
+             const auto &areas = form->state().areas();
+             const auto coded = std::find_if(areas.begin(), areas.end(), [](const auto &a) { return a.contains("areaCode"); });
+             if (coded == areas.end())
+                 return nullptr;
+             form->state().setSelectedArea(*coded);
+             return form;
+         },
+         "/api/contributor/add"},
+        {"polling agent",
+         [&]() -> EnrollFormView * {
+             auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521194"));
+             AfterFrame::flush();
+             if (!waitUntil([&] { return prepared(form); }, 10000) || form->state().centers().empty())
+                 return nullptr;
+             form->state().setSelectedCenter(form->state().centers().front());
+             return form;
+         },
+         "/api/agent/add"},
+    };
+    for (const Case &c : cases) {
+        env.service->clearRequests();
+        env.service->setFailure(c.endpoint, TestService::Failure::SlowHeaders, 300);
+        EnrollFormView *form = c.open();
+        ASSERT_NE(form, nullptr) << c.what;
+        QList<QPointer<QWidget>> fields;
+        for (ThemeTextField *f : form->findChildren<ThemeTextField *>())
+            fields.append(f);
+        ASSERT_FALSE(fields.isEmpty());
+        const QPointer<QWidget> shown(form);
+        const QPointer<QObject> state(form->findChild<EnrollFormState *>());
+        ASSERT_TRUE(state) << c.what;
+
+        QTest::mouseClick(form->submitButton(), Qt::LeftButton, {}, form->submitButton()->buttonRect().center());
+        ASSERT_TRUE(waitUntil([&] { return env.service->requestsTo(c.endpoint).size() == 1; }, 10000)) << c.what;
+        ASSERT_TRUE(screens.stack()->remove(form));
+        WidgetEnv::settle();
+        EXPECT_FALSE(shown) << c.what;
+        EXPECT_FALSE(state) << c.what;
+        for (const auto &f : fields)
+            EXPECT_FALSE(f) << c.what;
+
+        // The slow reply comes in after the form is gone.
+        QTest::qWait(700);
+        WidgetEnv::settle();
+        EXPECT_TRUE(feedback.alerts.empty()) << c.what;
+        EXPECT_TRUE(feedback.snackBars.empty()) << c.what;
+        env.service->clearFailures();
+    }
 }

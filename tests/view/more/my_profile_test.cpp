@@ -1,9 +1,14 @@
 #include "view/more/my_profile.h"
 
 #include "database/center_database_factory.h"
+#include "platform/connectivity.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
+#include "service/hive_database.h"
+#include "service/local_save.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/voter_list/voter_list_child.h"
 #include "widget/center_list_tile.h"
@@ -15,6 +20,7 @@
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <optional>
 
 using json = nlohmann::json;
 
@@ -158,4 +164,33 @@ TEST_F(MyProfileTest, AgentCardOfALeader)
     EXPECT_EQ(values[0], QString());
     EXPECT_EQ(values[8], QStringLiteral("টঙ্গী সরকারি কলেজ"));
     EXPECT_EQ(values[9], QStringLiteral("6101"));
+}
+
+TEST_F(MyProfileTest, AnOfflineStartShowsTheRestoredAreasAndTheDefaults)
+{
+    // A contributor's earlier session left its areas on this computer; this start is offline.
+    AppRoot::registerProvider<ProviderSplash>();
+    FakeConnectivity network;
+    network.setOnline(false);
+    AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+    HiveDatabase::initialize();
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("stored-token"));
+    HiveDatabase::set(QStringLiteral("myContributorAreas"),
+                      json::parse(R"([{"areaCode":"NK1-5012","centerIds":[5012,5011]},{"areaCode":"GZ2-6101"}])"));
+    std::optional<bool> loaded;
+    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
+
+    show();
+    EXPECT_EQ(cardValues(), (QStringList{QString(), QStringLiteral("- Visitor"), QStringLiteral("0"), QStringLiteral("না")}));
+    const auto rows = profile->centerRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->center().nameBn, QStringLiteral("NK1-5012"));
+    EXPECT_EQ(rows[0]->center().id, 5012);
+    EXPECT_EQ(rows[1]->center().nameBn, QStringLiteral("GZ2-6101"));
+    EXPECT_EQ(rows[1]->center().id, 0);
+    EXPECT_TRUE(WidgetEnv::visibleTexts(profile).contains(QStringLiteral("কন্ট্রিবিউটর ইনফো")));
+    EXPECT_EQ(profile->agentCard(), nullptr);
+    EXPECT_FALSE(WidgetEnv::visibleTexts(profile).contains(QStringLiteral("এজেন্ট ইনফো")));
 }

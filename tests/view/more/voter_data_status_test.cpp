@@ -70,6 +70,14 @@ TEST_F(VoterDataStatusViewTest, RowsShowTheSeatsAndTheirMarks)
     EXPECT_EQ(markOf(rows[0]->cells()[0]), QStringLiteral("✔️"));
     EXPECT_EQ(rows[1]->cells()[1]->objectName(), QStringLiteral("statusNo"));
     EXPECT_EQ(markOf(rows[1]->cells()[1]), QStringLiteral("❌"));
+    // Seat 4: uploaded, no OCR, service on, each mark on its own tint.
+    QStringList marks, tints;
+    for (QWidget *cell : rows[3]->cells()) {
+        marks << markOf(cell);
+        tints << cell->objectName();
+    }
+    EXPECT_EQ(marks, (QStringList{QStringLiteral("✔️"), QStringLiteral("❌"), QStringLiteral("✔️")}));
+    EXPECT_EQ(tints, (QStringList{QStringLiteral("statusYes"), QStringLiteral("statusNo"), QStringLiteral("statusYes")}));
     // Seat 300 has no Bangla name: the English one alone.
     EXPECT_EQ(rows[299]->titleLabel(), nullptr);
     ASSERT_NE(rows[299]->subtitleLabel(), nullptr);
@@ -85,6 +93,8 @@ TEST_F(VoterDataStatusViewTest, CellTintsFollowTheFlag)
         auto *card = qobject_cast<Card *>(cell.get());
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(cell->objectName(), flag ? QStringLiteral("statusYes") : QStringLiteral("statusNo"));
+        EXPECT_EQ(card->background().rgba(), flag ? 0x1A4CAF50u : 0x1AF44336u);
+        EXPECT_EQ(card->border().rgba(), 0x1F000000u);
     }
 }
 
