@@ -162,7 +162,10 @@ std::string mapKeyText(const json &key)
 class Reader
 {
 public:
-    Reader(const char *data, quint32 size) : m_p(data), m_end(data + size), m_begin(data) {}
+    Reader(const char *data, quint32 size)
+        : m_p(data), m_end(data + size), m_begin(data), m_keyTextBudget(8 * size_t(size) + 4096)
+    {
+    }
 
     size_t left() const { return size_t(m_end - m_p); }
     size_t position() const { return size_t(m_p - m_begin); }
@@ -170,6 +173,21 @@ public:
     [[noreturn]] void fail(const std::string &what) const
     {
         throw FormatError(what + " (at byte " + std::to_string(position() + 4) + " of the frame)");
+    }
+
+    // A map key that is not a text is spelled out as JSON. Keys that hold such keys are
+    // spelled out again, each level escaping the one below, so the text could double with
+    // every level; all the spelled-out keys of one frame together get a budget linear in
+    // the frame's size, far above what any real value needs.
+    std::string keyText(const json &key)
+    {
+        if (key.is_string())
+            return key.get<std::string>();
+        std::string text = mapKeyText(key);
+        if (text.size() > m_keyTextBudget)
+            fail("map keys that are not texts spell out to more text than the frame holds");
+        m_keyTextBudget -= text.size();
+        return text;
     }
 
     void need(size_t n) const
@@ -295,7 +313,7 @@ public:
             json map = json::object();
             for (quint32 i = 0; i < n; ++i) {
                 const json key = value(depth + 1);
-                map[mapKeyText(key)] = value(depth + 1);
+                map[keyText(key)] = value(depth + 1);
             }
             return map;
         }
@@ -332,6 +350,7 @@ private:
     const char *m_p;
     const char *m_end;
     const char *m_begin;
+    size_t m_keyTextBudget;
 };
 
 } // namespace

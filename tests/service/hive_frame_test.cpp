@@ -186,6 +186,25 @@ TEST(HiveFrameLimits, OneNestingLimitForWritingAndReading)
     }
 }
 
+TEST(HiveFrameLimits, MapKeysThatHoldMapKeysStayLinear)
+{
+    // Each level's key is a map whose only key is the level below; spelled out as JSON,
+    // every level escapes the quotes and backslashes of the one below, so the text would
+    // double with each level. A few levels read as their text; forty are refused, at once.
+    const auto keyedBy = [](int levels) {
+        QByteArray key = fromHex("04 01000000 22"); // the text "\""
+        for (int i = 0; i < levels; ++i)
+            key = fromHex("0b 01000000") + key + fromHex("00");
+        return frame(textKey("k") + key);
+    };
+    const QByteArray shallow = keyedBy(2);
+    const HiveFrame::Decoded read = HiveFrame::decode(shallow.constData(), quint32(shallow.size()));
+    EXPECT_EQ(read.value, (json{{R"({"\"":null})", nullptr}}));
+
+    const QByteArray deep = keyedBy(40);
+    EXPECT_THROW(HiveFrame::decode(deep.constData(), quint32(deep.size())), HiveFrame::FormatError);
+}
+
 // Types this system does not write but a box may hold.
 TEST_F(HiveFrameFile, ReadsTheOtherValueTypes)
 {
