@@ -151,14 +151,6 @@ bool validUtf8(const char *p, size_t n)
     return true;
 }
 
-// The text form of a typed map key.
-std::string mapKeyText(const json &key)
-{
-    if (key.is_string())
-        return key.get<std::string>();
-    return key.dump(-1, ' ', false, json::error_handler_t::replace);
-}
-
 class Reader
 {
 public:
@@ -175,15 +167,15 @@ public:
         throw FormatError(what + " (at byte " + std::to_string(position() + 4) + " of the frame)");
     }
 
-    // A map key that is not a text is spelled out as JSON. Keys that hold such keys are
-    // spelled out again, each level escaping the one below, so the text could double with
-    // every level; all the spelled-out keys of one frame together get a budget linear in
-    // the frame's size, far above what any real value needs.
-    std::string keyText(const json &key)
+    // The text form of a typed map key: a key that is not a text is spelled out as JSON.
+    // Keys that hold such keys are spelled out again, each level escaping the one below,
+    // so the text could double with every level; all the spelled-out keys of one frame
+    // together get a budget linear in the frame's size, far above what any real value needs.
+    std::string mapKeyText(const json &key)
     {
         if (key.is_string())
             return key.get<std::string>();
-        std::string text = mapKeyText(key);
+        std::string text = key.dump(-1, ' ', false, json::error_handler_t::replace);
         if (text.size() > m_keyTextBudget)
             fail("map keys that are not texts spell out to more text than the frame holds");
         m_keyTextBudget -= text.size();
@@ -313,7 +305,7 @@ public:
             json map = json::object();
             for (quint32 i = 0; i < n; ++i) {
                 const json key = value(depth + 1);
-                map[keyText(key)] = value(depth + 1);
+                map[mapKeyText(key)] = value(depth + 1);
             }
             return map;
         }

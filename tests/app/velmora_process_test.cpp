@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 #include "platform/single_instance.h"
 #include "sample_users.h"
+#include "support/hive_bytes.h"
 #include "test_service.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 namespace {
 
@@ -142,10 +142,7 @@ TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
     // A frame with a correct checksum but a value type the format does not define: today's
     // readers refuse it, so every start would fail on it.
     ASSERT_TRUE(QDir().mkpath(documents()));
-    QByteArray frame = QByteArray::fromHex("0c000000 01 01 6b 0d 00000000");
-    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size() - 4)));
-    for (int i = 0; i < 4; ++i)
-        frame[frame.size() - 4 + i] = char((crc >> (8 * i)) & 0xff);
+    const QByteArray frame = hive_bytes::frame(hive_bytes::textKey("k") + hive_bytes::fromHex("0d"));
     QFile box(documents(QStringLiteral("velmora_db.hive")));
     ASSERT_TRUE(box.open(QIODevice::WriteOnly));
     box.write(frame);
@@ -290,18 +287,11 @@ TEST_F(VelmoraProcess, ABoxValueDeeperThanTheReaderTakesIsSetAsideAtStartUp)
     // A frame whose checksum is right but whose value nests 600 lists deep, beyond what the
     // box reader accepts (nothing read from outside can be stored that deep).
     ASSERT_TRUE(QDir().mkpath(documents()));
-    QByteArray body = QByteArray::fromHex("01 08") + QByteArray("treeJson");
+    QByteArray body = hive_bytes::textKey("treeJson");
     for (int i = 0; i < 600; ++i)
-        body += QByteArray::fromHex("0a 01000000");
-    body += QByteArray::fromHex("00");
-    QByteArray frame(4, '\0');
-    const quint32 length = quint32(body.size() + 8);
-    for (int i = 0; i < 4; ++i)
-        frame[i] = char((length >> (8 * i)) & 0xff);
-    frame += body;
-    const quint32 crc = quint32(::crc32(0, reinterpret_cast<const Bytef *>(frame.constData()), uInt(frame.size())));
-    for (int i = 0; i < 4; ++i)
-        frame += char((crc >> (8 * i)) & 0xff);
+        body += hive_bytes::fromHex("0a 01000000");
+    body += hive_bytes::fromHex("00");
+    const QByteArray frame = hive_bytes::frame(body);
     QFile box(documents(QStringLiteral("velmora_db.hive")));
     ASSERT_TRUE(box.open(QIODevice::WriteOnly));
     box.write(frame);
