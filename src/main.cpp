@@ -1,6 +1,7 @@
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
+#include "platform/credential_store.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/window_placement.h"
@@ -61,6 +62,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("FILE"));
     parser.addOption(screenshot);
     parser.process(app);
+
+    // A development run (scripts/run) keeps every file of its own, the token included,
+    // below one folder, so it never touches the user's real Velmora folders or keyring.
+    if (const QString root = qEnvironmentVariable("VELMORA_DATA_ROOT"); !root.isEmpty()) {
+        Paths::setRoot(root);
+        CredentialStore::setInstance(CredentialStore::createFileFallback(CredentialStore::fallbackPath()));
+    }
 
     for (const QString &problem : Paths::moveEarlierFolders())
         Print::throttled(QStringLiteral("Moving the earlier folders: ") + problem);
