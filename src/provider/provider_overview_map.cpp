@@ -280,13 +280,17 @@ void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
     // bar that is being replaced may still hold it.
     m_tabController = new TabController(2, this);
     notifyListeners();
+    // The name is read before the load: the maps are made when the load ends, and their
+    // first tiles already go out with the whole agent text.
+    if (m_packageName.isEmpty()) {
+        try {
+            m_packageName = AppInfo::package();
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
+        }
+    }
     loadInitialData(context, [this, done](const LoadOutcome &outcome) {
         if (outcome.ok()) {
-            try {
-                m_packageName = AppInfo::package();
-            } catch (const std::exception &e) {
-                Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
-            }
             // One connection serves every later visit: the flag, once set, stays set.
             if (!m_cameraEventsConnected) {
                 m_cameraEventsConnected = true;

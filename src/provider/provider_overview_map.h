@@ -111,9 +111,9 @@ public:
     static BoxValue convertToMap(const BoxValue &value);
 
     // ---- start-up
-    // A new tab selection on tab 0 and one notification; the load; then the package name
-    // and (once) the connection of both cameras' events to handleMapEvent. A failed load
-    // ends it before those two. `done` gets the load's outcome.
+    // A new tab selection on tab 0 and one notification; the package name; the load; then
+    // (once) the connection of both cameras' events to handleMapEvent, which a failed load
+    // skips. `done` gets the load's outcome.
     void initiate(QObject *context, LoadDone done = {});
 
     // ---- area-wise drill-down

@@ -1,16 +1,19 @@
 #include "../../api/api_test_support.h"
+#include "constant/app_info.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_overview_map.h"
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
+#include "service/map_cache.h"
 #include "service/tab_controller.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/overview_tabs.h"
 #include "widget/map/map_view.h"
+#include "widget/map/tile_layer.h"
 #include "widget/overview_map/overview_map_layers.h"
 #include "widget/overview_map/overview_overlays.h"
 #include "widget/overview_map/political_overview_table.h"
@@ -95,6 +98,45 @@ TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
     auto *layer = find<MapMainLayer>(s);
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(layer->mapView()->polygonLayer().polygons().isEmpty(), false);
+}
+
+TEST_F(OverviewMapScreenTest, EveryTileOfTheFirstVisitCarriesTheWholeAgentText)
+{
+    // The package name comes from the application's version information.
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    MapCache::resetForTests();
+    MapCache::initMapCache();
+    const QString agent = QStringLiteral("VelmoraMap + VelmoraTileCache (") + AppInfo::package() + QLatin1Char(')');
+
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    state().tabController()->setIndex(1); // the seat map's tiles too
+    auto tiles = [&] {
+        std::vector<TestService::Request> out;
+        for (const auto &r : service().requests())
+            if (r.path.rfind("/tiles/", 0) == 0)
+                out.push_back(r);
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        WidgetEnv::settle();
+        return find<MapMainLayer>(s)->mapView()->tileLayer() && find<Map1ConstituencyLayer>(s)
+               && static_cast<TileLayer *>(find<Map1ConstituencyLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && static_cast<TileLayer *>(find<MapMainLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && !tiles().empty();
+    }, 10000));
+    ASSERT_FALSE(tiles().empty());
+    for (const auto &r : tiles())
+        EXPECT_EQ(r.header("User-Agent"), agent.toStdString()) << r.path;
+
+    env.reset();
+    WidgetEnv::settle();
+    TileCacheEngine::waitForIdle();
+    MapCache::resetForTests();
+    QCoreApplication::setApplicationVersion(version);
 }
 
 TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
