@@ -28,26 +28,6 @@ Card *whiteCard(int left, int top, int right, int bottom)
     return card;
 }
 
-// A 12×12 swatch with rounded corners.
-class Swatch : public QWidget
-{
-public:
-    explicit Swatch(QColor colour) : m_colour(colour) { setFixedSize(12, 12); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
-    QColor m_colour;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------- alliance shares
@@ -208,7 +188,7 @@ void WholeCountryResult::rebuild()
             auto *h = new QHBoxLayout(line);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(0);
-            h->addWidget(new Swatch(getPartyColor(party.name)));
+            h->addWidget(new MapOverlay::Swatch(getPartyColor(party.name), 2));
             h->addSpacing(8);
             h->addWidget(Material::plainLabel(party.name, Material::font(13, 600), Material::scheme().onSurface));
             h->addSpacing(12);
