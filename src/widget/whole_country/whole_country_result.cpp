@@ -11,6 +11,7 @@
 #include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -119,6 +120,27 @@ WholeCountryResult::WholeCountryResult(QWidget *parent)
     rebuild();
 }
 
+bool WholeCountryResult::event(QEvent *event)
+{
+    // The map the card is laid over decides its form.
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool WholeCountryResult::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        const bool compact = parentWidget()->width() < compactBelow;
+        if (compact != m_compact) {
+            m_compact = compact;
+            m_built = false;
+            rebuild();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QStringList WholeCountryResult::rowTexts() const
 {
     QStringList out;
@@ -156,13 +178,31 @@ void WholeCountryResult::rebuild()
         updateGeometry();
         return;
     }
-    if (display == Display::Alliance) {
+    if (display == Display::Alliance && m_compact) {
+        // One low strip: a small mark beside the shares.
+        Card *card = whiteCard(12, 10, 12, 10);
+        card->setObjectName(QStringLiteral("allianceCard"));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *logo = new QLabel;
+        logo->setObjectName(QStringLiteral("allianceMark"));
+        const QImage image = Assets::image(QStringLiteral("assets/jot-logo.png"));
+        logo->setPixmap(QPixmap::fromImage(image.height() > 48 ? image.scaledToHeight(48, Qt::SmoothTransformation)
+                                                               : image));
+        row->addWidget(logo, 0, Qt::AlignVCenter);
+        auto *shares = new AllianceSharesPanel;
+        shares->setMinimumWidth(140);
+        row->addWidget(shares, 1, Qt::AlignVCenter);
+        static_cast<QVBoxLayout *>(card->layout())->addLayout(row);
+        m_content = card;
+    } else if (display == Display::Alliance) {
         Card *card = whiteCard(16, 16, 16, 8);
         card->setObjectName(QStringLiteral("allianceCard"));
         const QMargins room = card->boxMargins();
         card->setFixedWidth(190 + room.left() + room.right());
         auto *column = static_cast<QVBoxLayout *>(card->layout());
         auto *logo = new QLabel;
+        logo->setObjectName(QStringLiteral("allianceMark"));
         QImage image = Assets::image(QStringLiteral("assets/jot-logo.png"));
         if (image.width() > 158)
             image = image.scaledToWidth(158, Qt::SmoothTransformation);
