@@ -9,7 +9,6 @@
 #include "widget/material.h"
 
 #include <QHBoxLayout>
-#include <QWheelEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,6 +16,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 #include <functional>
 
 namespace {
@@ -124,8 +124,6 @@ public:
         setObjectName(QStringLiteral("iconDisc"));
         setFixedSize(size + 2 * inset, size + 2 * inset);
     }
-    QColor discColour() const { return m_disc; }
-    QColor iconColour() const { return m_colour; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -290,7 +288,7 @@ QSize Map1Breadcrumb::sizeHint() const
     const int wanted = fixedWidth() + m_row->sizeHint().width();
     int room = wanted;
     if (QWidget *map = parentWidget()) {
-        room = map->width() - 8;
+        room = map->width() - 8; // both cards' outer margins and a gap between them
         for (QWidget *pill : map->findChildren<QWidget *>(QStringLiteral("Map1SelectionInfo"), Qt::FindDirectChildrenOnly))
             if (pill->isVisible())
                 room -= pill->sizeHint().width();
