@@ -27,7 +27,7 @@ public:
     static inline const QString contributorPromptText =
         QStringLiteral("কন্ট্রিবিউটর ফ্যাসিলিটী অ্যাক্সেস করতে পিন কোড লিখুন");
     static inline const QString pinLabel = QStringLiteral("পিন কোড");
-    static inline const QString wrongPinText = QStringLiteral("পিন কোড ভূল হয়েছে");
+    static inline const QString wrongPinText = QStringLiteral("পিন কোড ভূল হয়েছে");
     static inline const QString failedText = QStringLiteral("Failed to enroll");
     static constexpr int pinMaxLength = 16;
 

@@ -253,6 +253,47 @@ std::optional<MapTreeModel> lookupNode(const std::optional<QList<MapTreeModel>> 
     return found;
 }
 
+QList<MapTreeModel> listed(const MapTreeModel::Children &children)
+{
+    return children ? *children : QList<MapTreeModel>();
+}
+
+// The place of `node` among the nodes of `list` that bear its name: 0 for the first; -1
+// when `node` is not in the list.
+int occurrenceOf(const QList<MapTreeModel> &list, const MapTreeModel &node)
+{
+    int seen = 0;
+    for (const auto &n : list) {
+        if (n.isSameNode(node))
+            return seen;
+        if (n.name() == node.name())
+            ++seen;
+    }
+    return -1;
+}
+
+// The `occurrence`-th node of `list` named exactly `name`.
+std::optional<MapTreeModel> nthNamed(const QList<MapTreeModel> &list, const QString &name, int occurrence)
+{
+    for (const auto &n : list)
+        if (n.name() == name && occurrence-- == 0)
+            return n;
+    return std::nullopt;
+}
+
+// A chosen node looked up again in a new tree: the same namesake where it was a later one,
+// else by the chosen feature's name.
+std::optional<MapTreeModel> nodeAgain(const std::optional<QList<MapTreeModel>> &list,
+                                      const std::optional<MapTreeModel> &before, int &occurrence,
+                                      const QString &featureName)
+{
+    if (list && before && occurrence > 0)
+        if (auto same = nthNamed(*list, before->name(), occurrence))
+            return same;
+    occurrence = 0;
+    return lookupNode(list, featureName);
+}
+
 } // namespace
 
 void ProviderOverviewMap::findSelectedNodesAgain()
@@ -260,15 +301,18 @@ void ProviderOverviewMap::findSelectedNodesAgain()
     // The tables read the node fields of the chosen areas; after a new tree they must show
     // its nodes, not those of the tree before.
     if (m_selectedDivision && m_tree)
-        m_selectedDivisionNode = lookupNode(m_tree->divisions(), m_selectedDivision->name());
+        m_selectedDivisionNode = nodeAgain(m_tree->divisions(), m_selectedDivisionNode, m_selectedOccurrence[0],
+                                           m_selectedDivision->name());
     if (m_selectedDistrict)
         m_selectedDistrictNode = m_selectedDivisionNode
-                                     ? lookupNode(m_selectedDivisionNode->districts(), m_selectedDistrict->name())
+                                     ? nodeAgain(m_selectedDivisionNode->districts(), m_selectedDistrictNode,
+                                                 m_selectedOccurrence[1], m_selectedDistrict->name())
                                      : std::nullopt;
     if (m_selectedUpazila)
         m_selectedUpazilaNode =
             m_selectedDistrictNode
-                ? lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazila->name())
+                ? nodeAgain(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazilaNode,
+                            m_selectedOccurrence[2], m_selectedUpazila->name())
                 : std::nullopt;
 }
 
@@ -280,13 +324,17 @@ void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
     // bar that is being replaced may still hold it.
     m_tabController = new TabController(2, this);
     notifyListeners();
+    // The name is read before the load: the maps are made when the load ends, and their
+    // first tiles already go out with the whole agent text.
+    if (m_packageName.isEmpty()) {
+        try {
+            m_packageName = AppInfo::package();
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
+        }
+    }
     loadInitialData(context, [this, done](const LoadOutcome &outcome) {
         if (outcome.ok()) {
-            try {
-                m_packageName = AppInfo::package();
-            } catch (const std::exception &e) {
-                Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
-            }
             // One connection serves every later visit: the flag, once set, stays set.
             if (!m_cameraEventsConnected) {
                 m_cameraEventsConnected = true;
@@ -364,24 +412,34 @@ QList<GeoFeatureModel> ProviderOverviewMap::getCurrentLevelFeatures() const
 
 void ProviderOverviewMap::handleFeatureSelection(const GeoFeatureModel &feature, QObject *context)
 {
+    descend(feature, context, nullptr);
+}
+
+void ProviderOverviewMap::descend(const GeoFeatureModel &feature, QObject *context, const MapTreeModel *chosen)
+{
+    // The node of the new level, and which of its namesakes it is.
+    auto pick = [&](const std::optional<QList<MapTreeModel>> &list, std::optional<MapTreeModel> &node, int &occurrence) {
+        node = chosen ? std::optional<MapTreeModel>(*chosen) : lookupNode(list, feature.name());
+        occurrence = node && list ? std::max(0, occurrenceOf(*list, *node)) : 0;
+    };
     switch (m_level) {
     case MapLevel::country:
         m_selectedDivision = feature;
         if (m_tree)
-            m_selectedDivisionNode = lookupNode(m_tree->divisions(), feature.name());
+            pick(m_tree->divisions(), m_selectedDivisionNode, m_selectedOccurrence[0]);
         m_level = MapLevel::division;
         break;
     case MapLevel::division:
         m_selectedDistrict = feature;
         if (m_selectedDivisionNode)
-            m_selectedDistrictNode = lookupNode(m_selectedDivisionNode->districts(), feature.name());
+            pick(m_selectedDivisionNode->districts(), m_selectedDistrictNode, m_selectedOccurrence[1]);
         m_level = MapLevel::district;
         break;
     case MapLevel::district:
         m_selectedUpazila = feature;
         if (m_selectedDistrictNode)
-            m_selectedUpazilaNode =
-                lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), feature.name());
+            pick(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazilaNode,
+                 m_selectedOccurrence[2]);
         m_level = MapLevel::upazila;
         break;
     case MapLevel::upazila:
@@ -420,6 +478,47 @@ void ProviderOverviewMap::handleAreaCellTap(QObject *context, const QString &nam
     }
     if (!found.name().isEmpty())
         handleFeatureSelection(found, context);
+}
+
+void ProviderOverviewMap::handleAreaCellTap(QObject *context, const CountryStatModel &row)
+{
+    std::optional<QList<MapTreeModel>> nodes;
+    switch (m_level) {
+    case MapLevel::country:
+        if (m_tree)
+            nodes = listed(m_tree->divisions());
+        break;
+    case MapLevel::division:
+        if (m_selectedDivisionNode)
+            nodes = listed(m_selectedDivisionNode->districts());
+        break;
+    case MapLevel::district:
+    case MapLevel::upazila:
+        if (m_selectedDistrictNode)
+            nodes = MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode);
+        break;
+    default:
+        break;
+    }
+    const auto node = row.occurrence >= 0 && nodes ? nthNamed(*nodes, row.name, row.occurrence) : std::nullopt;
+    if (!node) {
+        handleAreaCellTap(context, row.name);
+        return;
+    }
+    if (m_level == MapLevel::upazila) {
+        if (unionPageFactory())
+            route(context, unionPageFactory()(*node, row.name));
+        return;
+    }
+    // The map's area of that name takes the row's own node, not the first namesake's.
+    const auto candidates = getCurrentLevelFeatures();
+    GeoFeatureModel found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return f.name() == row.name; });
+    if (found.name().isEmpty()) {
+        const QString wanted = normalizeAreaName(row.name);
+        found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return normalizeAreaName(f.name()) == wanted; });
+    }
+    if (!found.name().isEmpty())
+        descend(found, context, &*node);
 }
 
 bool ProviderOverviewMap::isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
@@ -867,28 +966,75 @@ void ProviderOverviewMap::sortByParty(QList<CountryStatModel> &rows) const
     });
 }
 
+namespace {
+
+// The upazila nodes of a district with the name of the seat each stands under.
+QList<std::pair<MapTreeModel, QString>> upazilasWithSeats(const MapTreeModel &district)
+{
+    QList<std::pair<MapTreeModel, QString>> out;
+    for (const auto &seat : listed(district.constituencies()))
+        for (const auto &upazila : listed(seat.upazillas()))
+            out.append({upazila, seat.name()});
+    return out;
+}
+
+// Rows of `nodes` that know which namesake they show; where a name repeats, the seat
+// (when known) tells the rows apart.
+QList<CountryStatModel> rowsOf(const QList<MapTreeModel> &nodes, const QStringList &seats = {})
+{
+    QList<CountryStatModel> rows = ProviderOverviewMap::convertTreeNodesToStats(nodes);
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].occurrence = seen[rows[i].name]++;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (seen.value(rows[i].name) > 1)
+            rows[i].distinction = seats.value(i);
+    return rows;
+}
+
+} // namespace
+
 QList<CountryStatModel> ProviderOverviewMap::statsForCurrentLevel() const
 {
     QList<CountryStatModel> rows;
-    auto listed = [](const MapTreeModel::Children &children) {
-        return children ? *children : QList<MapTreeModel>();
-    };
     switch (m_level) {
     case MapLevel::country:
         if (m_tree)
-            rows = convertTreeNodesToStats(listed(m_tree->divisions()));
+            rows = rowsOf(listed(m_tree->divisions()));
         break;
     case MapLevel::division:
         if (m_selectedDivisionNode)
-            rows = convertTreeNodesToStats(listed(m_selectedDivisionNode->districts()));
+            rows = rowsOf(listed(m_selectedDivisionNode->districts()));
         break;
     case MapLevel::district:
-        if (m_selectedDistrictNode)
-            rows = convertTreeNodesToStats(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode));
+        if (m_selectedDistrictNode) {
+            QList<MapTreeModel> nodes;
+            QStringList seats;
+            for (const auto &[node, seat] : upazilasWithSeats(*m_selectedDistrictNode)) {
+                nodes.append(node);
+                seats.append(seat);
+            }
+            rows = rowsOf(nodes, seats);
+        }
         break;
     case MapLevel::upazila:
-        if (m_selectedUpazilaNode)
+        if (m_selectedUpazilaNode) {
             rows = convertTreeNodesToStats({*m_selectedUpazilaNode});
+            // The one row is the chosen namesake of its district's list.
+            if (m_selectedDistrictNode) {
+                const auto all = upazilasWithSeats(*m_selectedDistrictNode);
+                QList<MapTreeModel> nodes;
+                for (const auto &entry : all)
+                    nodes.append(entry.first);
+                rows[0].occurrence = occurrenceOf(nodes, *m_selectedUpazilaNode);
+                int namesakes = 0;
+                for (const auto &node : nodes)
+                    namesakes += node.name() == m_selectedUpazilaNode->name();
+                for (const auto &[node, seat] : all)
+                    if (namesakes > 1 && node.isSameNode(*m_selectedUpazilaNode))
+                        rows[0].distinction = seat;
+            }
+        }
         break;
     default:
         break;

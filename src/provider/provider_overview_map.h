@@ -111,9 +111,9 @@ public:
     static BoxValue convertToMap(const BoxValue &value);
 
     // ---- start-up
-    // A new tab selection on tab 0 and one notification; the load; then the package name
-    // and (once) the connection of both cameras' events to handleMapEvent. A failed load
-    // ends it before those two. `done` gets the load's outcome.
+    // A new tab selection on tab 0 and one notification; the package name; the load; then
+    // (once) the connection of both cameras' events to handleMapEvent, which a failed load
+    // skips. `done` gets the load's outcome.
     void initiate(QObject *context, LoadDone done = {});
 
     // ---- area-wise drill-down
@@ -122,8 +122,11 @@ public:
     // One step down for a chosen feature (country, division, district); at upazila level
     // the union page of the chosen upazila's node instead.
     void handleFeatureSelection(const GeoFeatureModel &feature, QObject *context);
-    // A tap on a statistics row's area name.
+    // A tap on a statistics row's area name: the area named so at the current level.
     void handleAreaCellTap(QObject *context, const QString &name);
+    // A tap on a statistics row: the very area the row shows (CountryStatModel::occurrence),
+    // even where its name repeats; a row without one goes by its name.
+    void handleAreaCellTap(QObject *context, const CountryStatModel &row);
     void handleMapTap(const LatLng &point, QObject *context);
     void handleMapHover(const LatLng &point);
     // Even-odd test of one ring, ray towards growing longitude; see the .cpp.
@@ -191,6 +194,9 @@ public:
 private:
     void setFailed(quint64 run);
     void findSelectedNodesAgain();
+    // The drill-down step with the new level's node chosen already; none: the node is
+    // looked up by the feature's name.
+    void descend(const GeoFeatureModel &feature, QObject *context, const MapTreeModel *chosen);
     // The features the level filter of `level` keeps (by the current selections).
     QList<GeoFeatureModel> featuresOfLevel(MapLevel level) const;
     void queueFit(const QList<GeoFeatureModel> &features);
@@ -221,6 +227,9 @@ private:
     std::optional<MapTreeModel> m_selectedDivisionNode;
     std::optional<MapTreeModel> m_selectedDistrictNode;
     std::optional<MapTreeModel> m_selectedUpazilaNode;
+    // Which of its namesakes each chosen node is (division, district, upazila), so that a
+    // new tree keeps the same area chosen.
+    int m_selectedOccurrence[3] = {0, 0, 0};
     QList<MapTreeModel> m_constituencyNodes;
     QList<GeoFeatureModel> m_divisionFeatures;
     QList<GeoFeatureModel> m_districtFeatures;

@@ -206,7 +206,7 @@ TEST_F(ProviderMoreOptionTest, RefusedPinShowsTheWrongPinAlert)
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].type, AlertType::error);
     EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("দুঃখিত"));
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে"));
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে"));
     EXPECT_TRUE(feedback.snackBars.empty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(ProviderMoreOptionTest, StatusDecidesBetweenFormAndWrongPin)
         EXPECT_EQ(forms.size(), c.opensForm ? 1 : 0) << c.status;
         EXPECT_EQ(feedback.alerts.size(), c.opensForm ? 0u : 1u) << c.status;
         if (!c.opensForm && !feedback.alerts.empty())
-            EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে")) << c.status;
+            EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে")) << c.status;
     }
 }
 

@@ -94,6 +94,15 @@ int main(int argc, char **argv)
             if (state().sortColumn() != QStringLiteral("BNP"))
                 state().toggleSort(QStringLiteral("BNP"));
         });
+        // An upazila whose node stands under more than one seat of its district.
+        shoot(QStringLiteral("overview_upazila_") + suffix, size, [] {
+            state().resetMap();
+            AfterFrame::flush();
+            state().handleFeatureSelection(feature(state().divisionFeatures(), QStringLiteral("Dhaka")), nullptr);
+            state().handleFeatureSelection(feature(state().districtFeatures(), QStringLiteral("Gazipur")), nullptr);
+            state().handleFeatureSelection(feature(state().getCurrentLevelFeatures(), QStringLiteral("Gazipur Sadar")),
+                                           nullptr);
+        });
         shoot(QStringLiteral("overview_seats_") + suffix, size, [] {
             state().tabController()->setIndex(1);
             state().handleConstituencyMapTap({23.75, 90.38});

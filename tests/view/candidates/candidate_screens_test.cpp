@@ -339,3 +339,42 @@ TEST_F(CandidateScreens, DetailsLayOutOneTwoOrThreeColumns)
         WidgetEnv::settle();
     }
 }
+
+TEST_F(CandidateScreens, DetailsUseTheWidthOfA1366Window)
+{
+    auto open = [&](std::optional<QString> seat) {
+        auto *details = new CandidateDetails(QStringLiteral("রফিক"), QStringLiteral("ঢাকা-১"), QStringLiteral("BNP"),
+                                             std::move(seat));
+        route(env->first, details);
+        clock.settle(400);
+        WidgetEnv::settle();
+        return details;
+    };
+    // With a seat: the two cards side by side, not the header beside an empty column.
+    CandidateDetails *details = open(QStringLiteral("7"));
+    ASSERT_EQ(details->list()->columns(), 2);
+    QWidget *header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    QWidget *result = details->resultCard();
+    EXPECT_EQ(header->y(), result->y());
+    EXPECT_GT(result->x(), header->x() + header->width());
+    ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
+    routeBack(details);
+    clock.settle(400);
+
+    // Without: the header card alone, readable, in the middle.
+    details = open(std::nullopt);
+    header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    const int content = details->list()->content()->width();
+    EXPECT_LE(header->width(), 540);
+    EXPECT_NEAR(header->x(), content - header->x() - header->width(), 1);
+    routeBack(details);
+    clock.settle(400);
+
+    // A narrow window keeps the one column: header, spacer, result.
+    env->window->resize(480, 800);
+    details = open(QStringLiteral("7"));
+    header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    EXPECT_EQ(details->list()->columns(), 1);
+    EXPECT_GE(details->resultCard()->y(), header->y() + header->height() + 16);
+    ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
+}

@@ -1,16 +1,21 @@
 #include "../../api/api_test_support.h"
+#include "constant/app_info.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_overview_map.h"
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
+#include "service/map_cache.h"
 #include "service/tab_controller.h"
+#include "support/animation_clock.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/overview_tabs.h"
 #include "widget/map/map_view.h"
+#include "widget/map/tile_layer.h"
+#include "widget/overview_map/overview_cells.h"
 #include "widget/overview_map/overview_map_layers.h"
 #include "widget/overview_map/overview_overlays.h"
 #include "widget/overview_map/political_overview_table.h"
@@ -97,6 +102,45 @@ TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
     EXPECT_EQ(layer->mapView()->polygonLayer().polygons().isEmpty(), false);
 }
 
+TEST_F(OverviewMapScreenTest, EveryTileOfTheFirstVisitCarriesTheWholeAgentText)
+{
+    // The package name comes from the application's version information.
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    MapCache::resetForTests();
+    MapCache::initMapCache();
+    const QString agent = QStringLiteral("VelmoraMap + VelmoraTileCache (") + AppInfo::package() + QLatin1Char(')');
+
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    state().tabController()->setIndex(1); // the seat map's tiles too
+    auto tiles = [&] {
+        std::vector<TestService::Request> out;
+        for (const auto &r : service().requests())
+            if (r.path.rfind("/tiles/", 0) == 0)
+                out.push_back(r);
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        WidgetEnv::settle();
+        return find<MapMainLayer>(s)->mapView()->tileLayer() && find<Map1ConstituencyLayer>(s)
+               && static_cast<TileLayer *>(find<Map1ConstituencyLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && static_cast<TileLayer *>(find<MapMainLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && !tiles().empty();
+    }, 10000));
+    ASSERT_FALSE(tiles().empty());
+    for (const auto &r : tiles())
+        EXPECT_EQ(r.header("User-Agent"), agent.toStdString()) << r.path;
+
+    env.reset();
+    WidgetEnv::settle();
+    TileCacheEngine::waitForIdle();
+    MapCache::resetForTests();
+    QCoreApplication::setApplicationVersion(version);
+}
+
 TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
 {
     service().setFailure("/api/map/voterMap", TestService::Failure::ServerError);
@@ -145,6 +189,35 @@ TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
     EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), "Bangladesh");
     EXPECT_TRUE(find<Map1CountryPartyStats>(s)->card()->isVisibleTo(s));
     EXPECT_TRUE(find<Map1BackButton>(s)->text().isEmpty());
+}
+
+TEST_F(OverviewMapScreenTest, SortAndDrillDownKeepTheTableAndMoveItsBars)
+{
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    auto *tab = static_cast<OverviewTab *>(s->areaTab());
+    auto *table = static_cast<PoliticalOverviewTable *>(tab->table());
+    ASSERT_NE(table, nullptr);
+    const auto firstRow = table->rowWidgets()[1];
+
+    AnimationClock clock;
+    const double before = table->partyCells(0)[0]->fillWidth();
+    state().toggleSort(QStringLiteral("TKV"));
+    WidgetEnv::settle();
+    EXPECT_EQ(tab->table(), table);
+    EXPECT_EQ(table->rowWidgets()[1], firstRow);
+    const double target = table->partyCells(0)[0]->percentage() / 2;
+    ASSERT_NE(before, target) << "the sort brings another row to the top";
+    EXPECT_DOUBLE_EQ(table->partyCells(0)[0]->fillWidth(), before);
+    clock.advance(520);
+    EXPECT_DOUBLE_EQ(table->partyCells(0)[0]->fillWidth(), target);
+
+    state().handleMapTap({23.78, 90.40}, s); // into Dhaka: the same table shows its districts
+    WidgetEnv::settle();
+    EXPECT_EQ(tab->table(), table);
+    EXPECT_EQ(table->rowWidgets().size(), 1 + 13);
 }
 
 TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)

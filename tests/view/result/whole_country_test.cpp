@@ -17,6 +17,7 @@
 #include "view/result/whole_country.h"
 #include "widget/info_tile.h"
 #include "widget/map/map_view.h"
+#include "widget/material.h"
 #include "widget/theme_text_field.h"
 #include "widget/whole_country/whole_country_map_layer.h"
 #include "widget/whole_country/whole_country_overlays.h"
@@ -364,4 +365,28 @@ TEST(WholeCountryZoom, NothingBeforeTheCameraExists)
     ProviderWholeCountryMap map([] { return QList<GeoFeatureModel>{}; });
     WholeCountryZoomControl::zoomBy(map, 1.0);
     EXPECT_FALSE(map.mapController.camera());
+}
+
+TEST_F(WholeCountryScreen, NarrowMapKeepsMostOfItselfBesideTheAllianceCard)
+{
+    const struct {
+        QSize window;
+        bool compact;
+    } cases[] = {{{480, 800}, true}, {{1366, 768}, false}};
+    for (const auto &c : cases) {
+        open(c.window);
+        ASSERT_TRUE(loaded());
+        auto *card = overlay<WholeCountryResult>();
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->display(), WholeCountryResult::Display::Alliance);
+        EXPECT_EQ(card->isCompact(), c.compact) << c.window.width();
+        const QRectF box = static_cast<Card *>(card->content())->boxRect();
+        const double share = box.width() * box.height() / (view()->width() * view()->height());
+        if (c.compact)
+            EXPECT_LT(share, 0.12) << "of the map under the card";
+        else
+            EXPECT_EQ(box.width(), 190);
+        env.reset();
+        WidgetEnv::settle();
+    }
 }
