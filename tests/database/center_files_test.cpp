@@ -2,6 +2,11 @@
 #include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
 #include "database/center_files.h"
+#include "service/feedback.h"
+#include "service/local_save.h"
+#include "service/navigation.h"
+#include "service/voter_list_loader.h"
+#include "support/wait.h"
 #include "support/test_env.h"
 #include "voter_samples.h"
 
@@ -101,4 +106,45 @@ TEST_F(CenterFilesTest, AFileThatCannotBeDeletedKeepsTheDatabaseAndIsNamed)
     EXPECT_EQ(left, (QStringList{fileOf(key) + "-shm", fileOf(key)}));
     // The database is never deleted while a companion stays: a new one would take it for its own.
     EXPECT_TRUE(QFile::exists(fileOf(key)));
+}
+
+TEST_F(CenterFilesTest, AFirstDownloadThatFailsLeavesTheCentreNotDownloaded)
+{
+    // The sample service's centre 5013; its first download is answered 404.
+    const qint64 id = 5013;
+    const QString key = QString::number(id);
+    env.startService().setFailure("/api/voter/center", TestService::Failure::NotFound);
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    const auto stored = [] {
+        QFile f(LocalSave::preferencesPath());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray before = stored();
+    ScreenStack stack;
+    ScreenStack::setCurrent(&stack);
+    auto *screen = new QObject; // the stack's to delete
+    stack.push(screen);
+    RecordingFeedback feedback;
+    auto load = [&] {
+        VoterListLoader loader(id, factory.openDatabaseForCenter(key));
+        loader.setContext(screen);
+        loader.setOnlineCheck([] { return true; });
+        loader.setUserIdSource([] { return nlohmann::json(42); });
+        bool finished = false;
+        QObject::connect(&loader, &VoterListLoader::loadFinished, [&] { finished = true; });
+        loader.loadVoterDataOfCenter();
+        return waitUntil([&] { return finished; });
+    };
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(factory.databaseFileExists(key)); // opening the centre made its file
+    EXPECT_FALSE(checkIfDataSaved(key, factory));
+    EXPECT_EQ(stored(), before);
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+
+    // The good reply afterwards stores the roll, and then the centre is downloaded.
+    env.service->clearFailures();
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(checkIfDataSaved(key, factory));
+    EXPECT_TRUE(LocalSave::get(VoterListLoader::downloadedTimeKey(id)).has_value());
+    ScreenStack::setCurrent(nullptr);
 }
