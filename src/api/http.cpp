@@ -29,6 +29,7 @@ struct Call {
     bool timedOut = false;
     bool finished = false;
     bool delivered = false;
+    bool reported = false; // a message for this call has been or will be raised
 };
 
 // Logs the method, the address and the body, leaving out the value under "token".
@@ -77,18 +78,21 @@ void ifSuccess(const nlohmann::json &value)
     ApiLog::line(text);
 }
 
-void ifFails(QObject *context, const nlohmann::json &value, int status)
+// True when it showed a message.
+bool ifFails(QObject *context, const nlohmann::json &value, int status)
 {
     ApiLog::line(QStringLiteral("-----------failed:%1-----------").arg(status));
     if (!value.is_object())
-        return;
+        return false;
     const nlohmann::json *chosen = firstOf(value, {"message", "msg", "localizedMessage"});
     if (!chosen) {
         SnackBarMessage::error(context, QStringLiteral("Something Went Wrong"), true);
-        return;
+        return true;
     }
-    if (chosen->is_string())
-        SnackBarMessage::error(context, QString::fromStdString(chosen->get<std::string>()), true);
+    if (!chosen->is_string())
+        return false;
+    SnackBarMessage::error(context, QString::fromStdString(chosen->get<std::string>()), true);
+    return true;
 }
 
 void onException(QObject *context, const QString &error, bool socketFailure)
@@ -108,7 +112,7 @@ void deliver(Call &call, Http::Reply reply, int status = 0)
     if (!call.requester.receiverAlive() || !call.done)
         return;
     try {
-        call.done(Http::Response{status, std::move(reply)});
+        call.done(Http::Response{status, std::move(reply), call.reported});
     } catch (const std::exception &e) {
         qWarning("Http: a reply handler threw: %s", e.what());
     } catch (...) {
@@ -119,6 +123,7 @@ void deliver(Call &call, Http::Reply reply, int status = 0)
 // The caller gets nothing at once; the message follows.
 void transportFailure(Call &call, const QString &error, bool socketFailure)
 {
+    call.reported = call.requester.contextMounted();
     deliver(call, std::nullopt);
     if (call.requester.contextMounted())
         onException(call.requester.context(), error, socketFailure);
@@ -171,7 +176,7 @@ void finish(Call &call, QNetworkReply *reply)
         if (call.requester.contextMounted())
             ifSuccess(value);
     } else if (call.requester.contextMounted()) {
-        ifFails(call.requester.context(), value, status);
+        call.reported = ifFails(call.requester.context(), value, status);
     }
     deliver(call, std::move(value), status);
 }
@@ -251,9 +256,15 @@ Http::Reply Http::readBody(std::string_view body)
 
 void Http::get(QObject *context, const QString &path, QObject *receiver, Callback done, HttpGetOptions options)
 {
+    getWithStatus(context, path, receiver, valueOnly(std::move(done)), options);
+}
+
+void Http::getWithStatus(QObject *context, const QString &path, QObject *receiver, ResponseCallback done,
+                         HttpGetOptions options)
+{
     const QString address = options.isFullUrl ? path : ApiConfig::apiBaseUrl() + path;
     beforeCall("GET", address, nullptr);
-    send(context, address, nullptr, receiver, valueOnly(std::move(done)));
+    send(context, address, nullptr, receiver, std::move(done));
 }
 
 void Http::post(QObject *context, const QString &path, const nlohmann::ordered_json &body, QObject *receiver,

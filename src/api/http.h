@@ -41,6 +41,10 @@ public:
     struct Response {
         int status = 0;
         Reply value;
+        // The client has already shown the user a message for this reply (a refusal's
+        // snack bar, a transport failure's alert or snack bar). A caller that finds the
+        // reply unusable adds its own message only when this is false.
+        bool reported = false;
     };
     using ResponseCallback = std::function<void(Response)>;
 
@@ -62,6 +66,11 @@ public:
     // Transport messages are raised after `done` has run.
     static void get(QObject *context, const QString &path, QObject *receiver, Callback done,
                     HttpGetOptions options = {});
+
+    // The same GET, for callers that must tell a refusal or a transport failure from a
+    // reply they cannot use; messages are raised exactly as for get.
+    static void getWithStatus(QObject *context, const QString &path, QObject *receiver, ResponseCallback done,
+                              HttpGetOptions options = {});
 
     // POST of `body` as UTF-8 JSON text to the service base URL + `path`; replies as for get.
     // The keys go out in the order the caller built them. A body holding text that is not

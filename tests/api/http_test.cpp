@@ -43,6 +43,18 @@ protected:
         EXPECT_TRUE(waitFor(out.called));
         return out;
     }
+    // The same GET through getWithStatus: what the caller learns besides the value.
+    Http::Response getResponse(const QString &path, QObject *context)
+    {
+        Http::Response out;
+        bool called = false;
+        Http::getWithStatus(context, path, nullptr, [&](Http::Response r) {
+            out = std::move(r);
+            called = true;
+        });
+        EXPECT_TRUE(waitFor(called));
+        return out;
+    }
     Outcome post(const QString &path, const nlohmann::ordered_json &body)
     {
         Outcome out;
@@ -165,6 +177,16 @@ TEST_F(HttpTest, RepliesReachTheCallerAndRefusalsRaiseTheServersMessage)
         for (const SnackBarRequest &s : feedback.snackBars)
             EXPECT_EQ(s.type, AlertType::error);
         EXPECT_THAT(feedback.alerts, IsEmpty());
+
+        // A caller that cannot use the reply learns whether the user has been told, so
+        // that it adds a message of its own exactly when none was shown; without a
+        // screen nothing is shown and nothing counts as told.
+        feedback.snackBars.clear();
+        const Http::Response response = getResponse(replyPath(c.status, c.type, c.body), &screen);
+        EXPECT_EQ(response.value, c.value);
+        EXPECT_EQ(response.reported, !c.snackBars.empty());
+        EXPECT_EQ(response.reported, !feedback.snackBars.empty());
+        EXPECT_FALSE(getResponse(replyPath(c.status, c.type, c.body), nullptr).reported);
     }
 }
 
@@ -331,6 +353,10 @@ TEST_F(HttpTest, ConnectionFailureOrOfflineDeviceShowsNoInternet)
             Settings::setInstance(TestEnv::offlineSettings());
         }
         Connectivity::setOnline(c.online);
+        const Http::Response response = getResponse(QStringLiteral("/api/test/reply?body=%7B%7D"), &screen);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.reported);
+        feedback.alerts.clear();
         const Outcome out = get(QStringLiteral("/api/test/reply?body=%7B%7D"));
         EXPECT_FALSE(out.reply.has_value());
         ASSERT_EQ(feedback.alerts.size(), 1u);

@@ -17,6 +17,7 @@
 #include "view/candidates/candidate_card.h"
 #include "view/candidates/candidate_details.h"
 #include "view/candidates/candidate_grid.h"
+#include "widget/action_button.h"
 #include "widget/candidate_photo.h"
 #include "widget/hyperlink.h"
 #include "widget/material.h"
@@ -176,28 +177,42 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     EXPECT_EQ(screen->grid()->count(), 300);
 }
 
-TEST_F(CandidateScreens, AFailedLoadShowsAMessageAndTheEmptyViewAndRefreshRecovers)
+TEST_F(CandidateScreens, AFailedFirstLoadShowsTheFailureAndBothRetriesRecover)
 {
-    service().setFailure("/sheet/", TestService::Failure::ServerError);
-    AllCandidates *screen = openList();
-    waitLoaded(screen);
-    EXPECT_EQ(screen->bodyState(), QStringLiteral("empty"));
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_TRUE(feedback.snackBars[0].text.contains(QStringLiteral("Failed to load Google Sheet")));
+    // The retry button of the failure view, then the refresh icon of the wide bar.
+    auto retryButton = [](AllCandidates *screen) {
+        auto *button = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+        EXPECT_NE(button, nullptr);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    auto refreshIcon = [](AllCandidates *screen) {
+        for (QToolButton *b : screen->appBar()->iconButtons())
+            if (b->toolTip() == AppBar::refreshText)
+                return b->click();
+        ADD_FAILURE() << "no refresh icon";
+    };
+    for (const auto &retry : {std::function<void(AllCandidates *)>(retryButton), std::function<void(AllCandidates *)>(refreshIcon)}) {
+        feedback.snackBars.clear();
+        service().setFailure("/sheet/", TestService::Failure::HtmlPage);
+        AllCandidates *screen = openList();
+        waitLoaded(screen);
+        EXPECT_EQ(screen->bodyState(), QStringLiteral("failed"));
+        EXPECT_TRUE(WidgetEnv::seenTexts(screen).contains(AllCandidatesState::loadFailedText));
+        EXPECT_FALSE(screen->searchField()->isVisibleTo(screen));
+        ASSERT_EQ(feedback.snackBars.size(), 1u);
 
-    service().clearFailures();
-    // The refresh icon of the wide bar, always allowed.
-    QToolButton *refresh = nullptr;
-    for (QToolButton *b : screen->appBar()->iconButtons())
-        if (b->toolTip() == AppBar::refreshText)
-            refresh = b;
-    ASSERT_NE(refresh, nullptr);
-    refresh->click();
-    WidgetEnv::settle();
-    ASSERT_TRUE(waitUntil([screen] { return !screen->state().isLoading(); }, 10000));
-    WidgetEnv::settle();
-    EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
-    EXPECT_EQ(screen->grid()->count(), 300);
+        service().clearFailures();
+        retry(screen);
+        WidgetEnv::settle();
+        ASSERT_TRUE(waitUntil([screen] { return !screen->state().isLoading(); }, 10000));
+        WidgetEnv::settle();
+        EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
+        EXPECT_EQ(screen->grid()->count(), 300);
+        EXPECT_EQ(feedback.snackBars.size(), 1u);
+        routeBack(screen);
+        clock.settle(400);
+    }
 }
 
 TEST_F(CandidateScreens, ClosingTheListDuringItsLoadShowsNothing)
