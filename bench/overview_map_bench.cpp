@@ -3,6 +3,7 @@
 // opening of the area tab with the data in hand until its map is drawn.
 #include "config/settings.h"
 #include "platform/credential_store.h"
+#include "platform/map/feature_bounds.h"
 #include "platform/map/map_camera.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
@@ -102,6 +103,17 @@ static void BM_OverviewHoverMissOver544Upazilas(benchmark::State &state)
         benchmark::DoNotOptimize(anyRingHolds(upazilas, sea));
 }
 BENCHMARK(BM_OverviewHoverMissOver544Upazilas)->Unit(benchmark::kMicrosecond);
+
+// The same miss as the hover now makes it: only rings whose box may hold the point.
+static void BM_OverviewHoverMissOver544UpazilasWithBoxes(benchmark::State &state)
+{
+    const auto upazilas = MapDataLoader::loadUpazilas();
+    const FeatureBoxes boxes(upazilas);
+    const LatLng sea{20.5, 90.5};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(boxes.firstContaining(upazilas, sea, &ProviderOverviewMap::isPointInPolygon));
+}
+BENCHMARK(BM_OverviewHoverMissOver544UpazilasWithBoxes)->Unit(benchmark::kMicrosecond);
 
 static void BM_OverviewHoverMissOver64Districts(benchmark::State &state)
 {
