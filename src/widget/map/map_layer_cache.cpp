@@ -125,14 +125,10 @@ void MapLayerCache::landed()
     const bool superseded = job.generation != m_generation
                          || (m_wanted
                              && (m_wanted->second != job.dpr || imageCamera(m_wanted->first).size != job.camera.size));
-    if (superseded) {
+    if (superseded)
         ++m_dropped;
-    } else {
-        m_image = std::move(result.image);
-        m_imageJob = job;
-        m_lastDrawn = result.drawn;
-        Q_EMIT imageChanged();
-    }
+    else
+        take(job, std::move(result));
     if (m_wanted && !serves(m_wanted->first, m_wanted->second))
         start(m_wanted->first, m_wanted->second);
 }
@@ -157,7 +153,11 @@ void MapLayerCache::renderNow(const MapCamera &camera, qreal dpr)
     if (!camera.size.isValid() || camera.size.isEmpty())
         return;
     const Job job{m_generation, imageCamera(camera), dpr};
-    Result result = render(m_layers, m_polygons, m_markers, job.generation, job.camera, job.dpr);
+    take(job, render(m_layers, m_polygons, m_markers, job.generation, job.camera, job.dpr));
+}
+
+void MapLayerCache::take(const Job &job, Result result)
+{
     m_image = std::move(result.image);
     m_imageJob = job;
     m_lastDrawn = result.drawn;

@@ -77,6 +77,7 @@ private:
     static MapCamera imageCamera(const MapCamera &view);
     void start(const MapCamera &camera, qreal dpr);
     void landed();
+    void take(const Job &job, Result result);
     void changed();
 
     std::shared_ptr<Layers> m_layers;
