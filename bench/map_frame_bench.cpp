@@ -5,9 +5,10 @@
 // drawn at its own camera, a pan within the image, a hover (the rebuild hands the view an
 // equal polygon list), a zoom step (the image drawn scaled while the sharp one is made).
 //
-// MapRender_*: the render the worker makes of all polygons, at zoom 7 (everything in view)
+// MapRender_*: the render of all polygons at the view's size, at zoom 7 (everything in view)
 // and zoom 10 over Dhaka (most rings culled). "Cold" makes the layer anew each time
 // (projection, border mesh and simplification included); "warm" draws again with them kept.
+// "_cacheImage": the image the worker makes for the cache, the view and its margin.
 #include "service/loader/map_data_loader.h"
 #include "widget/map/map_layer_cache.h"
 #include "widget/map/map_layers.h"
@@ -42,20 +43,22 @@ const QList<GeoFeatureModel> &upazilaFeatures()
     return features;
 }
 
-MapCamera cameraAt(double zoom)
+MapCamera cameraAt(double zoom, double margin = 0)
 {
     MapCamera camera;
     camera.center = zoom < 8 ? LatLng{23.7, 90.4} : LatLng{23.78, 90.40};
     camera.zoom = zoom;
-    camera.size = QSizeF(viewSize);
+    camera.size = QSizeF(viewSize) + QSizeF(2 * margin, 2 * margin);
     return camera;
 }
 
-void render(benchmark::State &state, const QList<GeoFeatureModel> &(*source)(), double zoom, bool warm)
+// `margin`: the cache's own image, which reaches this far beyond the view on each side.
+void render(benchmark::State &state, const QList<GeoFeatureModel> &(*source)(), double zoom, bool warm,
+            double margin = 0)
 {
     const QList<MapPolygon> polygons = polygonsOf(source());
-    const MapCamera camera = cameraAt(zoom);
-    QImage image(viewSize, QImage::Format_ARGB32_Premultiplied);
+    const MapCamera camera = cameraAt(zoom, margin);
+    QImage image(camera.size.toSize(), QImage::Format_ARGB32_Premultiplied);
     PolygonLayer kept;
     kept.setPolygons(polygons);
     if (warm) {
@@ -150,3 +153,8 @@ BENCHMARK_CAPTURE(render, MapRender_upazilas_z7_cold, upazilaFeatures, 7.0, fals
 BENCHMARK_CAPTURE(render, MapRender_upazilas_z7_warm, upazilaFeatures, 7.0, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, MapRender_upazilas_z10_cold, upazilaFeatures, 10.0, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(render, MapRender_upazilas_z10_warm, upazilaFeatures, 10.0, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, MapRender_seats_z10_warm_cacheImage, seatFeatures, 10.0, true, MapLayerCache::marginPx)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(render, MapRender_upazilas_z10_warm_cacheImage, upazilaFeatures, 10.0, true,
+                  MapLayerCache::marginPx)
+    ->Unit(benchmark::kMillisecond);
