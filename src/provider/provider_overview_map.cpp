@@ -544,27 +544,40 @@ bool ProviderOverviewMap::isPointInPolygon(const LatLng &point, const GeoFeature
 
 namespace {
 
-const GeoFeatureModel *firstHit(const QList<GeoFeatureModel> &features, const LatLng &point)
+bool sameRings(const QList<GeoFeatureModel> &a, const QList<GeoFeatureModel> &b)
 {
-    for (const auto &f : features)
-        for (const auto &ring : f.polygons())
-            if (ProviderOverviewMap::isPointInPolygon(point, ring))
-                return &f;
-    return nullptr;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto &x = a[i].polygons(), &y = b[i].polygons();
+        if (x.size() != y.size() || x.constData() != y.constData())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
+const GeoFeatureModel *ProviderOverviewMap::firstHit(HitIndex &index, const QList<GeoFeatureModel> &features,
+                                                     const LatLng &point) const
+{
+    if (!sameRings(index.features, features)) {
+        index.features = features;
+        index.boxes = FeatureBoxes(features);
+    }
+    const int hit = index.boxes.firstContaining(index.features, point, &ProviderOverviewMap::isPointInPolygon);
+    return hit < 0 ? nullptr : &index.features[hit];
+}
+
 void ProviderOverviewMap::handleMapTap(const LatLng &point, QObject *context)
 {
-    const auto features = getCurrentLevelFeatures();
-    if (const auto *hit = firstHit(features, point))
+    if (const auto *hit = firstHit(m_levelHits, getCurrentLevelFeatures(), point))
         handleFeatureSelection(GeoFeatureModel(*hit), context);
 }
 
 void ProviderOverviewMap::handleMapHover(const LatLng &point)
 {
-    const bool hovering = firstHit(getCurrentLevelFeatures(), point) != nullptr;
+    const bool hovering = firstHit(m_levelHits, getCurrentLevelFeatures(), point) != nullptr;
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
@@ -807,7 +820,7 @@ double ProviderOverviewMap::getLabelFontSize() const
 
 void ProviderOverviewMap::handleConstituencyMapTap(const LatLng &point)
 {
-    if (const auto *hit = firstHit(m_constituencyFeatures, point)) {
+    if (const auto *hit = firstHit(m_seatHits, m_constituencyFeatures, point)) {
         m_selectedConstituency = *hit;
         notifyListeners();
     } else if (m_selectedConstituency) {
@@ -818,7 +831,7 @@ void ProviderOverviewMap::handleConstituencyMapTap(const LatLng &point)
 
 void ProviderOverviewMap::handleConstituencyMapHover(const LatLng &point)
 {
-    const bool hovering = firstHit(m_constituencyFeatures, point) != nullptr;
+    const bool hovering = firstHit(m_seatHits, m_constituencyFeatures, point) != nullptr;
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;

@@ -15,6 +15,7 @@
 #include "model/geo_feature_model.h"
 #include "model/map_tree_model.h"
 #include "model/party_stat_model.h"
+#include "platform/map/feature_bounds.h"
 #include "platform/map/lat_lng_bounds.h"
 #include "platform/map/map_controller.h"
 #include "platform/map/map_polygon.h"
@@ -221,6 +222,18 @@ private:
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
+
+    // The features a tap or a hover tests, with their ring boxes: a ring is tested only when
+    // its box may hold the point. Made again only when the list holds other rings (a new
+    // level, selection or load); the copy keeps the compared rings alive.
+    struct HitIndex {
+        QList<GeoFeatureModel> features;
+        FeatureBoxes boxes;
+    };
+    const GeoFeatureModel *firstHit(HitIndex &index, const QList<GeoFeatureModel> &features,
+                                    const LatLng &point) const;
+    mutable HitIndex m_levelHits;
+    mutable HitIndex m_seatHits;
 
     bool m_isHovering = false;
     std::optional<MapTreeModel> m_tree;

@@ -99,7 +99,7 @@ TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
     EXPECT_EQ(s->bodyKind(), "tabs");
     auto *layer = find<MapMainLayer>(s);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->mapView()->polygonLayer().polygons().isEmpty(), false);
+    EXPECT_EQ(layer->mapView()->polygons().isEmpty(), false);
 }
 
 TEST_F(OverviewMapScreenTest, EveryTileOfTheFirstVisitCarriesTheWholeAgentText)

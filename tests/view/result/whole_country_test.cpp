@@ -139,7 +139,7 @@ TEST_F(WholeCountryScreen, LoadsTheSeatsTheirColoursAndTheTable)
     EXPECT_EQ(map().features.size(), 300);
     EXPECT_EQ(map().results.constData(), result().mapResults().constData());
     EXPECT_EQ(page->filteredResults().constData(), result().mapResults().constData());
-    EXPECT_GE(view()->polygonLayer().polygons().size(), 300);
+    EXPECT_GE(view()->polygons().size(), 300);
     EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Seats);
     EXPECT_EQ(page->table()->seatGrid()->rows().size(), 300);
     EXPECT_EQ(page->title()->text(), QStringLiteral("All Constituency Results"));
@@ -166,7 +166,7 @@ TEST_F(WholeCountryScreen, ClickingASeatSelectsFramesAndExpandsItAndBackUndoesIt
         return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
     }));
     EXPECT_EQ(service().requestsTo("/api/result/constituency/54").size(), 1u);
-    EXPECT_EQ(view()->polygonLayer().polygons().first().borderColor.rgba(), 0xFFFF9800u);
+    EXPECT_EQ(view()->polygons().first().borderColor.rgba(), 0xFFFF9800u);
     EXPECT_FALSE(page->searchField()->isVisibleTo(page)) << "no search while a seat is expanded";
     EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Centres);
     EXPECT_EQ(overlay<WholeCountryResult>()->display(), WholeCountryResult::Display::TopThree);
