@@ -252,6 +252,25 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");
         return true;
+    case Failure::HtmlPage:
+        res.status = 200;
+        res.set_content("<!doctype html><html><body><p>Please sign in to continue.</p></body></html>",
+                        "text/html; charset=utf-8");
+        return true;
+    case Failure::NullBody:
+        replyJson(res, "null");
+        return true;
+    case Failure::InvalidUtf8:
+        res.status = 200;
+        res.set_content(std::string("{\"message\":\"\xff\xfe\xc3\"}"), "application/json; charset=utf-8");
+        return true;
+    case Failure::EmptyBody:
+        res.status = 200;
+        res.set_content("", "application/json");
+        return true;
+    case Failure::WrongShape:
+        replyJson(res, R"({"data":[]})");
+        return true;
     case Failure::DeeplyNested:
         replyJson(res, deeplyNestedJson());
         return true;

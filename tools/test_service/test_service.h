@@ -44,6 +44,11 @@ public:
         DeeplyNested,       // 200 with a JSON list nested 100,000 deep
         DeeplyNestedSealed, // the same list as sealed bulk data
         BadRequest,    // 400 {"message": ...}, as the service refuses a request it will not take
+        HtmlPage,      // 200 with an HTML page (a proxy's or a login page) instead of JSON
+        NullBody,      // 200 with the JSON literal null
+        InvalidUtf8,   // 200, declared "application/json; charset=utf-8", bytes that are not UTF-8
+        EmptyBody,     // 200 with nothing in the body
+        WrongShape,    // 200 with JSON of another shape: {"data": []}
         // The next three answer one request only; the path is served normally afterwards.
         EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
         EmptyObject,    // 200, a sealed empty object (a voter record of nothing)
