@@ -12,6 +12,22 @@
 
 using json = nlohmann::json;
 
+TEST(MyProfileTexts, TheHeadingNamesTheUserAsTheWelcomeDoes)
+{
+    const struct {
+        const char *displayName, *userName, *heading;
+    } cases[] = {
+        {"Farhana Akter", "ফারহানা আক্তার", "Farhana Akter"},
+        {"", "ফারহানা আক্তার", "ফারহানা আক্তার"},
+        {"  ", " ফারহানা আক্তার ", "ফারহানা আক্তার"},
+        {"", "", "নাম নেই"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(MyProfileState::headingName(QString::fromUtf8(c.displayName), QString::fromUtf8(c.userName)),
+                  QString::fromUtf8(c.heading))
+            << c.displayName << "|" << c.userName;
+}
+
 TEST(MyProfileTexts, RoleText)
 {
     struct Case {
