@@ -158,7 +158,7 @@ SignIn::SignIn(QWidget *parent) : QWidget(parent)
     m_notice->setObjectName(QStringLiteral("signInNotice"));
     m_notice->setWordWrap(true);
     m_notice->setAlignment(Qt::AlignCenter);
-    m_notice->setContentsMargins(16, 8, 16, 0);
+    m_notice->setContentsMargins(16, 8, 16, 8);
     blockColumn->addWidget(m_notice);
     ActionButton::Options button;
     button.label = logInText;

@@ -1,6 +1,7 @@
 // Renders the start-up screens (splash, update page, required update) offscreen and
 // saves each as a PNG file. The local service runs in-process for the banner picture.
 // Not part of the application.
+#include "api/http.h"
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
@@ -214,6 +215,26 @@ int main(int argc, char **argv)
         shootHome("visitor", QStringLiteral("home_visitor"));
         shootWelcome("contributor", QStringLiteral("welcome_1366x768"));
     }
+    {
+        // The contributor's next start finds no network: the session kept at the last one.
+        FakeConnectivity offline({ConnectionKind::none});
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        std::optional<bool> loaded;
+        AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+        QElapsedTimer t;
+        t.start();
+        while (!loaded && t.elapsed() < 5000)
+            pump(20);
+        AppWindow window(new Home);
+        window.resize(1366, 768);
+        window.show();
+        pump(400);
+        save(&window, QStringLiteral("home_worker_offline_1366x768"));
+    }
+    // A token pasted while the service does not answer: the sign-in screen says why.
+    AppRoot::read<ProviderAuth>().accessTokenController().setText(QStringLiteral("pasted-token"));
+    AppRoot::read<ProviderAuth>().setSignInNotice(NoReplyText::server);
+    shootSignIn(true, QStringLiteral("sign_in_server_unreachable"));
     AppRoot::reset();
     HiveDatabase::closeForTests();
     service.stop();
