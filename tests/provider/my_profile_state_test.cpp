@@ -14,18 +14,9 @@ using json = nlohmann::json;
 
 TEST(MyProfileTexts, TheHeadingNamesTheUserAsTheWelcomeDoes)
 {
-    const struct {
-        const char *displayName, *userName, *heading;
-    } cases[] = {
-        {"Farhana Akter", "ফারহানা আক্তার", "Farhana Akter"},
-        {"", "ফারহানা আক্তার", "ফারহানা আক্তার"},
-        {"  ", " ফারহানা আক্তার ", "ফারহানা আক্তার"},
-        {"", "", "নাম নেই"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(MyProfileState::headingName(QString::fromUtf8(c.displayName), QString::fromUtf8(c.userName)),
-                  QString::fromUtf8(c.heading))
-            << c.displayName << "|" << c.userName;
+    // The welcome's rule (tested with the session); the heading adds its fallback.
+    EXPECT_EQ(MyProfileState::headingName(QString(), QStringLiteral(" ফারহানা আক্তার ")), QStringLiteral("ফারহানা আক্তার"));
+    EXPECT_EQ(MyProfileState::headingName(QStringLiteral("  "), QString()), QStringLiteral("নাম নেই"));
 }
 
 TEST(MyProfileTexts, RoleText)

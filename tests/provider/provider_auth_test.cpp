@@ -80,9 +80,7 @@ class Session : public ::testing::Test
 protected:
     void SetUp() override
     {
-        AppRoot::reset();
-        AppRoot::registerProvider<ProviderSplash>();
-        AppRoot::registerProvider<ProviderAuth>();
+        newRun();
         ScreenStack::setCurrent(&stack);
         ProviderSplash::setScreens({.home = named("Home"), .signIn = named("SignIn"), .splash = named("Splash")});
         Print::setSink([](Print::Channel, const QString &) {});
@@ -105,6 +103,13 @@ protected:
         ScreenStack::setCurrent(nullptr);
     }
 
+    // A new run of the program: fresh state objects over the same disk.
+    static void newRun()
+    {
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderSplash>();
+        AppRoot::registerProvider<ProviderAuth>();
+    }
     ProviderAuth &auth() { return AppRoot::read<ProviderAuth>(); }
     ProviderSplash &splash() { return AppRoot::read<ProviderSplash>(); }
     QString top() const { return stack.top() ? stack.top()->objectName() : QString(); }
@@ -238,9 +243,7 @@ TEST_F(Session, UserRepliesReadStrictly)
         {"a list reply", R"([1,2])", false, 0, 0},
     };
     for (const auto &c : cases) {
-        AppRoot::reset();
-        AppRoot::registerProvider<ProviderSplash>();
-        AppRoot::registerProvider<ProviderAuth>();
+        newRun();
         setOnline(true);
         sample::setSessionReply(s, "/api/auth/user", std::string(c.reply));
         sample::setSessionReply(s, "/api/user/profile/17", std::string(R"({"contributors":null,"agent":null})"));
@@ -343,9 +346,7 @@ TEST_F(Session, AProfileReplyThatFailsKeepsWhatWasStoredAndShownAndSaysSoOnce)
     }
 
     // A fresh start whose profile fails takes the areas kept for this user from the disk.
-    AppRoot::reset();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
+    newRun();
     setOnline(true);
     s.setFailure("/api/user/profile/", F::ServerError);
     ASSERT_TRUE(load());
@@ -398,9 +399,7 @@ TEST_F(Session, WhenTheServiceAnswersAgainTheKeptSessionLoadsFromIt)
     signInAs("contributor");
     ASSERT_TRUE(load());
     // A new run starts without a network...
-    AppRoot::reset();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
+    newRun();
     setOnline(false);
     ASSERT_TRUE(load());
     ASSERT_TRUE(auth().isKeptSession());
@@ -439,9 +438,7 @@ TEST_F(Session, AKeptSessionSurvivesAFailedLoadWhenTheServiceIsBackButNotARefuse
     sample::setSessionReply(s, "/api/user/profile/17", std::string(R"({"contributors":[{"areaCode":"A1"}],"agent":null})"));
     ASSERT_TRUE(load());
     auto startKept = [&] {
-        AppRoot::reset();
-        AppRoot::registerProvider<ProviderSplash>();
-        AppRoot::registerProvider<ProviderAuth>();
+        newRun();
         setOnline(false);
         ASSERT_TRUE(load());
         ASSERT_TRUE(auth().isKeptSession());
@@ -513,9 +510,7 @@ TEST_F(Session, WithoutTheServiceTheKeptSessionOfTheStoredTokenIsTheSession)
     const nlohmann::json agent = *auth().agent();
 
     // The next start has no network, in a new run.
-    AppRoot::reset();
-    AppRoot::registerProvider<ProviderSplash>();
-    AppRoot::registerProvider<ProviderAuth>();
+    newRun();
     identity->setCurrentUser(std::nullopt);
     setOnline(false);
     s.clearRequests();
@@ -558,9 +553,7 @@ TEST_F(Session, WithoutTheServiceATokenNothingIsKeptForOpensNothing)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        AppRoot::reset();
-        AppRoot::registerProvider<ProviderSplash>();
-        AppRoot::registerProvider<ProviderAuth>();
+        newRun();
         c.arrange();
         setOnline(false);
         EXPECT_FALSE(load());

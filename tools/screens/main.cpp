@@ -100,18 +100,25 @@ void saveLogoFrames()
     std::printf("%s\n", qPrintable(path));
 }
 
-// Loads the session of a sample user from the local service, as start-up does online.
-bool signInAs(const char *name)
+// Loads the session of the stored token as start-up does, for `context`.
+bool loadSession(QObject *context = nullptr)
 {
-    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(name)->token));
     std::optional<bool> loaded;
-    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    AppRoot::read<ProviderAuth>().getUserInfo(context, [&](bool ok) { loaded = ok; });
     QElapsedTimer t;
     t.start();
     while (!loaded && t.elapsed() < 5000)
         pump(20);
-    pump(50);
     return loaded.value_or(false);
+}
+
+// Loads the session of a sample user from the local service, as start-up does online.
+bool signInAs(const char *name)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(name)->token));
+    const bool loaded = loadSession();
+    pump(50);
+    return loaded;
 }
 
 void shootHome(const char *user, const QString &name)
@@ -138,12 +145,7 @@ void shootWelcome(const char *user, const QString &name)
     window.resize(1366, 728 - 33);
     window.show();
     pump(200);
-    std::optional<bool> loaded;
-    AppRoot::read<ProviderAuth>().getUserInfo(window.navigator()->currentPage(), [&](bool ok) { loaded = ok; });
-    QElapsedTimer t;
-    t.start();
-    while (!loaded && t.elapsed() < 5000)
-        pump(20);
+    loadSession(window.navigator()->currentPage());
     pump(400);
     save(&window, name);
 }
@@ -219,12 +221,8 @@ int main(int argc, char **argv)
         // The contributor's next start finds no network: the session kept at the last one.
         FakeConnectivity offline({ConnectionKind::none});
         AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
-        std::optional<bool> loaded;
-        AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
-        QElapsedTimer t;
-        t.start();
-        while (!loaded && t.elapsed() < 5000)
-            pump(20);
+        if (!loadSession())
+            std::fprintf(stderr, "the kept session did not open\n");
         AppWindow window(new Home);
         window.resize(1366, 768);
         window.show();
