@@ -387,10 +387,24 @@ void ProviderAuth::loadSession(QObject *context, LoadKind kind, std::function<vo
                     refresh();
                     if (!reply.reported && isDisplayed(ctx))
                         SnackBarMessage::error(ctx.data(), sessionNotLoadedText, true);
-                } else if (!reply.reported || reply.status == 0) {
+                } else if (reply.status == 0 || reply.status >= 500) {
+                    // The probe said yes, the service says nothing: as without the service,
+                    // the kept session opens, and it loads again once the service answers.
+                    if (restoreKeptSession()) {
+                        AppRoot::read<ProviderSplash>().noteServerUnreachable();
+                        watchServer();
+                        if (!reply.reported || reply.status == 0)
+                            m_notice = NoReplyText::server;
+                        refresh();
+                        finish(true);
+                        return;
+                    }
                     // The client's own message (an alert on the splash) leaves with the
                     // splash; the sign-in screen says what happened.
-                    m_signInNotice = reply.status == 0 || reply.status >= 500 ? NoReplyText::server : sessionNotLoadedText;
+                    m_signInNotice = NoReplyText::server;
+                    refresh();
+                } else if (!reply.reported) {
+                    m_signInNotice = sessionNotLoadedText;
                     refresh();
                 }
                 fail(std::current_exception());

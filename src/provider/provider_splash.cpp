@@ -194,6 +194,15 @@ void ProviderSplash::probeServer(QObject *receiver, std::function<void(bool)> do
     });
 }
 
+void ProviderSplash::noteServerUnreachable()
+{
+    m_isServerAvailable = false;
+    m_serverProbeFailed = true;
+    if (!m_watchingServer)
+        watchServer();
+    refresh();
+}
+
 void ProviderSplash::watchServer()
 {
     m_watchingServer = true;

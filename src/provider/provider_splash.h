@@ -69,6 +69,9 @@ public:
     bool serverProbeFailed() const { return m_serverProbeFailed; }
     // The service is asked again until it answers (see serverRecheckInterval).
     bool isWatchingServer() const { return m_watchingServer; }
+    // Someone found the service not answering after the probe said it did (the session
+    // request, say): it counts as down and is watched until it answers.
+    void noteServerUnreachable();
     const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
 
     // From the version file.

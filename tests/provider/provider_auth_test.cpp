@@ -534,6 +534,28 @@ TEST_F(Session, WithoutTheServiceTheKeptSessionOfTheStoredTokenIsTheSession)
     EXPECT_EQ(auth().userId(), 3310);
 }
 
+TEST_F(Session, ASessionRequestTheServiceDoesNotAnswerOpensTheKeptSession)
+{
+    TestService &s = service();
+    setOnline(true);
+    signInAs("contributor");
+    ASSERT_TRUE(load());
+    using F = TestService::Failure;
+    for (const F failure : {F::ServerError, F::Unavailable, F::DropConnection}) {
+        SCOPED_TRACE(int(failure));
+        newRun();
+        setOnline(true);
+        s.setFailure("/api/auth/user", failure);
+        ASSERT_TRUE(load()) << "the root answered, the session request did not";
+        EXPECT_TRUE(auth().isKeptSession());
+        EXPECT_EQ(auth().userId(), 2045);
+        EXPECT_EQ(auth().contributors()->size(), 2u);
+        EXPECT_TRUE(splash().isWatchingServer());
+        EXPECT_EQ(auth().takeNotice(), NoReplyText::server);
+        s.clearFailures();
+    }
+}
+
 TEST_F(Session, WithoutTheServiceATokenNothingIsKeptForOpensNothing)
 {
     service();
