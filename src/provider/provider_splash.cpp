@@ -217,9 +217,10 @@ void ProviderSplash::scheduleRecheck()
     m_recheckScheduled = true;
     const int recheck = m_recheck;
     Delay::after(serverRecheckInterval, this, [this, recheck] {
+        if (recheck != m_recheck)
+            return; // a start-up probe has spoken since
         m_recheckScheduled = false;
-        if (recheck == m_recheck)
-            recheckServer();
+        recheckServer();
     });
 }
 
@@ -230,9 +231,11 @@ void ProviderSplash::recheckServer()
     m_recheckRunning = true;
     const int recheck = m_recheck;
     probeServer(this, [this, recheck](bool available) {
+        if (recheck != m_recheck)
+            return; // a start-up probe has spoken since
         m_recheckRunning = false;
-        if (recheck != m_recheck || !m_watchingServer)
-            return; // a start-up run has asked the service since
+        if (!m_watchingServer)
+            return;
         guarded("service recheck", [&] {
             m_isServerAvailable = available;
             m_serverProbeFailed = !available;

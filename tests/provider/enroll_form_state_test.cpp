@@ -429,7 +429,7 @@ TEST_F(EnrollFormTest, AnEnrolmentIsJudgedByItsStatusAloneAndEveryFailureIsToldO
     EXPECT_EQ(feedback.alerts[0].type, AlertType::success);
     EXPECT_TRUE(feedback.snackBars.empty());
     const auto profile = sample::withEnrolments(*env.service, 3310, sample::userByName("agent")->profileReply);
-    EXPECT_EQ(profile["agent"]["centerName"], state.centers().front()["centerName"]);
+    EXPECT_EQ(profile["agent"]["centerName"].dump(), state.centers().front()["centerName"].dump());
 }
 
 TEST_F(EnrollFormTest, ClosingTheFormWhileItsRequestRunsShowsNothing)
