@@ -202,6 +202,12 @@ void HiveBox::flush()
     drain();
 }
 
+void HiveBox::compactNow()
+{
+    drain();
+    compact();
+}
+
 void HiveBox::drain()
 {
     while (!m_queue.empty()) {

@@ -67,6 +67,9 @@ public:
 
     // Writes every queued frame now.
     void flush();
+    // Writes what is queued and rewrites the file with the live entries alone, now: what
+    // was replaced or removed leaves the disk (a failure is logged; the file stays whole).
+    void compactNow();
     int queuedWrites() const { return int(m_queue.size()); }
     // Superseded entries since the last compaction (or the opening).
     int deletedEntries() const { return m_deleted; }

@@ -80,7 +80,7 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
         res.set_content(png, "image/png");
     });
     // Lets a running service (scripts/run) be switched from outside:
-    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|deep|deepsealed|badrequest|html|null|empty|badutf8|wrongshape|none&delay=ms
+    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|deep|deepsealed|badrequest|html|null|empty|badutf8|badutf8declared|wrongshape|none&delay=ms
     //     (also emptylist|emptyobject|drop, which answer one request and then switch off)
     //   /__control/update?available=1&force=0
     //   POST /__control/version with a body: the version file from now on (an empty body
@@ -100,6 +100,7 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
             {"null", TestService::Failure::NullBody},
             {"empty", TestService::Failure::EmptyBody},
             {"badutf8", TestService::Failure::BadUtf8},
+            {"badutf8declared", TestService::Failure::InvalidUtf8},
             {"wrongshape", TestService::Failure::WrongShape},
             {"emptylist", TestService::Failure::EmptyList},
             {"emptyobject", TestService::Failure::EmptyObject},

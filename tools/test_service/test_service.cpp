@@ -260,6 +260,10 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
     case Failure::NullBody:
         replyJson(res, "null");
         return true;
+    case Failure::InvalidUtf8:
+        res.status = 200;
+        res.set_content(std::string("{\"message\":\"\xff\xfe\xc3\"}"), "application/json; charset=utf-8");
+        return true;
     case Failure::EmptyBody:
         res.status = 200;
         res.set_content("", "application/json");

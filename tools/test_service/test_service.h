@@ -48,6 +48,7 @@ public:
         NullBody,      // 200 with the JSON body null
         EmptyBody,     // 200 with an empty body
         BadUtf8,       // 200 with a JSON body holding bytes that are not UTF-8 (no charset declared)
+        InvalidUtf8,   // the same, declared "application/json; charset=utf-8"
         WrongShape,    // 200 with a JSON object that holds none of the keys a reply has
         // The next three answer one request only; the path is served normally afterwards.
         EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
