@@ -36,8 +36,10 @@ void ServiceWatch::onFinished(QNetworkReply *reply)
         Q_EMIT serviceBack();
         return;
     }
-    if (ApiNetwork::isTransportFailure(reply))
+    if (ApiNetwork::isTransportFailure(reply) && !m_unreachable) {
         m_unreachable = true;
+        Q_EMIT serviceLost();
+    }
 }
 
 void ServiceWatch::onceBack(QObject *receiver, std::function<void()> retry)

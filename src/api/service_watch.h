@@ -37,6 +37,8 @@ public:
     void resetForTests() { m_unreachable = false; }
 
 Q_SIGNALS:
+    // A request to the service got no answer after the last one that did.
+    void serviceLost();
     void serviceBack();
 
 private:

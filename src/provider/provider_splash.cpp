@@ -3,6 +3,7 @@
 #include "api/api_config.h"
 #include "api/http.h"
 #include "api/network_access.h"
+#include "api/service_watch.h"
 #include "config/settings.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -86,7 +87,20 @@ void ProviderSplash::resetServerProbeLimit()
     probeLimit() = kServerProbeLimit;
 }
 
-ProviderSplash::ProviderSplash() = default;
+ProviderSplash::ProviderSplash()
+{
+    // Every request of the app speaks for the service as the splash's own probes do: one
+    // that finds it gone starts the watch, and an answer while it is watched asks the
+    // root at once instead of waiting for the next recheck.
+    connect(&ServiceWatch::instance(), &ServiceWatch::serviceLost, this, [this] {
+        if (!m_watchingServer)
+            noteServerUnreachable();
+    });
+    connect(&ServiceWatch::instance(), &ServiceWatch::serviceBack, this, [this] {
+        if (m_watchingServer)
+            recheckServer();
+    });
+}
 
 QString ProviderSplash::startBanner(const PackageInfo &info, const QDate &today)
 {

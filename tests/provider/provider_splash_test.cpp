@@ -565,3 +565,40 @@ TEST_F(SplashRun, WithoutVersionInformationTheRunStops)
 }
 
 } // namespace
+
+TEST_F(SplashRun, AnyRequestThatLosesTheServiceStartsTheWatchAndAnAnswerEndsItAtOnce)
+{
+    ManualDelay delay;
+    service();
+    runUntilScreen(QStringLiteral("SignIn"));
+    ASSERT_TRUE(provider().isServerAvailable());
+    ASSERT_FALSE(provider().isWatchingServer());
+
+    const auto ask = [&] {
+        bool done = false;
+        Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    };
+    // Mid-session the service goes away: a screen's request finds it gone.
+    const int port = env.service->port();
+    env.service.reset();
+    ApiNetwork::manager().clearConnectionCache();
+    ask();
+    EXPECT_TRUE(provider().isWatchingServer());
+    EXPECT_FALSE(provider().isServerAvailable());
+    EXPECT_EQ(Delay::pending(), 1) << "the root is asked again later";
+
+    // Another request gets an answer before that recheck is due: the root is asked at once.
+    env.service = std::make_unique<TestService>();
+    env.service->start("127.0.0.1", port);
+    TestService &s = *env.service;
+    QSignalSpy back(&provider(), &ProviderSplash::serverBack);
+    ask();
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }));
+    EXPECT_EQ(s.requestsTo("/").size(), 1u);
+    EXPECT_TRUE(provider().isServerAvailable());
+    EXPECT_FALSE(provider().isWatchingServer());
+    delay.advance(int(ProviderSplash::serverRecheckInterval.count()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.requestsTo("/").size(), 1u) << "the due recheck has nothing left to ask";
+}
