@@ -108,6 +108,14 @@ nlohmann::json HiveDatabase::get(const QString &key)
     return *value;
 }
 
+BoxValue HiveDatabase::getValue(const QString &key)
+{
+    std::optional<BoxValue> value = box().findValue(key);
+    if (!value || value->kind() == BoxValue::Kind::null)
+        return BoxValue::list({});
+    return std::move(*value);
+}
+
 void HiveDatabase::set(const QString &key, const nlohmann::json &value)
 {
     box().put(key, value);
