@@ -1,6 +1,6 @@
 #include "platform/tile_store.h"
 
-#include "platform/clock.h"
+#include "platform/file_ops.h"
 
 #include <QDebug>
 #include <QDir>
@@ -100,10 +100,7 @@ std::optional<QString> damageOf(const QString &path)
 // folder again, empty; false (and the store stays off) when either fails.
 bool setAside(const QString &directory, const QString &why)
 {
-    const QString stem = directory + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString kept = stem;
-    for (int n = 2; QFileInfo::exists(kept); ++n)
-        kept = stem + QStringLiteral("-%1").arg(n);
+    const QString kept = FileOps::damagedCopyName(directory);
     if (!QDir().rename(directory, kept) || !QDir().mkpath(directory)) {
         qWarning().noquote() << QStringLiteral("The tile store %1 is damaged (%2) and cannot be moved aside; map tiles "
                                                "are not cached.")
