@@ -358,7 +358,7 @@ TEST_F(Session, TheWelcomeNamesTheUser)
 
 TEST_F(Session, PastingATokenStoresItTrimmedAndRestartsAtTheSplash)
 {
-    for (const QString blank : {QString(), QStringLiteral("   \t ")}) {
+    for (const QString &blank : {QString(), QStringLiteral("   \t ")}) {
         auth().accessTokenController().setText(blank);
         auth().setAccessTokenFromWindows(screen);
         EXPECT_FALSE(LocalSave::get(tokenKey).has_value());

@@ -227,8 +227,9 @@ TEST_F(ProviderMoreOptionTest, StatusDecidesBetweenFormAndWrongPin)
         enroll(QStringLiteral("1234001"), ProviderMoreOption::agentRole);
         EXPECT_EQ(forms.size(), c.opensForm ? 1 : 0) << c.status;
         EXPECT_EQ(feedback.alerts.size(), c.opensForm ? 0u : 1u) << c.status;
-        if (!c.opensForm && !feedback.alerts.empty())
+        if (!c.opensForm && !feedback.alerts.empty()) {
             EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে")) << c.status;
+        }
     }
 }
 

@@ -19,8 +19,9 @@ TEST(TileGrid, LevelIsTheNearestWholeNumberHalvesUp)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TileGrid::levelFor(c.zoom), c.level) << c.zoom;
-        if (c.level)
+        if (c.level) {
             EXPECT_NEAR(TileGrid::scaleFor(c.zoom, *c.level), c.scale, 1e-4) << c.zoom;
+        }
     }
 }
 
