@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned kSeed = TestService::Options{}.seed;
-
 struct Waiter {
     bool called = false;
     ResultLoadOutcome outcome;
