@@ -8,6 +8,8 @@
 #include "platform/paths.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "overview_sample.h"
+#include "provider/overview_document.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
 #include "service/loader/map_data_loader.h"
@@ -227,3 +229,37 @@ static void BM_OverviewOpeningToFirstDrawnMap(benchmark::State &state)
     AppRoot::reset();
 }
 BENCHMARK(BM_OverviewOpeningToFirstDrawnMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+namespace {
+
+// One node with `keys` keys besides its divisions, as a hostile reply might send it.
+BoxValue wideNode(int keys)
+{
+    BoxValue::Map entries;
+    entries.push_back({BoxValue("divisions"), BoxValue::list({BoxValue::anyMap({{BoxValue("name"), BoxValue("A")}})})});
+    for (int i = 0; i < keys; ++i)
+        entries.push_back({BoxValue(qint64(i)), BoxValue(qint64(i))});
+    return BoxValue::anyMap(std::move(entries));
+}
+
+} // namespace
+
+// The conversion of a stored tree whose one map holds 20,000 keys (it searched the keys
+// already placed for every new one: 1.7 s).
+static void BM_OverviewConvert20000Keys(benchmark::State &state)
+{
+    const BoxValue node = wideNode(20'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProviderOverviewMap::convertToMap(node));
+}
+BENCHMARK(BM_OverviewConvert20000Keys)->Unit(benchmark::kMillisecond);
+
+// The whole reading of the service's sample reply on the download's worker: bounds,
+// parse, tree and seat list.
+static void BM_OverviewReadSampleReply(benchmark::State &state)
+{
+    const std::string text = nlohmann::json(overview_sample::tree(TestService::Options{}.seed)).dump();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OverviewDocument::fromReply(text));
+    state.SetLabel(std::to_string(text.size() / 1024) + " KB");
+}
+BENCHMARK(BM_OverviewReadSampleReply)->Unit(benchmark::kMillisecond);

@@ -5,6 +5,7 @@
 #include "platform/map/feature_bounds.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/overview_document.h"
 #include "provider/provider_splash.h"
 #include "service/global_function.h"
 #include "service/hive_database.h"
@@ -15,12 +16,16 @@
 #include "service/print.h"
 #include "service/tab_controller.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +50,22 @@ BoxValue convertAt(const BoxValue &value, int depth)
                                  + " levels");
     BoxValue::Map out;
     out.reserve(value.entries().size());
+    // The keys already placed. A node has a handful, searched in place; a hostile map may
+    // hold many thousands, which an index finds in constant time.
+    const bool indexed = value.entries().size() > 16;
+    std::unordered_map<std::string, std::size_t> index;
+    if (indexed)
+        index.reserve(value.entries().size());
+    auto placeOf = [&](const std::string &key) -> std::optional<std::size_t> {
+        if (indexed) {
+            const auto [it, isNew] = index.try_emplace(key, out.size());
+            return isNew ? std::nullopt : std::optional(it->second);
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (out[i].key.text() == key)
+                return i;
+        return std::nullopt;
+    };
     for (const auto &entry : value.entries()) {
         BoxValue converted;
         if (entry.value.isMap()) {
@@ -58,12 +79,12 @@ BoxValue convertAt(const BoxValue &value, int depth)
         } else {
             converted = entry.value;
         }
-        BoxValue key(BoxValue::keyText(entry.key));
-        auto same = std::find_if(out.begin(), out.end(), [&](const BoxValue::Entry &e) { return e.key == key; });
-        if (same != out.end())
-            same->value = std::move(converted);
+        std::string key = BoxValue::keyText(entry.key);
+        // Two keys with one text form: the later value in the earlier place.
+        if (const auto place = placeOf(key))
+            out[*place].value = std::move(converted);
         else
-            out.push_back({std::move(key), std::move(converted)});
+            out.push_back({BoxValue(std::move(key)), std::move(converted)});
     }
     return BoxValue::textMap(std::move(out));
 }
@@ -115,102 +136,141 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
     m_message = QStringLiteral("Loading map data...");
     notifyListeners();
 
-    // Reads, stores and applies one document; every step after a notification checks that
-    // no newer run has begun meanwhile.
-    auto build = [this, run](const BoxValue &document, bool store) -> LoadOutcome {
-        if (run != m_loadRun)
-            return {std::nullopt, true};
-        try {
-            const BoxValue converted = convertToMap(document);
-            m_message = QStringLiteral("Building map tree...");
-            notifyListeners();
-            const nlohmann::json treeJson = converted.toJson();
-            MapTreeModel tree = MapTreeModel::fromJson(treeJson);
-            // Kept only once the reader has accepted it, so a bad download cannot replace
-            // a good offline copy.
-            if (store) {
-                try {
-                    HiveDatabase::set(treeKey, treeJson);
-                } catch (const std::exception &e) {
-                    Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
-                }
-            }
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            m_tree = tree;
-            m_constituencyNodes = MapTreeLoader::getAllConstituencies(tree);
-            m_seatIndex.reset();
-            findSelectedNodesAgain();
-            m_message = QStringLiteral("Loading map geometry...");
-            notifyListeners();
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            m_divisionFeatures = MapDataLoader::loadDivisions();
-            m_districtFeatures = MapDataLoader::loadDistricts();
-            m_upazilaFeatures = MapDataLoader::loadUpazilas();
-            m_constituencyFeatures = MapDataLoader::loadConstituencies();
-            m_isLoading = false;
-            m_progress = 1.0;
-            m_message.reset();
-            notifyListeners();
-            return {};
-        } catch (const std::exception &e) {
-            const QString text = failureText(e);
-            Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            setFailed(run);
-            return {text, false};
-        }
-    };
-
     if (!m_online || !m_online()) {
-        nlohmann::json stored = nlohmann::json::array();
+        BoxValue stored = BoxValue::list({});
         try {
-            stored = HiveDatabase::get(treeKey);
+            stored = HiveDatabase::getValue(treeKey);
         } catch (const std::exception &e) {
             Print::throttled(QStringLiteral("Could not read the stored overview tree: ") + QString::fromUtf8(e.what()));
         }
-        LoadOutcome outcome;
-        try {
-            outcome = build(BoxValue::fromBoxJson(stored), false);
-        } catch (const std::exception &e) {
-            setFailed(run);
-            outcome = {failureText(e), false};
-        }
-        if (done)
-            done(outcome);
+        readStoredOffThread(run, std::move(stored), std::move(done));
         return;
     }
 
-    getAndDecryptApiDataAsMap(
-        context, treePath, this,
-        [this, run, build, done](ApiResult<nlohmann::json> result) {
+    // The reply is read into the tree on the download's worker; only a tree that was read
+    // whole and has something to show comes back here.
+    auto read = std::make_shared<std::optional<OverviewDocument>>();
+    ApiDataOptions options;
+    options.onProgress = [this, run](double fraction) {
+        if (run == m_loadRun)
+            handleLoadProgress(fraction);
+    };
+    getAndDecryptApiDataOffThread(
+        context, treePath, this, [read](std::string &text) { *read = OverviewDocument::fromReply(text); },
+        [this, run, read, done](std::optional<ApiError> error) {
             LoadOutcome outcome;
             if (run != m_loadRun) {
                 outcome.superseded = true;
-            } else if (!result.ok()) {
-                Print::throttled(QStringLiteral("Error loading the overview map: ") + result.error->text());
+            } else if (error || !*read) {
+                // The download has shown its alert; what was stored and shown stays.
+                const QString text = error ? error->text() : QStringLiteral("the overview tree was not read");
+                Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
                 setFailed(run);
-                outcome.error = result.error->text();
+                outcome.error = text;
             } else {
                 m_message = QStringLiteral("Converting data...");
                 notifyListeners();
-                try {
-                    outcome = build(BoxValue::fromJson(result.value), true);
-                } catch (const std::exception &e) {
-                    if (run == m_loadRun)
-                        setFailed(run);
-                    outcome = {failureText(e), run != m_loadRun};
-                }
+                outcome = applyDocument(run, std::move(**read), true);
             }
+            read->reset();
             if (done)
                 done(outcome);
         },
-        [this, run](double fraction) {
-            if (run == m_loadRun)
-                handleLoadProgress(fraction);
-        });
+        std::move(options));
+}
+
+void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, LoadDone done)
+{
+    QPointer<ProviderOverviewMap> self(this);
+    QObject *ui = QCoreApplication::instance();
+    auto work = [self, ui, run, stored = std::move(stored), done = std::move(done)]() mutable {
+        std::optional<OverviewDocument> document;
+        QString error;
+        try {
+            document = OverviewDocument::fromStored(stored);
+        } catch (const ApiError &e) {
+            error = e.text();
+            Print::throttled(QStringLiteral("The stored overview tree is unreadable: ") + e.detail());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        stored = BoxValue();
+        QMetaObject::invokeMethod(
+            ui,
+            [self, run, document = std::move(document), error, done = std::move(done)]() mutable {
+                if (!self)
+                    return;
+                LoadOutcome outcome;
+                if (run != self->m_loadRun) {
+                    outcome.superseded = true;
+                } else if (!document) {
+                    Print::throttled(QStringLiteral("Error loading the overview map: ") + error);
+                    self->setFailed(run);
+                    outcome.error = error;
+                } else {
+                    outcome = self->applyDocument(run, std::move(*document), false);
+                }
+                if (done)
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        (void)QtConcurrent::run(std::move(work));
+    } catch (const std::exception &e) {
+        setFailed(run);
+        if (done)
+            done({QString::fromUtf8(e.what()), false});
+    }
+}
+
+ProviderOverviewMap::LoadOutcome ProviderOverviewMap::applyDocument(quint64 run, OverviewDocument document, bool store)
+{
+    const LoadOutcome superseded{std::nullopt, true};
+    try {
+        m_message = QStringLiteral("Building map tree...");
+        notifyListeners();
+        if (run != m_loadRun)
+            return superseded;
+        // Kept only now that the reader has accepted it: a bad download never replaces
+        // a good offline copy.
+        if (store) {
+            try {
+                HiveDatabase::set(treeKey, document.stored);
+            } catch (const std::exception &e) {
+                Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        m_tree = std::move(document.tree);
+        m_constituencyNodes = std::move(document.seats);
+        m_seatIndex.reset();
+        findSelectedNodesAgain();
+        m_message = QStringLiteral("Loading map geometry...");
+        notifyListeners();
+        if (run != m_loadRun)
+            return superseded;
+        m_divisionFeatures = MapDataLoader::loadDivisions();
+        m_districtFeatures = MapDataLoader::loadDistricts();
+        m_upazilaFeatures = MapDataLoader::loadUpazilas();
+        m_constituencyFeatures = MapDataLoader::loadConstituencies();
+        m_isLoading = false;
+        m_progress = 1.0;
+        m_message.reset();
+        notifyListeners();
+        return {};
+    } catch (const std::exception &e) {
+        const QString text = failureText(e);
+        Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
+        if (run != m_loadRun)
+            return superseded;
+        setFailed(run);
+        return {text, false};
+    }
+}
+
+bool ProviderOverviewMap::hasUsableTree() const
+{
+    return m_tree && OverviewDocument::isUsable(*m_tree);
 }
 
 void ProviderOverviewMap::setFailed(quint64 run)

@@ -7,9 +7,12 @@
 // drill-down, the seat and the sort survive leaving the screen.
 //
 // Loads: loadInitialData downloads "/api/map/voterMap" when start-up found the device
-// online (and keeps a copy in the box under "treeJson"), else reads that copy. Loads may
-// overlap (a second visit or the refresh link during a download); each run is numbered
-// and only the newest one writes data, flags, progress and message.
+// online (and keeps a copy in the box under "treeJson"), else reads that copy; either is
+// read into the tree on a worker thread (OverviewDocument). A reply that fails, or holds
+// no usable tree, changes neither the stored copy nor the tree held: the run ends with
+// hasError set and the earlier tree still there to be shown. Loads may overlap (a second
+// visit or the refresh link during a download); each run is numbered and only the newest
+// one writes data, flags, progress and message.
 #include "constant/enums.h"
 #include "model/box_value.h"
 #include "model/geo_feature_model.h"
@@ -30,6 +33,7 @@
 #include <functional>
 #include <optional>
 
+struct OverviewDocument;
 class TabController;
 
 class ProviderOverviewMap : public ProviderBase
@@ -73,6 +77,8 @@ public:
 
     // ---- data
     const std::optional<MapTreeModel> &tree() const { return m_tree; }
+    // A tree with something to show is held (it stays after a later run fails).
+    bool hasUsableTree() const;
     const QList<MapTreeModel> &constituencyNodes() const { return m_constituencyNodes; }
     const QList<GeoFeatureModel> &divisionFeatures() const { return m_divisionFeatures; }
     const QList<GeoFeatureModel> &districtFeatures() const { return m_districtFeatures; }
@@ -97,7 +103,7 @@ public:
 
     // ---- loading
     // One load run (see the class comment). `context` (the screen) gets the download's
-    // alerts while it exists. Offline the whole run ends within the call. `done` runs once.
+    // alerts while it exists. `done` runs once, after the call has returned.
     void loadInitialData(QObject *context, LoadDone done = {});
     // The download's progress report: progress = 2 × fraction; while that is below 0.99
     // the message "Downloading... " + 100 × progress (two decimals) + "%". Notifies.
@@ -194,6 +200,9 @@ public:
 
 private:
     void setFailed(quint64 run);
+    void readStoredOffThread(quint64 run, BoxValue stored, LoadDone done);
+    // Takes a tree that has been read: stores it when `store`, holds it, loads the layers.
+    LoadOutcome applyDocument(quint64 run, OverviewDocument document, bool store);
     void findSelectedNodesAgain();
     // The drill-down step with the new level's node chosen already; none: the node is
     // looked up by the feature's name.

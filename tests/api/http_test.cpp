@@ -313,8 +313,9 @@ TEST_F(HttpTest, APostIsSentOnceWhenTheServiceDropsTheConnection)
         EXPECT_EQ(service().requestsTo(c.path).size(), 1u) << "sent once";
         EXPECT_TRUE(failed);
         EXPECT_EQ(feedback.alerts.size(), 1u) << "the drop is reported";
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
             EXPECT_EQ(failure, QStringLiteral("Failed to load data: ") + BulkDataText::connectionClosed);
+        }
     }
 }
 

@@ -486,8 +486,9 @@ TEST(EmergencyDirectory, RecordsOfEachReplyShape)
     for (const auto &c : cases) {
         const auto records = EmergencyContactsState::recordsOf(c.reply);
         ASSERT_EQ(records.has_value(), c.records.has_value()) << c.reply.dump();
-        if (records)
+        if (records) {
             EXPECT_EQ(records->size(), *c.records) << c.reply.dump();
+        }
     }
     EXPECT_EQ(EmergencyContactsState::distinctSorted({"b", "B", "a", "b", ""}), (QStringList{"", "B", "a", "b"}));
     EXPECT_EQ(EmergencyContactsState::getForceType({{"type", "RAB"}}), QStringLiteral("rab"));

@@ -2,6 +2,7 @@
 #include "provider/after_frame.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
+#include "support/overview_load.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -59,7 +60,7 @@ protected:
         HiveDatabase::initialize();
         HiveDatabase::set(ProviderOverviewMap::treeKey, fixtureTree());
         provider.setOnlineSource([] { return false; });
-        provider.loadInitialData(nullptr);
+        ASSERT_TRUE(loadToEnd(provider));
         ASSERT_FALSE(provider.isLoading());
         ASSERT_FALSE(provider.hasError());
         QObject::connect(&provider, &ProviderBase::changed, [this] { ++notifications; });
@@ -409,7 +410,7 @@ TEST_F(OverviewDrillDownTest, SeatTapSelectsClearsAndNeverMovesTheCamera)
 
     // A new load keeps the chosen seat.
     provider.handleConstituencyMapTap(inGazipur);
-    provider.loadInitialData(nullptr);
+    ASSERT_TRUE(loadToEnd(provider));
     EXPECT_TRUE(provider.selectedConstituency());
 }
 

@@ -617,7 +617,7 @@ TEST_F(Session, PastingATokenStoresItTrimmedAndRestartsAtTheSplash)
 {
     service();
     setOnline(true);
-    for (const QString blank : {QString(), QStringLiteral("   \t ")}) {
+    for (const QString &blank : {QString(), QStringLiteral("   \t ")}) {
         auth().accessTokenController().setText(blank);
         auth().setAccessTokenFromWindows(screen);
         EXPECT_FALSE(auth().isCheckingToken());

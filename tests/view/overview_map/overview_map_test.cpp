@@ -13,6 +13,12 @@
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/overview_tabs.h"
+#include "support/hive_bytes.h"
+#include "widget/action_button.h"
+#include "widget/hyperlink.h"
+#include "widget/alert_dialog.h"
+#include "widget/window_feedback.h"
+#include <QPushButton>
 #include "widget/map/map_view.h"
 #include "widget/map/tile_layer.h"
 #include "widget/overview_map/overview_cells.h"
@@ -22,7 +28,10 @@
 #include "widget/section_title.h"
 #include "widget/theme_app_bar.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
+
+using nlohmann::json;
 
 namespace {
 
@@ -72,6 +81,22 @@ protected:
     {
         auto all = root->findChildren<T *>();
         return all.isEmpty() ? nullptr : all.first();
+    }
+
+    // The alerts the window shows now.
+    int shownAlerts() const
+    {
+        int n = 0;
+        for (AlertDialog *a : env->window->findChildren<AlertDialog *>())
+            n += a->isVisible() ? 1 : 0;
+        return n;
+    }
+    void dismissAlerts()
+    {
+        while (AlertDialog *a = env->window->feedback()->currentAlert()) {
+            QTest::mouseClick(a->confirmButton(), Qt::LeftButton);
+            WidgetEnv::settle();
+        }
     }
 
     std::unique_ptr<WidgetEnv> env;
@@ -161,6 +186,93 @@ TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
     EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
 }
 
+TEST_F(OverviewMapScreenTest, TheEmptyStateOffersATryAgain)
+{
+    service().setFailure("/api/map/voterMap", TestService::Failure::Unavailable);
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "error"; }, 15000));
+    EXPECT_FALSE(s->failureBar()->isVisibleTo(s));
+    ActionButton *retry = nullptr;
+    for (auto *b : s->findChildren<ActionButton *>(QStringLiteral("overviewRetry")))
+        if (b->isVisibleTo(s))
+            retry = b;
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->options().label, OverviewMap::retryText);
+    EXPECT_EQ(shownAlerts(), 1);
+    dismissAlerts();
+
+    service().clearFailures();
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->buttonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "tabs"; }, 15000));
+    EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
+}
+
+// The overview map shown before stays on screen when a later load fails (a reply without
+// a tree, the service gone): the stored copy is untouched, one alert says what failed and
+// a note over the map offers to try again; a good reply then replaces map and copy.
+TEST_F(OverviewMapScreenTest, AFailedReloadKeepsTheMapShownWithOneMessageAndATryAgain)
+{
+    // First shown from the stored copy (two divisions), then opened again while online.
+    const json small = {{"name", "Bangladesh"},
+                        {"divisions",
+                         {{{"name", "Dhaka"}, {"parties", {{{"name", "Party.BNP"}, {"percentage", 40}}}}},
+                          {{"name", "Sylhet"}}}}};
+    HiveDatabase::set(ProviderOverviewMap::treeKey, small);
+    state().setOnlineSource([] { return false; });
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "tabs"; }, 15000));
+    state().setOnlineSource([] { return true; });
+    HiveDatabase::box().flush();
+    const QByteArray stored = hive_bytes::readFile(HiveDatabase::box().path());
+    const MapTreeModel shown = *state().tree();
+
+    const struct {
+        const char *what;
+        TestService::Failure failure;
+    } cases[] = {
+        {"a reply of {}", TestService::Failure::EmptyObject},
+        {"the service fails", TestService::Failure::ServerError},
+        {"the service is down", TestService::Failure::Unavailable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setFailure("/api/map/voterMap", c.failure);
+        env->stack()->pop();
+        WidgetEnv::settle();
+        s = open();
+        AfterFrame::flush();
+        ASSERT_TRUE(waitUntil([&] { return state().hasError(); }, 15000));
+        WidgetEnv::settle();
+        service().clearFailures();
+        EXPECT_EQ(s->bodyKind(), "tabs");
+        EXPECT_TRUE(s->failureBar()->isVisibleTo(s));
+        EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(OverviewMap::keptTreeText));
+        EXPECT_TRUE(state().tree()->isSameNode(shown));
+        // The table still lists the two divisions of the map shown before.
+        auto *table = static_cast<OverviewTab *>(s->areaTab())->table();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(static_cast<PoliticalOverviewTable *>(table)->rowWidgets().size(), 1 + 2);
+        HiveDatabase::box().flush();
+        EXPECT_EQ(hive_bytes::readFile(HiveDatabase::box().path()), stored);
+        EXPECT_EQ(shownAlerts(), 1);
+        dismissAlerts();
+    }
+
+    auto *link = s->failureBar()->findChild<QWidget *>(QStringLiteral("overviewRetryLink"));
+    ASSERT_NE(link, nullptr);
+    InkOverlay *retry = Hyperlink::overlayOf(link);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !state().isLoading() && s->bodyKind() == "tabs"; }, 15000));
+    WidgetEnv::settle();
+    EXPECT_FALSE(state().hasError());
+    EXPECT_FALSE(s->failureBar()->isVisibleTo(s));
+    EXPECT_EQ(state().tree()->divisions()->size(), 9);
+    EXPECT_NE(HiveDatabase::get(ProviderOverviewMap::treeKey), small);
+    EXPECT_EQ(shownAlerts(), 0);
+}
+
 TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
 {
     OverviewMap *s = open();
@@ -241,7 +353,7 @@ TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
 
 TEST_F(OverviewMapScreenTest, ZoomButtonsMoveTheMapOfTheTabShown)
 {
-    OverviewMap *s = open();
+    open();
     AfterFrame::flush();
     ASSERT_TRUE(loaded());
     WidgetEnv::settle();
