@@ -1,6 +1,7 @@
 #include "provider/after_frame.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
+#include "support/overview_load.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ protected:
     {
         HiveDatabase::set(ProviderOverviewMap::treeKey, tree);
         provider.setOnlineSource([] { return false; });
-        provider.loadInitialData(nullptr);
+        ASSERT_TRUE(loadToEnd(provider));
         ASSERT_FALSE(provider.hasError());
     }
     CountryStatModel row(const QString &name, int occurrence)

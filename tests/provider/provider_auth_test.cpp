@@ -322,10 +322,12 @@ TEST_F(Session, AProfileReplyThatFailsKeepsWhatWasStoredAndShownAndSaysSoOnce)
         {"invalid UTF-8", F::InvalidUtf8, {}},
         {"an empty body", F::EmptyBody, {}},
         {"another shape", F::WrongShape, {}},
-        {"a dropped connection", F::DropConnection, {}},
         {"a list", {}, std::string("[]")},
         {"areas as an object", {}, std::string(R"({"contributors":{"areaCode":"A12"}})")},
         {"agent as a list", {}, std::string(R"({"contributors":[],"agent":[]})")},
+        // Last: a dropped connection makes the app see the service gone, after which a
+        // start-up load opens the kept session without asking the service at all.
+        {"a dropped connection", F::DropConnection, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

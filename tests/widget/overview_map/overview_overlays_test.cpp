@@ -4,6 +4,7 @@
 #include "service/local_function.h"
 #include "service/hive_database.h"
 #include "support/animation_clock.h"
+#include "support/overview_load.h"
 #include "support/test_env.h"
 #include "support/widget_env.h"
 #include "widget/map/map_view.h"
@@ -51,7 +52,7 @@ protected:
         HiveDatabase::initialize();
         HiveDatabase::set(ProviderOverviewMap::treeKey, overlayTree());
         state().setOnlineSource([] { return false; });
-        state().loadInitialData(nullptr);
+        ASSERT_TRUE(loadToEnd(state()));
         ASSERT_FALSE(state().hasError());
     }
     void TearDown() override
