@@ -5,6 +5,7 @@
 #include "platform/credential_store.h"
 #include "platform/map/feature_bounds.h"
 #include "platform/map/map_camera.h"
+#include "platform/map/ring_geometry.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
@@ -81,7 +82,7 @@ bool anyRingHolds(const QList<GeoFeatureModel> &features, const LatLng &point)
 {
     for (const auto &f : features)
         for (const auto &ring : f.polygons())
-            if (ProviderOverviewMap::isPointInPolygon(point, ring))
+            if (isPointInPolygon(point, ring, RingRule::halfOpen))
                 return true;
     return false;
 }
@@ -113,7 +114,7 @@ static void BM_OverviewHoverMissOver544UpazilasWithBoxes(benchmark::State &state
     const FeatureBoxes boxes(upazilas);
     const LatLng sea{20.5, 90.5};
     for (auto _ : state)
-        benchmark::DoNotOptimize(boxes.firstContaining(upazilas, sea, &ProviderOverviewMap::isPointInPolygon));
+        benchmark::DoNotOptimize(boxes.firstContaining(upazilas, sea, RingRule::halfOpen));
 }
 BENCHMARK(BM_OverviewHoverMissOver544UpazilasWithBoxes)->Unit(benchmark::kMicrosecond);
 
@@ -249,7 +250,7 @@ static void BM_OverviewConvert20000Keys(benchmark::State &state)
 {
     const BoxValue node = wideNode(20'000);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ProviderOverviewMap::convertToMap(node));
+        benchmark::DoNotOptimize(OverviewDocument::convertToMap(node));
 }
 BENCHMARK(BM_OverviewConvert20000Keys)->Unit(benchmark::kMillisecond);
 

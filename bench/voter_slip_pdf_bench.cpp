@@ -9,8 +9,8 @@
 #include "config/settings.h"
 #include "merundal/bangla_font_manager.h"
 #include "platform/paths.h"
+#include "provider/voter_slip_pdf_generator_state.h"
 #include "service/local_save.h"
-#include "service/voter_slip_pdf_generator_state.h"
 #include "test_service.h"
 
 #include <QEventLoop>

@@ -1,6 +1,7 @@
 // The whole-country map's pointer work: the hit test that every hover event runs over
 // the 300 seats (a point in the sea walks every ring; a point in the last seat of the
 // list finds it last), and the polygon list that every rebuild of the map makes.
+#include "platform/map/ring_geometry.h"
 #include "provider/provider_whole_country_map.h"
 #include "service/loader/map_data_loader.h"
 
@@ -50,7 +51,7 @@ void WholeCountryHitTestPlainRule(benchmark::State &state)
         bool any = false;
         for (const GeoFeatureModel &f : map.features)
             for (const auto &ring : f.polygons())
-                any |= ProviderWholeCountryMap::isPointInPolygon(point, ring);
+                any |= isPointInPolygon(point, ring, RingRule::nudgedNorth);
         benchmark::DoNotOptimize(any);
     }
 }

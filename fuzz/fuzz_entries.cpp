@@ -19,6 +19,7 @@
 #include "provider/my_profile_state.h"
 #include "provider/overview_document.h"
 #include "provider/provider_auth.h"
+#include "provider/result_display.h"
 #include "provider/voter_data_status_state.h"
 #include "provider/result_logic.h"
 #include "service/candidate_sheet.h"
@@ -28,7 +29,6 @@
 #include "service/loader/map_tree_loader.h"
 #include "service/local_function.h"
 #include "service/local_save.h"
-#include "service/result_display.h"
 
 #include <QByteArray>
 #include <QDir>

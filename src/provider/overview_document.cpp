@@ -3,11 +3,18 @@
 #include "api/api_error.h"
 #include "api/encrypted_data.h"
 #include "platform/json_depth.h"
-#include "provider/provider_overview_map.h"
 #include "service/loader/map_tree_loader.h"
+#include "service/print.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent>
 #include <algorithm>
 #include <exception>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +52,54 @@ void tallyStored(const BoxValue &value, std::size_t &maps, std::size_t &mostEntr
         for (const auto &item : value.items())
             tallyStored(item, maps, mostEntries);
     }
+}
+
+BoxValue convertAt(const BoxValue &value, int depth)
+{
+    if (!value.isMap())
+        return BoxValue::textMap({});
+    if (depth > MapTreeModel::maxDepth)
+        throw std::runtime_error("the overview tree is nested deeper than " + std::to_string(MapTreeModel::maxDepth)
+                                 + " levels");
+    BoxValue::Map out;
+    out.reserve(value.entries().size());
+    // The keys already placed. A node has a handful, searched in place; a hostile map may
+    // hold many thousands, which an index finds in constant time.
+    const bool indexed = value.entries().size() > 16;
+    std::unordered_map<std::string, std::size_t> index;
+    if (indexed)
+        index.reserve(value.entries().size());
+    auto placeOf = [&](const std::string &key) -> std::optional<std::size_t> {
+        if (indexed) {
+            const auto [it, isNew] = index.try_emplace(key, out.size());
+            return isNew ? std::nullopt : std::optional(it->second);
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (out[i].key.text() == key)
+                return i;
+        return std::nullopt;
+    };
+    for (const auto &entry : value.entries()) {
+        BoxValue converted;
+        if (entry.value.isMap()) {
+            converted = convertAt(entry.value, depth + 1);
+        } else if (entry.value.kind() == BoxValue::Kind::list) {
+            BoxValue::List items;
+            items.reserve(entry.value.items().size());
+            for (const auto &item : entry.value.items())
+                items.push_back(item.isMap() ? convertAt(item, depth + 1) : item);
+            converted = BoxValue::list(std::move(items));
+        } else {
+            converted = entry.value;
+        }
+        std::string key = BoxValue::keyText(entry.key);
+        // Two keys with one text form: the later value in the earlier place.
+        if (const auto place = placeOf(key))
+            out[*place].value = std::move(converted);
+        else
+            out.push_back({BoxValue(std::move(key)), std::move(converted)});
+    }
+    return BoxValue::textMap(std::move(out));
 }
 
 OverviewDocument readTree(const nlohmann::json &json)
@@ -97,11 +152,43 @@ OverviewDocument OverviewDocument::fromStored(const BoxValue &value)
     checkCounts(maps, mostEntries);
     nlohmann::json json;
     try {
-        json = ProviderOverviewMap::convertToMap(value).toJson();
+        json = convertToMap(value).toJson();
     } catch (const std::exception &e) {
         refuse(unreadableTreeText, QString::fromUtf8(e.what()));
     }
     return readTree(json);
+}
+
+BoxValue OverviewDocument::convertToMap(const BoxValue &value)
+{
+    return convertAt(value, 1);
+}
+
+void OverviewDocument::readStoredOffThread(BoxValue stored, QObject *receiver, StoredRead done)
+{
+    QPointer<QObject> target(receiver);
+    QObject *ui = QCoreApplication::instance();
+    auto work = [target, ui, stored = std::move(stored), done = std::move(done)]() mutable {
+        std::optional<OverviewDocument> document;
+        QString error;
+        try {
+            document = fromStored(stored);
+        } catch (const ApiError &e) {
+            error = e.text();
+            Print::throttled(QStringLiteral("The stored overview tree is unreadable: ") + e.detail());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        stored = BoxValue();
+        QMetaObject::invokeMethod(
+            ui,
+            [target, document = std::move(document), error, done = std::move(done)]() mutable {
+                if (target)
+                    done(std::move(document), error);
+            },
+            Qt::QueuedConnection);
+    };
+    (void)QtConcurrent::run(std::move(work));
 }
 
 bool OverviewDocument::isUsable(const MapTreeModel &tree)

@@ -14,8 +14,12 @@
 #include <QList>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
+
+class QObject;
 
 struct OverviewDocument {
     // The service's tree: 8 divisions, 64 districts, 300 seats, some 500 upazilas and
@@ -41,6 +45,18 @@ struct OverviewDocument {
     // empty tree, as nothing stored does). Throws ApiError beyond the bounds or for a node
     // the reader refuses; an empty tree is accepted here. `stored` stays empty.
     static OverviewDocument fromStored(const BoxValue &value);
+
+    // Reads `stored` (fromStored) on a worker thread and hands the document, or the text
+    // telling why there is none, to `done` on the UI thread, unless `receiver` has gone by
+    // then. Throws when no worker could be started.
+    using StoredRead = std::function<void(std::optional<OverviewDocument> document, const QString &error)>;
+    static void readStoredOffThread(BoxValue stored, QObject *receiver, StoredRead done);
+
+    // Every map of `value` made text-keyed, to any depth (keys in their text form; a repeated
+    // text form keeps the first place and the later value); lists that are map values are
+    // new lists with their maps converted, lists inside lists are shared; anything that is
+    // not a map gives an empty map. Throws std::runtime_error beyond MapTreeModel::maxDepth.
+    static BoxValue convertToMap(const BoxValue &value);
 
     // A tree that has something to show: at least one division.
     static bool isUsable(const MapTreeModel &tree);

@@ -13,6 +13,11 @@
 // hasError set and the earlier tree still there to be shown. Loads may overlap (a second
 // visit or the refresh link during a download); each run is numbered and only the newest
 // one writes data, flags, progress and message.
+//
+// The state keeps what the screen has chosen and loaded; the geometry lives in the map kit
+// (ring_geometry.h, feature_bounds.h), the table rows and their orders in
+// overview_statistics.h, the tree lookups in overview_nodes.h, the colours in
+// overview_colours.h; the load runs are in provider_overview_map_load.cpp.
 #include "constant/enums.h"
 #include "model/box_value.h"
 #include "model/geo_feature_model.h"
@@ -22,12 +27,13 @@
 #include "platform/map/lat_lng_bounds.h"
 #include "platform/map/map_controller.h"
 #include "platform/map/map_polygon.h"
+#include "platform/map/ring_geometry.h"
+#include "provider/overview_nodes.h"
+#include "provider/overview_statistics.h"
 #include "provider/provider_base.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -111,10 +117,7 @@ public:
     // Any event of either map view: the first one sets mapReady and notifies.
     void handleMapEvent();
 
-    // Every map of `value` made text-keyed, to any depth (keys in their text form; a repeated
-    // text form keeps the first place and the later value); lists that are map values are
-    // new lists with their maps converted, lists inside lists are shared; anything that is
-    // not a map gives an empty map. Throws std::runtime_error beyond MapTreeModel::maxDepth.
+    // The stored tree's maps made text-keyed: OverviewDocument::convertToMap.
     static BoxValue convertToMap(const BoxValue &value);
 
     // ---- start-up
@@ -136,8 +139,11 @@ public:
     void handleAreaCellTap(QObject *context, const CountryStatModel &row);
     void handleMapTap(const LatLng &point, QObject *context);
     void handleMapHover(const LatLng &point);
-    // Even-odd test of one ring, ray towards growing longitude; see the .cpp.
-    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring);
+    // Even-odd test of one ring, ray towards growing longitude, by the half-open rule.
+    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
+    {
+        return ::isPointInPolygon(point, ring, RingRule::halfOpen);
+    }
     // The upper-cased initial of the leading party of the area's node at the current level.
     std::optional<QString> getDominantParty(const QString &areaName) const;
     QColor getPolygonColor(const GeoFeatureModel &feature) const;
@@ -163,7 +169,10 @@ public:
     void zoomBy(double step);
     // The mean of the first ring's stored points (a closing point counts again); none for a
     // feature without a point.
-    static std::optional<LatLng> calculateCentroid(const GeoFeatureModel &feature);
+    static std::optional<LatLng> calculateCentroid(const GeoFeatureModel &feature)
+    {
+        return ::calculateCentroid(feature);
+    }
     // The normalised name; beyond 15 UTF-16 units and more than two words, its first two.
     static QString getShortLabel(const QString &name);
 
@@ -181,19 +190,30 @@ public:
     // ---- statistics
     QList<CountryStatModel> statsForCurrentLevel() const;
     QList<CountryStatModel> statsForConstituencies() const;
-    static QList<CountryStatModel> convertTreeNodesToStats(const QList<MapTreeModel> &nodes);
-    // The share of the row's first entry named exactly `initial`; 0 when none.
-    static double getPartyPercentage(const CountryStatModel &row, const QString &initial);
-    // The union rows of an upazila node, always in name order (no unions: none).
-    static QList<CountryStatModel> unionStats(const MapTreeModel &upazila);
+    // The rows themselves and their orders: see overview_statistics.h.
+    static QList<CountryStatModel> convertTreeNodesToStats(const QList<MapTreeModel> &nodes)
+    {
+        return overview_statistics::convertTreeNodesToStats(nodes);
+    }
+    static double getPartyPercentage(const CountryStatModel &row, const QString &initial)
+    {
+        return overview_statistics::getPartyPercentage(row, initial);
+    }
+    static QList<CountryStatModel> unionStats(const MapTreeModel &upazila)
+    {
+        return overview_statistics::unionStats(upazila);
+    }
     // The pill over the area map: "Bangladesh", the division, "division • district" or
     // "district • upazila".
     QString selectionText() const;
     // A new column sorts descending; the same column again reverses.
     void toggleSort(const QString &initial);
     // The orders of the tables: by name (UTF-16 code units) and by the sort party.
-    static void sortByName(QList<CountryStatModel> &rows);
-    void sortByParty(QList<CountryStatModel> &rows) const;
+    static void sortByName(QList<CountryStatModel> &rows) { overview_statistics::sortByName(rows); }
+    void sortByParty(QList<CountryStatModel> &rows) const
+    {
+        overview_statistics::sortByParty(rows, m_sortColumn.value_or(QString()), m_sortAscending);
+    }
 
     // Tests and tools: whether start-up found the device online (default: ProviderSplash).
     void setOnlineSource(std::function<bool()> online) { m_online = std::move(online); }
@@ -220,29 +240,15 @@ private:
     bool m_cameraEventsConnected = false;
     QString m_lastFitKey; // the level and selection the area camera was last fitted to
 
-    // The seat nodes by lower-cased name and by lower-cased normalised name (the first node of
-    // each), made at the first lookup after a load: every seat polygon looks its node up at
-    // every rebuild of the seat map.
-    struct SeatIndex {
-        QHash<QString, qsizetype> byName;
-        QHash<QString, qsizetype> byNormalisedName;
-    };
-    mutable std::optional<SeatIndex> m_seatIndex;
+    // Made again at the first lookup after a load.
+    mutable overview_nodes::SeatIndex m_seatIndex;
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
 
-    // The features a tap or a hover tests, with their ring boxes: a ring is tested only when
-    // its box may hold the point. Made again only when the list holds other rings (a new
-    // level, selection or load); the copy keeps the compared rings alive.
-    struct HitIndex {
-        QList<GeoFeatureModel> features;
-        FeatureBoxes boxes;
-    };
-    const GeoFeatureModel *firstHit(HitIndex &index, const QList<GeoFeatureModel> &features,
-                                    const LatLng &point) const;
-    mutable HitIndex m_levelHits;
-    mutable HitIndex m_seatHits;
+    // The areas a tap or a hover tests on each map.
+    FeatureHitTest m_levelHits{RingRule::halfOpen};
+    FeatureHitTest m_seatHits{RingRule::halfOpen};
 
     bool m_isHovering = false;
     std::optional<MapTreeModel> m_tree;

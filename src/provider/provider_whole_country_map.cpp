@@ -36,9 +36,7 @@ void ProviderWholeCountryMap::loadConstituencyGeometry()
     isLoadingGeometry = true;
     notifyListeners();
     try {
-        QList<GeoFeatureModel> loaded = m_loader();
-        m_boxes = FeatureBoxes(loaded);
-        features = std::move(loaded);
+        features = m_loader();
     } catch (const std::exception &e) {
         Print::throttled(QStringLiteral("Error loading constituency geometry: ") + QString::fromUtf8(e.what()));
     } catch (...) {
@@ -112,55 +110,10 @@ QList<MapPolygon> ProviderWholeCountryMap::getPolygons() const
     return polygons;
 }
 
-bool ProviderWholeCountryMap::isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
-{
-    const double phi = point.latitude;
-    const double lambda = point.longitude;
-    const double phiUp = phi + 0.00001;
-    const qsizetype n = ring.size();
-    bool inside = false;
-    for (qsizetype i = 0; i < n; ++i) {
-        LatLng a = ring[i];
-        LatLng b = ring[(i + 1) % n];
-        if (a.latitude > b.latitude)
-            std::swap(a, b);
-        const double t = (phi == a.latitude || phi == b.latitude) ? phiUp : phi;
-        if (t < a.latitude || t > b.latitude)
-            continue;
-        if (lambda >= a.longitude && lambda >= b.longitude)
-            continue;
-        if (lambda < a.longitude && lambda < b.longitude) {
-            inside = !inside;
-            continue;
-        }
-        const double x = a.longitude + (t - a.latitude) * ((b.longitude - a.longitude) / (b.latitude - a.latitude));
-        if (lambda < x)
-            inside = !inside;
-    }
-    return inside;
-}
-
 const GeoFeatureModel *ProviderWholeCountryMap::findConstituencyAtPoint(const LatLng &point) const
 {
-    // A ring can hold the point only when the point's latitude lies within the ring's
-    // (edges included) and its longitude lies west of the ring's eastern edge: outside
-    // that, no edge can count. West of the ring it may still count, so that stays in.
-    const auto &boxes = m_boxes.boxes();
-    for (qsizetype f = 0; f < features.size(); ++f) {
-        const auto &rings = features[f].polygons();
-        const QList<RingBox> *ringBoxes = f < boxes.size() ? &boxes[f] : nullptr;
-        for (qsizetype r = 0; r < rings.size(); ++r) {
-            if (ringBoxes && r < ringBoxes->size()) {
-                const RingBox &box = (*ringBoxes)[r];
-                if (!box.unbounded
-                    && !(point.latitude >= box.south && point.latitude <= box.north && point.longitude < box.east))
-                    continue;
-            }
-            if (isPointInPolygon(point, rings[r]))
-                return &features[f];
-        }
-    }
-    return nullptr;
+    const int hit = m_hits.indexAt(features, point);
+    return hit < 0 ? nullptr : &features[hit];
 }
 
 void ProviderWholeCountryMap::handleMapTap(const LatLng &point, QObject *context)

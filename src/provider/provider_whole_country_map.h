@@ -12,6 +12,7 @@
 #include "platform/map/feature_bounds.h"
 #include "platform/map/map_controller.h"
 #include "platform/map/map_polygon.h"
+#include "platform/map/ring_geometry.h"
 #include "provider/provider_base.h"
 
 #include <QColor>
@@ -57,7 +58,10 @@ public:
     // The ring test of this map: edges i → i+1 (last to first), the point moved 0.00001°
     // north against every edge with an endpoint at exactly its latitude, crossings counted
     // strictly east; inside when odd.
-    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring);
+    static bool isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
+    {
+        return ::isPointInPolygon(point, ring, RingRule::nudgedNorth);
+    }
 
     // ---- pointer and camera
     // Selects the seat under the point, frames it, expands it in ProviderResult and starts
@@ -77,5 +81,5 @@ public:
 
 private:
     BoundaryLoader m_loader;
-    FeatureBoxes m_boxes; // ring boxes of `features`, made with each load
+    mutable FeatureHitTest m_hits{RingRule::nudgedNorth};
 };

@@ -1,11 +1,11 @@
 #include "widget/center_list_tile.h"
 
 #include "database/center_data_saved.h"
+#include "provider/voter_list_parent_state.h"
 #include "service/global_function.h"
 #include "theme/padding.h"
 #include "widget/list_tiles.h"
 #include "widget/material.h"
-#include "service/voter_list_parent_state.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -11,6 +11,7 @@
 #include "service/feedback.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
+#include "service/print.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
@@ -168,23 +169,30 @@ TEST_F(ProviderMoreOptionTest, AcceptedContributorPinOpensTheFormWithTheWholeTex
 {
     env.startService();
     signInAs("contributor");
+    // Every line the program logs while the check runs, on every channel.
     QStringList logged;
+    Print::setSink([&](Print::Channel, const QString &line) { logged.append(line); });
     ApiLog::setSink([&](const QString &line) { logged.append(line); });
     enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ApiLog::setSink({});
+    Print::setSink({});
 
+    const std::string token = sample::userByName("contributor")->token;
     const auto sent = pinRequests("contributor");
     ASSERT_EQ(sent.size(), 1u);
     const auto body = nlohmann::json::parse(sent[0].body);
     EXPECT_EQ(body, (nlohmann::json{{"userId", 2045}, {"pin", "7390"}}));
-    EXPECT_FALSE(body.contains("token"));
-    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + sample::userByName("contributor")->token);
+    // The token travels in the Authorization header only: never in the body, the
+    // address or its query as the service received them.
+    EXPECT_EQ(sent[0].header("Authorization"), "Bearer " + token);
     EXPECT_EQ(sent[0].header("Content-Type"), "application/json");
+    for (const std::string *part : {&sent[0].body, &sent[0].target, &sent[0].query})
+        EXPECT_EQ(part->find(token), std::string::npos) << *part;
     EXPECT_EQ(forms, QStringList{QStringLiteral("contributor:7390156")});
     EXPECT_EQ(screens.stack()->top()->objectName(), QStringLiteral("form"));
     EXPECT_TRUE(feedback.alerts.empty());
     for (const QString &line : logged)
-        EXPECT_FALSE(line.contains(QString::fromStdString(sample::userByName("contributor")->token)));
+        EXPECT_FALSE(line.contains(QString::fromStdString(token))) << line.toStdString();
 }
 
 TEST_F(ProviderMoreOptionTest, AcceptedAgentPinOpensTheAgentForm)

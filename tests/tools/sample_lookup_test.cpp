@@ -1,7 +1,7 @@
 #include "model/lookup.h"
+#include "provider/voter_list_parent_state.h"
 #include "sample_lookup.h"
 #include "service/hive_database.h"
-#include "service/voter_list_parent_state.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "sample_voter_details.h"
+#include "provider/voter_details_state.h"
 #include "test_service.h"
-#include "service/voter_details_state.h"
 
 #include <gtest/gtest.h>
 #include <functional>

@@ -58,3 +58,28 @@ FeatureBoxes::FeatureBoxes(const QList<GeoFeatureModel> &features)
         m_boxes.append(std::move(rings));
     }
 }
+
+namespace {
+
+bool sameRings(const QList<GeoFeatureModel> &a, const QList<GeoFeatureModel> &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto &x = a[i].polygons(), &y = b[i].polygons();
+        if (x.size() != y.size() || x.constData() != y.constData())
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int FeatureHitTest::indexAt(const QList<GeoFeatureModel> &features, const LatLng &point)
+{
+    if (!sameRings(m_features, features)) {
+        m_features = features;
+        m_boxes = FeatureBoxes(features);
+    }
+    return m_boxes.firstContaining(m_features, point, m_rule);
+}

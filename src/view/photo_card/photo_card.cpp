@@ -1,7 +1,7 @@
 #include "view/photo_card/photo_card.h"
 
 #include "provider/after_frame.h"
-#include "service/photo_card_state.h"
+#include "provider/photo_card_state.h"
 #include "service/print.h"
 #include "theme/border_radius.h"
 #include "view/photo_card/photo_card_flip_view.h"

@@ -1,6 +1,6 @@
 #include "view/photo_card/photo_card_flip_view.h"
 
-#include "service/photo_card_state.h"
+#include "provider/photo_card_state.h"
 
 #include <QPainter>
 #include <cmath>

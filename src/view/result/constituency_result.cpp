@@ -4,7 +4,7 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
-#include "service/result_display.h"
+#include "provider/result_display.h"
 #include "service/tab_controller.h"
 #include "service/text_controller.h"
 #include "view/result/page_body.h"

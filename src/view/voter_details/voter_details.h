@@ -7,7 +7,7 @@
 // screen lays it out: on a window of 540 logical pixels or more the personal section
 // (400 wide) beside the additional one, each scrolling by itself; narrower, one list.
 #include "model/voter_model.h"
-#include "service/voter_details_state.h"
+#include "provider/voter_details_state.h"
 #include "widget/theme_text_field.h"
 
 #include <QWidget>

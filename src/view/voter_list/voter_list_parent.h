@@ -8,7 +8,7 @@
 // forwards taps and redraws on its signals. The app bar's refresh action stands in for
 // pull-to-refresh, which has no Qt counterpart: it forces a reload of the tree.
 #include "provider/provider_base.h"
-#include "service/voter_list_parent_state.h"
+#include "provider/voter_list_parent_state.h"
 
 #include <QPointer>
 #include <QWidget>

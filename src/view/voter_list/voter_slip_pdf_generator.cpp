@@ -2,8 +2,8 @@
 
 #include "platform/paths.h"
 #include "provider/after_frame.h"
+#include "provider/voter_slip_pdf_generator_state.h"
 #include "service/print.h"
-#include "service/voter_slip_pdf_generator_state.h"
 #include "theme/border_radius.h"
 #include "theme/shadow.h"
 #include "widget/action_button.h"

@@ -1,7 +1,7 @@
 #include "widget/result/result_block.h"
 
+#include "provider/result_display.h"
 #include "service/local_function.h"
-#include "service/result_display.h"
 #include "theme/border_radius.h"
 #include "widget/material.h"
 #include "widget/result/party_logo.h"

@@ -1,8 +1,8 @@
 #include "widget/result/result_details_sheet.h"
 
 #include "platform/assets.h"
+#include "provider/result_display.h"
 #include "service/political_party.h"
-#include "service/result_display.h"
 #include "widget/info_tile.h"
 #include "widget/material.h"
 #include "widget/modal_bottom_sheet.h"

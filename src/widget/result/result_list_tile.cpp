@@ -1,6 +1,6 @@
 #include "widget/result/result_list_tile.h"
 
-#include "service/result_display.h"
+#include "provider/result_display.h"
 #include "theme/border_radius.h"
 #include "theme/shadow.h"
 #include "widget/hyperlink.h"

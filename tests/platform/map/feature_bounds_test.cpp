@@ -94,3 +94,28 @@ TEST(FeatureBoxes, EdgesCountAndARingWithNotANumberIsAlwaysTested)
     EXPECT_TRUE(odd.unbounded);
     EXPECT_TRUE(odd.mayContain({50, 50}));
 }
+
+TEST(FeatureHitTest, AskedAboutOtherRingsItMakesTheirBoxesAgain)
+{
+    FeatureHitTest hits(RingRule::halfOpen);
+    const QList<GeoFeatureModel> first = {box(20, 88, 21, 89), box(22, 90, 23, 91)};
+    const QList<GeoFeatureModel> moved = {box(20, 88, 21, 89), box(24, 92, 25, 93)};
+    EXPECT_EQ(hits.indexAt(first, {22.5, 90.5}), 1);
+    // Same length, other rings: the boxes of the first list would rule the new square out.
+    EXPECT_EQ(hits.indexAt(moved, {24.5, 92.5}), 1);
+    EXPECT_EQ(hits.indexAt(moved, {22.5, 90.5}), -1);
+    EXPECT_EQ(hits.indexAt({}, {24.5, 92.5}), -1);
+    EXPECT_EQ(hits.indexAt(first, {20.5, 88.5}), 0);
+}
+
+TEST(FeatureHitTest, UnderTheNudgedRuleAPointWestOfTheRingIsStillTested)
+{
+    // Under the nudged rule the point west of this ring counts as inside: the edge from
+    // (0, 5) is judged 0.00001° north of the point, the edge from (-1, 10) at its latitude.
+    const GeoFeatureModel sliver = feature({{{0, 5}, {0.000005, 10}, {-1, 10}}});
+    const LatLng west{0, 0};
+    EXPECT_TRUE(isPointInPolygon(west, sliver.polygons().first(), RingRule::nudgedNorth));
+    EXPECT_FALSE(isPointInPolygon(west, sliver.polygons().first(), RingRule::halfOpen));
+    EXPECT_EQ(FeatureHitTest(RingRule::nudgedNorth).indexAt({sliver}, west), 0);
+    EXPECT_EQ(FeatureHitTest(RingRule::halfOpen).indexAt({sliver}, west), -1);
+}

@@ -1,4 +1,4 @@
-#include "service/voter_slip_pdf_generator_state.h"
+#include "provider/voter_slip_pdf_generator_state.h"
 
 #include "api/encrypted_data.h"
 #include "merundal/bangla_font_manager.h"

@@ -1,4 +1,4 @@
-#include "service/photo_card_state.h"
+#include "provider/photo_card_state.h"
 
 #include "candidate_sample.h"
 #include "config/settings.h"

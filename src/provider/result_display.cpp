@@ -1,4 +1,4 @@
-#include "service/result_display.h"
+#include "provider/result_display.h"
 
 #include "service/global_function.h"
 #include "service/local_function.h"

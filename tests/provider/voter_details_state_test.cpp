@@ -1,4 +1,4 @@
-#include "service/voter_details_state.h"
+#include "provider/voter_details_state.h"
 
 #include "data/political_parties.h"
 #include "data/religion.h"

@@ -1,4 +1,4 @@
-#include "service/photo_card_state.h"
+#include "provider/photo_card_state.h"
 
 #include "api/http.h"
 #include "api/image_get.h"

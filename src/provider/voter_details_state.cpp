@@ -1,4 +1,4 @@
-#include "service/voter_details_state.h"
+#include "provider/voter_details_state.h"
 
 #include "api/api_config.h"
 #include "constant/constant.h"

@@ -1,4 +1,4 @@
-#include "service/start_up.h"
+#include "provider/start_up.h"
 
 #include "config/settings.h"
 #include "platform/identity_service.h"

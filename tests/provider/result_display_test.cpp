@@ -1,4 +1,4 @@
-#include "service/result_display.h"
+#include "provider/result_display.h"
 #include "support/result_rows.h"
 
 #include <gtest/gtest.h>

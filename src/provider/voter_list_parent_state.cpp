@@ -1,4 +1,4 @@
-#include "service/voter_list_parent_state.h"
+#include "provider/voter_list_parent_state.h"
 
 #include "model/json_read.h"
 #include "platform/clock.h"

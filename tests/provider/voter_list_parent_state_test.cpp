@@ -1,8 +1,8 @@
 #include "service/feedback.h"
+#include "provider/voter_list_parent_state.h"
 #include "service/hive_database.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
-#include "service/voter_list_parent_state.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
