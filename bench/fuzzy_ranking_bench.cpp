@@ -5,6 +5,10 @@
 // The ranking's minimum run time (1 ms, 10 ms from 1000 items) is left out: the
 // ranking clock is replaced by one whose readings lie a second apart, so every
 // ranking looks slow enough to need no padding. Add up to 10 ms for the app.
+//
+// BM_FuzzyRankFloor is the floor: the same queries over the same voters scored by the
+// independent scorer of rank_floor.h on texts normalised beforehand.
+#include "rank_floor.h"
 #include "tansirel/tansirel.h"
 
 #include <QEventLoop>
@@ -162,6 +166,31 @@ static void BM_FuzzyRankCentre(benchmark::State &state)
     state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
 }
 BENCHMARK(BM_FuzzyRankCentre)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
+    ->Unit(benchmark::kMillisecond);
+
+static void BM_FuzzyRankFloor(benchmark::State &state)
+{
+    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
+    std::vector<std::vector<QString>> fields;
+    for (const BenchVoter &v : voters) {
+        std::vector<QString> texts;
+        for (const auto &selector : kSelectors)
+            texts.push_back(selector(v));
+        fields.push_back(std::move(texts));
+    }
+    const rank_floor::Corpus corpus(fields);
+    const QString &query = kQueries[state.range(0)];
+    size_t found = 0;
+    for (auto _ : state) {
+        const auto results = rank_floor::rank(corpus, query);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["found"] = double(found);
+    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+}
+BENCHMARK(BM_FuzzyRankFloor)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
     ->Unit(benchmark::kMillisecond);
 
