@@ -11,7 +11,10 @@
 //                              a streaming parse, the inserts in one transaction)
 //   BM_CentreImportUiBlock     the longest the UI thread goes without a turn of its event
 //                              loop while a whole import runs and the list shows its first
-//                              page; BM_UiIdleLongestTurn is the same probe with nothing to do
+//                              page: the processor time it spends between two turns (the
+//                              work the import gives it), and the time on the wall (which
+//                              also counts the turns other processes take on a busy machine);
+//                              BM_UiIdleLongestTurn is the same probe with nothing to do
 // Each iteration imports into a fresh centre file.
 #include "api/encrypted_data.h"
 #include "config/settings.h"
@@ -36,6 +39,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <ctime>
 #include <memory>
 #include <string_view>
 
@@ -95,7 +99,7 @@ bool ready(benchmark::State &state)
 }
 
 // Runs one first load of the centre into a database of its own.
-bool importOnce(benchmark::State &state, const VoterListLoader::RecordDownloader &downloader)
+bool importOnce(benchmark::State &state, const VoterListLoader::DocumentDownloader &downloader)
 {
     state.PauseTiming();
     World &w = world();
@@ -105,7 +109,7 @@ bool importOnce(benchmark::State &state, const VoterListLoader::RecordDownloader
     loader.setOnlineCheck([] { return true; });
     loader.setUserIdSource([] { return nlohmann::json(1); });
     if (downloader)
-        loader.setRecordDownloader(downloader);
+        loader.setDocumentDownloader(downloader);
     QEventLoop loop;
     bool ok = false;
     QObject::connect(&loader, &VoterListLoader::loadFinished, &loop, [&](bool result) {
@@ -139,23 +143,12 @@ BENCHMARK(BM_CentreImportWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_CentreImportNoNetwork(benchmark::State &state)
 {
     // The bytes are in: decryption, unpacking and reading as the download does them.
-    const VoterListLoader::RecordDownloader local = [](QObject *, QObject *receiver, const nlohmann::ordered_json &,
-                                                       qint64 centerId, VoterListLoader::RecordsCallback done,
-                                                       ProgressCallback progress) {
-        auto reply = std::make_shared<VoterReply>();
-        decodeOffThread(
-            nullptr, receiver, world().sealed,
-            [reply, centerId](std::string &text) { *reply = VoterReplyReader::read(text, centerId); },
-            [reply, done](std::optional<ApiError> error) {
-                ApiResult<VoterReply> result;
-                if (error)
-                    result.error = std::move(error);
-                else
-                    result.value = std::move(*reply);
-                done(std::move(result));
-            },
-            progress);
-    };
+    const VoterListLoader::DocumentDownloader local =
+        [](QObject *, QObject *receiver, const nlohmann::ordered_json &, DocumentReader read, DecodedCallback done,
+           ProgressCallback progress, AfterRead afterRead) {
+            decodeOffThread(nullptr, receiver, world().sealed, std::move(read), std::move(done), std::move(progress),
+                            std::move(afterRead));
+        };
     if (!ready(state))
         return;
     for (auto _ : state)
@@ -181,6 +174,26 @@ static void BM_CentreFetchOnly(benchmark::State &state)
     }
 }
 BENCHMARK(BM_CentreFetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The reading alone: the reply's 5,000 elements, from the JSON text into rows of UTF-8 values.
+static void BM_CentreReadRows(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    const std::string text = unzipJson(nullptr, decryptAesGcm(nullptr, world().sealed));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string copy = text;
+        copy.reserve(copy.size() + 64);
+        state.ResumeTiming();
+        VoterRows rows = VoterReplyReader::readRows(copy, kCentre);
+        benchmark::DoNotOptimize(rows.size());
+        state.PauseTiming();
+        rows = VoterRows();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_CentreReadRows)->Unit(benchmark::kMillisecond);
 
 // The conversion step alone: 5,000 reply elements into records of the centre.
 static void BM_CentreConvertRecords(benchmark::State &state)
@@ -355,8 +368,15 @@ qint64 floorRowCount(sqlite3 *db)
 
 // ---- the probe of the UI thread ---------------------------------------------------------
 
-// The longest time between two turns of this thread's event loop while it lives: a
-// zero-interval timer fires once per turn.
+qint64 threadCpuNanos()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// The longest time between two turns of this thread's event loop while it lives, on the
+// wall and in this thread's processor time: a zero-interval timer fires once per turn.
 class TurnProbe
 {
 public:
@@ -365,19 +385,26 @@ public:
         m_timer.setInterval(0);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
+            const qint64 cpu = threadCpuNanos();
             m_longest = std::max(m_longest, now - m_last);
+            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
             m_last = now;
+            m_lastCpu = cpu;
         });
+        m_lastCpu = threadCpuNanos();
         m_clock.start();
         m_timer.start();
     }
     double longestMs() const { return double(m_longest) / 1e6; }
+    double longestCpuMs() const { return double(m_longestCpu) / 1e6; }
 
 private:
     QElapsedTimer m_clock;
     QTimer m_timer;
     qint64 m_last = 0;
     qint64 m_longest = 0;
+    qint64 m_lastCpu = 0;
+    qint64 m_longestCpu = 0;
 };
 
 } // namespace
@@ -409,6 +436,7 @@ static void BM_CentreImportUiBlock(benchmark::State &state)
         return;
     World &w = world();
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         CenterDatabaseFactory factory;
         auto db = factory.openDatabaseForCenter(QStringLiteral("probe_") + QString::number(++w.run));
@@ -428,12 +456,14 @@ static void BM_CentreImportUiBlock(benchmark::State &state)
         loader.loadVoterDataOfCenter();
         loop.exec();
         longest = std::max(longest, probe.longestMs());
+        longestCpu = std::max(longestCpu, probe.longestCpuMs());
         if (search.filteredCount() != 5000)
             state.SkipWithError("the list did not show the roll");
         LocalSave::remove(VoterListLoader::downloadedTimeKey(kCentre));
         factory.closeAll();
     }
-    state.counters["longest_ui_block_ms"] = longest;
+    state.counters["longest_ui_turn_cpu_ms"] = longestCpu;
+    state.counters["longest_ui_turn_wall_ms"] = longest;
 }
 BENCHMARK(BM_CentreImportUiBlock)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -442,13 +472,16 @@ BENCHMARK(BM_CentreImportUiBlock)->Unit(benchmark::kMillisecond)->UseRealTime()-
 static void BM_UiIdleLongestTurn(benchmark::State &state)
 {
     double longest = 0;
+    double longestCpu = 0;
     for (auto _ : state) {
         QEventLoop loop;
         QTimer::singleShot(150, &loop, &QEventLoop::quit);
         TurnProbe probe;
         loop.exec();
         longest = std::max(longest, probe.longestMs());
+        longestCpu = std::max(longestCpu, probe.longestCpuMs());
     }
-    state.counters["longest_ui_block_ms"] = longest;
+    state.counters["longest_ui_turn_cpu_ms"] = longestCpu;
+    state.counters["longest_ui_turn_wall_ms"] = longest;
 }
 BENCHMARK(BM_UiIdleLongestTurn)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
