@@ -146,9 +146,41 @@ struct NoPadding {
 
 } // namespace
 
-// Candidates, scoring, sorting and the cap of 500 on the calling thread: the
-// work of one ranked search, without the worker-thread hop.
+// Scoring, sorting and the cap of 500 on the calling thread over the centre's texts
+// prepared once (as the voter list keeps them for every search of a roll): the work of
+// one ranked search, without the worker-thread hop.
 static void BM_FuzzyRankCentre(benchmark::State &state)
+{
+    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
+    const QString &query = kQueries[state.range(0)];
+    const auto prepared = PreparedCandidates<BenchVoter>::prepare(voters, kSelectors);
+    NoPadding noPadding;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const auto results = AdaptiveRankingStrategy<BenchVoter>().rankPrepared(*prepared, query.trimmed(),
+                                                                                FuzzySearchConfig::maxResults);
+        found = results.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+}
+BENCHMARK(BM_FuzzyRankCentre)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
+    ->Unit(benchmark::kMillisecond);
+
+// Preparing the centre's texts: once per roll.
+static void BM_FuzzyPrepareCentre(benchmark::State &state)
+{
+    const QList<BenchVoter> &voters = cachedCentre(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PreparedCandidates<BenchVoter>::prepare(voters, kSelectors));
+}
+BENCHMARK(BM_FuzzyPrepareCentre)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// The same ranking from the items and selectors, the candidates made for the query (the
+// library's path for a caller without prepared texts).
+static void BM_FuzzyRankCentreFromItems(benchmark::State &state)
 {
     const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
     const QString &query = kQueries[state.range(0)];
@@ -165,7 +197,7 @@ static void BM_FuzzyRankCentre(benchmark::State &state)
     state.counters["found"] = double(found);
     state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
 }
-BENCHMARK(BM_FuzzyRankCentre)
+BENCHMARK(BM_FuzzyRankCentreFromItems)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
     ->Unit(benchmark::kMillisecond);
 

@@ -115,10 +115,13 @@ TEST(PreparedCandidates, TextsAreKeptAsGivenAndNormalised)
 {
     const auto list = PreparedCandidates<Person>::prepare({{1, QStringLiteral("  RAHIM Ä "), QStringLiteral("x")}},
                                                           kSelectors);
-    EXPECT_EQ(list->texts(0).fieldTexts, (QStringList{QStringLiteral("  RAHIM Ä "), QStringLiteral("x")}));
-    EXPECT_EQ(list->texts(0).searchableText, QStringLiteral("  RAHIM Ä  x"));
-    EXPECT_EQ(list->normalized(0).fieldTexts, (QStringList{QStringLiteral("rahim ä"), QStringLiteral("x")}));
-    EXPECT_EQ(list->normalized(0).searchableText, QStringLiteral("rahim ä  x"));
+    ASSERT_EQ(list->textCount(), 3);
+    const QString given[] = {QStringLiteral("  RAHIM Ä  x"), QStringLiteral("  RAHIM Ä "), QStringLiteral("x")};
+    const QString normalized[] = {QStringLiteral("rahim ä  x"), QStringLiteral("rahim ä"), QStringLiteral("x")};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(list->original(0, k), given[k]) << k;
+        EXPECT_EQ(list->normalized(0, k), normalized[k]) << k;
+    }
 }
 
 TEST(PreparedCandidates, RefusalsAndEmptyAnswersAsForTheItems)
