@@ -6,6 +6,8 @@
 //                            one file after another, without the download-all pause and
 //                            without writing to disk
 //   BM_SlipsRenderOnly       the drawing alone, the pictures already in memory
+//   BM_SlipsFetchOnly        the pictures of the 28 files alone, fetched as the screen fetches
+//                            them (8 at once), one file after another
 //   BM_SlipsBareWriter       the floor: the same 28 files drawn by a bare PDF writer (QPdfWriter
 //                            and QPainter alone) from the voters' own pictures already in memory,
 //                            each decoded as its slip is drawn; /1 decodes a file's pictures on
@@ -15,6 +17,7 @@
 #include "merundal/bangla_font_manager.h"
 #include "platform/paths.h"
 #include "service/local_save.h"
+#include "service/slip_image_fetcher.h"
 #include "service/voter_slip_pdf_generator_state.h"
 #include "test_service.h"
 
@@ -181,6 +184,31 @@ void BM_SlipsRenderOnly(benchmark::State &state)
     }
 }
 BENCHMARK(BM_SlipsRenderOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+void BM_SlipsFetchOnly(benchmark::State &state)
+{
+    SlipWorld &w = world();
+    for (auto _ : state) {
+        for (const auto &chunk : w.state->pdfChunks()) {
+            std::vector<std::optional<QString>> paths;
+            for (const SlipRecord &slip : chunk)
+                paths.push_back(slip.image);
+            SlipImageFetcher fetcher;
+            QEventLoop loop;
+            bool ok = false;
+            fetcher.fetchAll(paths, [&](SlipImagesResult result) {
+                ok = result.ok();
+                loop.quit();
+            });
+            loop.exec();
+            if (!ok) {
+                state.SkipWithError("a picture failed");
+                return;
+            }
+        }
+    }
+}
+BENCHMARK(BM_SlipsFetchOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_SlipsBareWriter(benchmark::State &state)
 {

@@ -95,8 +95,9 @@ TEST(PreparedCandidates, SameResultsAsSearchingTheItems)
     NoPadding noPadding;
     const QString queries[] = {QStringLiteral("Rahim Uddin"), QStringLiteral("  rahima  "), QStringLiteral("রহিম"),
                                QStringLiteral("KARIM"),       QStringLiteral("àlim össer"),  QStringLiteral("zzzz")};
-    // Below and from the worker-thread size.
-    for (int count : {40, 1200}) {
+    // Below and from the worker-thread size, and long enough to be scored in slices on
+    // several threads (equal scores among them: their order is the list's).
+    for (int count : {40, 1200, 3500}) {
         const QList<Person> items = people(count);
         const auto list = PreparedCandidates<Person>::prepare(items, kSelectors);
         ASSERT_EQ(list->size(), count);
