@@ -168,26 +168,12 @@ const JaroWinklerSimilarity &JaroWinklerSimilarity::shared()
 
 double JaroWinklerSimilarity::calculateSimilarity(QStringView a, QStringView b) const
 {
-    if (a.isEmpty() && b.isEmpty())
-        return 1.0;
-    if (a.isEmpty() || b.isEmpty())
-        return 0.0;
-    if (a == b)
-        return 1.0;
-    const double jaro = jaroSimilarity(a, b);
-    if (jaro < 0.7)
-        return jaro;
-    const int prefix = commonPrefixLength(a, b);
-    return jaro + prefix * prefixScale * (1.0 - jaro);
+    return similarity(patternOf(a), b);
 }
 
 double JaroWinklerSimilarity::jaroSimilarity(QStringView a, QStringView b)
 {
-    if (a.isEmpty() && b.isEmpty())
-        return 1.0;
-    if (a.isEmpty() || b.isEmpty())
-        return 0.0;
-    return a.size() <= QueryPattern::maxUnits ? maskedJaro(patternOf(a), b) : plainJaroSimilarity(a, b);
+    return jaroSimilarity(patternOf(a), b);
 }
 
 double JaroWinklerSimilarity::jaroSimilarity(const QueryPattern &a, QStringView b)
@@ -279,14 +265,7 @@ const LevenshteinSimilarity &LevenshteinSimilarity::shared()
 
 double LevenshteinSimilarity::calculateSimilarity(QStringView a, QStringView b) const
 {
-    if (a.isEmpty() && b.isEmpty())
-        return 1.0;
-    if (a.isEmpty() || b.isEmpty())
-        return 0.0;
-    if (a == b)
-        return 1.0;
-    const qsizetype longer = std::max(a.size(), b.size());
-    return 1.0 - double(levenshteinDistance(a, b)) / double(longer);
+    return similarity(patternOf(a), b);
 }
 
 int LevenshteinSimilarity::levenshteinDistance(QStringView a, QStringView b)
@@ -324,7 +303,11 @@ int LevenshteinSimilarity::levenshteinDistance(const QueryPattern &a, QStringVie
         return int(a.size());
     if (a.masked())
         return maskedLevenshtein(a, b);
-    return levenshteinDistance(a.query(), b);
+    // A query too long for masks: the text can be the pattern (the distance is symmetric),
+    // made here, since `a` may be this thread's kept pattern.
+    if (b.size() <= QueryPattern::maxUnits)
+        return maskedLevenshtein(QueryPattern(b), a.query());
+    return plainLevenshteinDistance(a.query(), b);
 }
 
 int LevenshteinSimilarity::plainLevenshteinDistance(QStringView a, QStringView b)
