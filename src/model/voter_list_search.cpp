@@ -220,6 +220,14 @@ void VoterListSearch::onRollRead(quint64 reading, std::shared_ptr<const VoterRol
         runFilterVoters(waiting->resetPage, waiting->turningPage);
 }
 
+void VoterListSearch::searchingChanged(bool wasSearching)
+{
+    // Still searching while the rows are read; else the read failed and the page stays.
+    m_searching = m_reading != 0;
+    if (m_searching != wasSearching)
+        Q_EMIT changed();
+}
+
 void VoterListSearch::filterVoters(bool resetPage)
 {
     runFilterVoters(resetPage, false);
@@ -233,13 +241,7 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
     m_searching = false;
     const QString query = m_searchField->text().trimmed();
     if (!ensureVoters({false, resetPage, turningPage})) {
-        if (m_reading) {
-            m_searching = true;
-            if (!wasSearching)
-                Q_EMIT changed();
-        } else if (wasSearching) {
-            Q_EMIT changed();
-        }
+        searchingChanged(wasSearching);
         return;
     }
 
@@ -279,13 +281,7 @@ void VoterListSearch::runFilterVotersAdvanced(bool resetPage, bool turningPage)
     for (int i = 0; i < advancedFieldCount; ++i)
         fields[i] = m_advancedFields[i]->text();
     if (!ensureVoters({true, resetPage, turningPage})) {
-        if (m_reading) {
-            m_searching = true;
-            if (!wasSearching)
-                Q_EMIT changed();
-        } else if (wasSearching) {
-            Q_EMIT changed();
-        }
+        searchingChanged(wasSearching);
         return;
     }
     showResult(advancedRows(*m_roll, fields), resetPage, turningPage);

@@ -136,6 +136,9 @@ private:
     // runs when they are in), or, for rows read here, reads them at once.
     bool ensureVoters(const Waiting &waiting);
     void startReading();
+    // A search that waits for the rows (or found no rows to search) tells whether it
+    // searches now, when that changed.
+    void searchingChanged(bool wasSearching);
     void onRollRead(quint64 reading, std::shared_ptr<const VoterRoll> roll, bool failed);
     void runFilterVoters(bool resetPage, bool turningPage);
     void runFilterVotersAdvanced(bool resetPage, bool turningPage);
