@@ -146,24 +146,34 @@ struct NoPadding {
 
 } // namespace
 
+// Ranks each iteration with `rank` (given the voters and the query of the arguments, it
+// gives how many it found), without the ranking's minimum run time.
+template <typename Rank>
+void rankEachTime(benchmark::State &state, Rank rank)
+{
+    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
+    const QString &query = kQueries[state.range(0)];
+    NoPadding noPadding;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = qsizetype(rank(voters, query));
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found);
+    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+}
+
 // Scoring, sorting and the cap of 500 on the calling thread over the centre's texts
 // prepared once (as the voter list keeps them for every search of a roll): the work of
 // one ranked search, without the worker-thread hop.
 static void BM_FuzzyRankCentre(benchmark::State &state)
 {
-    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
-    const QString &query = kQueries[state.range(0)];
-    const auto prepared = PreparedCandidates<BenchVoter>::prepare(voters, kSelectors);
-    NoPadding noPadding;
-    qsizetype found = 0;
-    for (auto _ : state) {
-        const auto results = AdaptiveRankingStrategy<BenchVoter>().rankPrepared(*prepared, query.trimmed(),
-                                                                                FuzzySearchConfig::maxResults);
-        found = results.size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
-    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+    const auto prepared = PreparedCandidates<BenchVoter>::prepare(cachedCentre(int(state.range(1))), kSelectors);
+    rankEachTime(state, [&prepared](const QList<BenchVoter> &, const QString &query) {
+        return AdaptiveRankingStrategy<BenchVoter>()
+            .rankPrepared(*prepared, query.trimmed(), FuzzySearchConfig::maxResults)
+            .size();
+    });
 }
 BENCHMARK(BM_FuzzyRankCentre)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
@@ -182,20 +192,13 @@ BENCHMARK(BM_FuzzyPrepareCentre)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecon
 // library's path for a caller without prepared texts).
 static void BM_FuzzyRankCentreFromItems(benchmark::State &state)
 {
-    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
-    const QString &query = kQueries[state.range(0)];
-    NoPadding noPadding;
-    qsizetype found = 0;
-    for (auto _ : state) {
-        const auto results = SynchronousProcessor<BenchVoter>::shared()
-                                 .processSearch(voters, FuzzySearchConfig::maxResults, query, kSelectors,
-                                                FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold)
-                                 .result();
-        found = results.size();
-        benchmark::DoNotOptimize(found);
-    }
-    state.counters["found"] = double(found);
-    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+    rankEachTime(state, [](const QList<BenchVoter> &voters, const QString &query) {
+        return SynchronousProcessor<BenchVoter>::shared()
+            .processSearch(voters, FuzzySearchConfig::maxResults, query, kSelectors,
+                           FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold)
+            .result()
+            .size();
+    });
 }
 BENCHMARK(BM_FuzzyRankCentreFromItems)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
@@ -203,24 +206,16 @@ BENCHMARK(BM_FuzzyRankCentreFromItems)
 
 static void BM_FuzzyRankFloor(benchmark::State &state)
 {
-    const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
     std::vector<std::vector<QString>> fields;
-    for (const BenchVoter &v : voters) {
+    for (const BenchVoter &v : cachedCentre(int(state.range(1)))) {
         std::vector<QString> texts;
         for (const auto &selector : kSelectors)
             texts.push_back(selector(v));
         fields.push_back(std::move(texts));
     }
     const rank_floor::Corpus corpus(fields);
-    const QString &query = kQueries[state.range(0)];
-    size_t found = 0;
-    for (auto _ : state) {
-        const auto results = rank_floor::rank(corpus, query);
-        found = results.size();
-        benchmark::DoNotOptimize(results.data());
-    }
-    state.counters["found"] = double(found);
-    state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
+    rankEachTime(state,
+                 [&corpus](const QList<BenchVoter> &, const QString &query) { return rank_floor::rank(corpus, query).size(); });
 }
 BENCHMARK(BM_FuzzyRankFloor)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})

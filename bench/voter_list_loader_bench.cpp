@@ -175,8 +175,10 @@ static void BM_CentreFetchOnly(benchmark::State &state)
 }
 BENCHMARK(BM_CentreFetchOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reading alone: the reply's 5,000 elements, from the JSON text into rows of UTF-8 values.
-static void BM_CentreReadRows(benchmark::State &state)
+// Reads the reply's text with `read` each iteration, on a fresh copy; what it gives is
+// dropped outside the timing.
+template <typename Read>
+void readEachTime(benchmark::State &state, Read read)
 {
     if (!ready(state))
         return;
@@ -186,12 +188,18 @@ static void BM_CentreReadRows(benchmark::State &state)
         std::string copy = text;
         copy.reserve(copy.size() + 64);
         state.ResumeTiming();
-        VoterRows rows = VoterReplyReader::readRows(copy, kCentre);
-        benchmark::DoNotOptimize(rows.size());
+        auto result = read(copy);
+        benchmark::DoNotOptimize(&result);
         state.PauseTiming();
-        rows = VoterRows();
+        result = {};
         state.ResumeTiming();
     }
+}
+
+// The reading alone: the reply's 5,000 elements, from the JSON text into rows of UTF-8 values.
+static void BM_CentreReadRows(benchmark::State &state)
+{
+    readEachTime(state, [](std::string &text) { return VoterReplyReader::readRows(text, kCentre); });
 }
 BENCHMARK(BM_CentreReadRows)->Unit(benchmark::kMillisecond);
 
@@ -212,22 +220,10 @@ static void BM_CentreConvertRecords(benchmark::State &state)
 }
 BENCHMARK(BM_CentreConvertRecords)->Unit(benchmark::kMillisecond);
 
-// The reading alone: the reply's 5,000 elements, from the JSON text straight into records.
+// The reading alone: the reply's 5,000 elements, from the JSON text into records.
 static void BM_CentreReadReply(benchmark::State &state)
 {
-    if (!ready(state))
-        return;
-    const std::string text = unzipJson(nullptr, decryptAesGcm(nullptr, world().sealed));
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::string copy = text;
-        state.ResumeTiming();
-        VoterReply reply = VoterReplyReader::read(copy, kCentre);
-        benchmark::DoNotOptimize(reply.records.data());
-        state.PauseTiming();
-        reply = VoterReply();
-        state.ResumeTiming();
-    }
+    readEachTime(state, [](std::string &text) { return VoterReplyReader::read(text, kCentre); });
 }
 BENCHMARK(BM_CentreReadReply)->Unit(benchmark::kMillisecond);
 

@@ -63,17 +63,26 @@ void WholeCountryTableRebuild(benchmark::State &state)
     state.counters["rows"] = double(t.table->seatGrid()->rows().size());
 }
 
-void WholeCountrySearchAndRefresh(benchmark::State &state)
+// One seat search ("ঢাকা") over the 300 seats each iteration, its rows handed to `show`.
+template <typename Show>
+void searchAndShow(benchmark::State &state, Show show)
 {
     const QList<ConstituencyResultModel> seats = sampleSeats();
-    Table t;
-    QImage image(640, 800, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         const auto rows = WholeCountrySearch::filterResults(WholeCountrySearch::normalisedQuery(QStringLiteral(" ঢাকা ")), seats);
-        t.table->setResults(rows);
-        paintVisible(t.table->seatGrid(), image);
+        show(rows);
         benchmark::DoNotOptimize(rows.size());
     }
+}
+
+void WholeCountrySearchAndRefresh(benchmark::State &state)
+{
+    Table t;
+    QImage image(640, 800, QImage::Format_ARGB32_Premultiplied);
+    searchAndShow(state, [&](const QList<ConstituencyResultModel> &rows) {
+        t.table->setResults(rows);
+        paintVisible(t.table->seatGrid(), image);
+    });
 }
 
 // The floor: the same rows as plain items.
@@ -124,15 +133,12 @@ void WholeCountryTableRebuildFloor(benchmark::State &state)
 
 void WholeCountrySearchAndRefreshFloor(benchmark::State &state)
 {
-    const QList<ConstituencyResultModel> seats = sampleSeats();
     PlainTable t;
     QImage image(640, 800, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        const auto rows = WholeCountrySearch::filterResults(WholeCountrySearch::normalisedQuery(QStringLiteral(" ঢাকা ")), seats);
+    searchAndShow(state, [&](const QList<ConstituencyResultModel> &rows) {
         t.setRows(rows);
         paintVisible(&t.table, image);
-        benchmark::DoNotOptimize(rows.size());
-    }
+    });
 }
 
 } // namespace
