@@ -1,22 +1,30 @@
 // The overview map: a whole load through the local service, the ring hit tests a hover
-// makes, and the area map's rebuild and frame at district level with its labels.
+// makes, the area map's rebuild and frame at district level with its labels, and the
+// opening of the area tab with the data in hand until its map is drawn.
 #include "config/settings.h"
 #include "platform/credential_store.h"
+#include "platform/map/feature_bounds.h"
 #include "platform/map/map_camera.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "overview_sample.h"
+#include "provider/overview_document.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
 #include "service/loader/map_data_loader.h"
 #include "service/local_save.h"
 #include "test_service.h"
+#include "view/overview_map/overview_tabs.h"
 #include "widget/map/map_layers.h"
+#include "widget/map/map_view.h"
 #include "widget/overview_map/overview_map_layers.h"
 
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -24,8 +32,9 @@ namespace {
 struct OverviewWorld {
     QTemporaryDir dir;
     TestService service;
-    ProviderOverviewMap provider;
-    OverviewWorld()
+    ProviderOverviewMap own;
+    ProviderOverviewMap &provider;
+    explicit OverviewWorld(ProviderOverviewMap *shared = nullptr) : provider(shared ? *shared : own)
     {
         Paths::setRoot(dir.path());
         CredentialStore::setInstance(CredentialStore::createMemory());
@@ -96,6 +105,17 @@ static void BM_OverviewHoverMissOver544Upazilas(benchmark::State &state)
         benchmark::DoNotOptimize(anyRingHolds(upazilas, sea));
 }
 BENCHMARK(BM_OverviewHoverMissOver544Upazilas)->Unit(benchmark::kMicrosecond);
+
+// The same miss as the hover now makes it: only rings whose box may hold the point.
+static void BM_OverviewHoverMissOver544UpazilasWithBoxes(benchmark::State &state)
+{
+    const auto upazilas = MapDataLoader::loadUpazilas();
+    const FeatureBoxes boxes(upazilas);
+    const LatLng sea{20.5, 90.5};
+    for (auto _ : state)
+        benchmark::DoNotOptimize(boxes.firstContaining(upazilas, sea, &ProviderOverviewMap::isPointInPolygon));
+}
+BENCHMARK(BM_OverviewHoverMissOver544UpazilasWithBoxes)->Unit(benchmark::kMicrosecond);
 
 static void BM_OverviewHoverMissOver64Districts(benchmark::State &state)
 {
@@ -172,3 +192,74 @@ static void BM_OverviewSeatMapRebuildAndFrame(benchmark::State &state)
     }
 }
 BENCHMARK(BM_OverviewSeatMapRebuildAndFrame)->Unit(benchmark::kMillisecond);
+
+// The first opening of the area tab with the overview data in hand: the tab, its table and
+// map made and laid out at 1366×768, until the map's first image of the eight divisions is
+// drawn on screen.
+static void BM_OverviewOpeningToFirstDrawnMap(benchmark::State &state)
+{
+    AppRoot::reset();
+    AppRoot::registerProvider<ProviderOverviewMap>();
+    {
+        OverviewWorld world(&AppRoot::read<ProviderOverviewMap>());
+        world.load();
+        world.provider.handleMapEvent();
+        for (auto _ : state) {
+            // The tab lays itself out by its window's width: it stands in one.
+            QWidget window;
+            auto *column = new QVBoxLayout(&window);
+            column->setContentsMargins(0, 0, 0, 0);
+            auto *tab = new OverviewTab(false);
+            column->addWidget(tab);
+            window.resize(1366, 768);
+            window.show();
+            MapView *view = nullptr;
+            for (int turn = 0; !view || !view->layerCache().hasImage(); ++turn) {
+                if (turn > 100000)
+                    throw std::runtime_error("the area map was never drawn");
+                QCoreApplication::processEvents();
+                view = tab->findChild<MapView *>();
+                if (view)
+                    view->waitForFrame();
+            }
+            benchmark::DoNotOptimize(window.grab());
+            AfterFrame::flush();
+        }
+    }
+    AppRoot::reset();
+}
+BENCHMARK(BM_OverviewOpeningToFirstDrawnMap)->Unit(benchmark::kMillisecond)->UseRealTime();
+namespace {
+
+// One node with `keys` keys besides its divisions, as a hostile reply might send it.
+BoxValue wideNode(int keys)
+{
+    BoxValue::Map entries;
+    entries.push_back({BoxValue("divisions"), BoxValue::list({BoxValue::anyMap({{BoxValue("name"), BoxValue("A")}})})});
+    for (int i = 0; i < keys; ++i)
+        entries.push_back({BoxValue(qint64(i)), BoxValue(qint64(i))});
+    return BoxValue::anyMap(std::move(entries));
+}
+
+} // namespace
+
+// The conversion of a stored tree whose one map holds 20,000 keys (it searched the keys
+// already placed for every new one: 1.7 s).
+static void BM_OverviewConvert20000Keys(benchmark::State &state)
+{
+    const BoxValue node = wideNode(20'000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ProviderOverviewMap::convertToMap(node));
+}
+BENCHMARK(BM_OverviewConvert20000Keys)->Unit(benchmark::kMillisecond);
+
+// The whole reading of the service's sample reply on the download's worker: bounds,
+// parse, tree and seat list.
+static void BM_OverviewReadSampleReply(benchmark::State &state)
+{
+    const std::string text = nlohmann::json(overview_sample::tree(TestService::Options{}.seed)).dump();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(OverviewDocument::fromReply(text));
+    state.SetLabel(std::to_string(text.size() / 1024) + " KB");
+}
+BENCHMARK(BM_OverviewReadSampleReply)->Unit(benchmark::kMillisecond);

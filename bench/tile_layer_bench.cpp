@@ -7,6 +7,7 @@
 #include "tile_sample.h"
 #include "widget/map/tile_layer.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -45,3 +46,37 @@ void TileLayerFromStore(benchmark::State &state)
 } // namespace
 
 BENCHMARK(TileLayerFromStore)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+QByteArray pngOf(const QImage &image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+// A one-bit picture 5600 pixels square in a few kilobytes: decoded and made ready to
+// draw it took 2.4 s and 125 MB; its header alone now refuses it.
+static void BM_TileDecodeRefusesABomb(benchmark::State &state)
+{
+    QImage mono(5600, 5600, QImage::Format_Mono);
+    mono.fill(0);
+    const QByteArray bomb = pngOf(mono);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CachedTileSource::decodeTile(bomb));
+    state.SetLabel(std::to_string(bomb.size()) + " bytes");
+}
+BENCHMARK(BM_TileDecodeRefusesABomb)->Unit(benchmark::kMicrosecond);
+
+static void BM_TileDecodeOneTile(benchmark::State &state)
+{
+    const QByteArray tile = QByteArray::fromStdString(*tile_sample::tilePng(7, 96, 55));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(CachedTileSource::decodeTile(tile));
+}
+BENCHMARK(BM_TileDecodeOneTile)->Unit(benchmark::kMicrosecond);

@@ -10,11 +10,22 @@
 #include "model/result_model.h"
 #include "model/voter_detail_model.h"
 #include "model/voter_model.h"
+#include "model/voter_reply_reader.h"
 #include "platform/json_depth.h"
+#include "platform/map/tile_source.h"
+#include "provider/contributors_state.h"
+#include "provider/emergency_contacts_state.h"
+#include "provider/enroll_form_state.h"
+#include "provider/my_profile_state.h"
+#include "provider/overview_document.h"
+#include "provider/provider_auth.h"
+#include "provider/voter_data_status_state.h"
 #include "provider/result_logic.h"
 #include "service/candidate_sheet.h"
 #include "service/csv_reader.h"
+#include "service/election_service_records.h"
 #include "service/hive_frame.h"
+#include "service/loader/map_tree_loader.h"
 #include "service/local_function.h"
 #include "service/local_save.h"
 #include "service/result_display.h"
@@ -23,12 +34,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QString>
 #include <nlohmann/json.hpp>
 #include <zlib.h>
 
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace fuzz_entries {
@@ -70,12 +83,12 @@ void eachRecord(const nlohmann::json &value, Read read)
     }
 }
 
-// A box frame around the input: the checksum is made here, so that mutations reach the
-// decoder instead of stopping at the checksum.
-void boxFrame(std::string_view body)
+// A box frame around `body`: the checksum is made here, so that mutations reach the
+// decoder instead of stopping at the checksum. None when the frame would be too large.
+std::optional<QByteArray> frameAround(std::string_view body)
 {
     if (body.size() > (1u << 24))
-        return;
+        return std::nullopt;
     const quint32 length = quint32(body.size() + 8);
     QByteArray frame;
     frame.reserve(qsizetype(length));
@@ -86,12 +99,23 @@ void boxFrame(std::string_view body)
     for (int i = 0; i < 4; ++i)
         frame.append(char((crc >> (8 * i)) & 0xFF));
     if (HiveFrame::validLength(frame.constData(), frame.size(), 0) != length)
+        return std::nullopt;
+    return frame;
+}
+
+void boxFrame(std::string_view body)
+{
+    const auto frame = frameAround(body);
+    if (!frame)
         return;
     try {
-        const HiveFrame::Decoded decoded = HiveFrame::decode(frame.constData(), length);
+        const HiveFrame::Decoded decoded = HiveFrame::decode(frame->constData(), quint32(frame->size()));
         // What was read can be written again.
         const QByteArray again = HiveFrame::encode(decoded.key, decoded.deletes ? nullptr : &decoded.value);
         (void)HiveFrame::decode(again.constData(), quint32(again.size()));
+        // The typed reading holds what the text reading holds.
+        if (decoded.typed && decoded.typed->isMap() != decoded.value.is_object())
+            std::abort();
     } catch (const std::exception &) {
     }
 }
@@ -254,6 +278,173 @@ void serviceReply(std::string_view bytes)
     (void)copy.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+// ---------------------------------------------------------------- overview tree
+
+// What a read tree promises: something to show, and its seat list.
+void checkOverview(const OverviewDocument &d, bool fromReply)
+{
+    if (fromReply && !OverviewDocument::isUsable(d.tree))
+        std::abort();
+    if (d.seats.size() != MapTreeLoader::getAllConstituencies(d.tree).size())
+        std::abort();
+}
+
+// The decrypted reply of the overview tree (UTF-8 checked by the unpacking before it).
+void overviewTree(std::string_view bytes)
+{
+    if (firstInvalidUtf8(bytes))
+        return;
+    try {
+        checkOverview(OverviewDocument::fromReply(std::string(bytes)), true);
+    } catch (const ApiError &) {
+    }
+}
+
+// The stored copy: a box frame whose value is read back with its keys as written, then
+// read as the tree an offline start reads.
+void overviewStored(std::string_view body)
+{
+    const auto frame = frameAround(body);
+    if (!frame)
+        return;
+    HiveFrame::Decoded decoded;
+    try {
+        decoded = HiveFrame::decode(frame->constData(), quint32(frame->size()));
+    } catch (const HiveFrame::FormatError &) {
+        return;
+    }
+    BoxValue stored;
+    try {
+        stored = decoded.typed ? *decoded.typed : BoxValue::fromBoxJson(decoded.value);
+    } catch (const std::runtime_error &) {
+        return; // nested beyond what the value model takes: HiveDatabase::getValue throws too
+    }
+    try {
+        checkOverview(OverviewDocument::fromStored(stored), false);
+    } catch (const ApiError &) {
+    }
+}
+
+// ---------------------------------------------------------------- service lists
+
+void contributors(std::string_view bytes)
+{
+    const auto value = outsideJson(bytes);
+    if (!value)
+        return;
+    (void)ContributorsState::distinctSortedAreas(*value).dump();
+    eachRecord(*value, [](const nlohmann::json &r) { (void)ContributorsState::hasRole(r); });
+}
+
+void emergencyContacts(std::string_view bytes)
+{
+    const auto value = outsideJson(bytes);
+    if (!value)
+        return;
+    const auto records = EmergencyContactsState::recordsOf(*value);
+    if (!records)
+        return;
+    QStringList types;
+    eachRecord(*records, [&types](const nlohmann::json &r) { types.append(EmergencyContactsState::getForceType(r)); });
+    (void)EmergencyContactsState::distinctSorted(types);
+}
+
+void pollingAgents(std::string_view bytes)
+{
+    if (const auto value = outsideJson(bytes))
+        eachRecord(*value, [](const nlohmann::json &r) {
+            (void)ElectionRecords::agentRow(r).dump();
+            (void)ElectionRecords::initialOf(ElectionRecords::textOr(r, "fullName", QString()));
+        });
+}
+
+void enrolmentOptions(std::string_view bytes)
+{
+    const auto value = outsideJson(bytes);
+    if (!value)
+        return;
+    for (const char *key : {"areaName", "centerName"}) {
+        const auto options = EnrollFormState::buildOptions(*value, key);
+        // One option per name, ordered by name.
+        for (std::size_t i = 1; i < options.size(); ++i)
+            if (!(EnrollFormState::nameOf(options[i - 1], key) < EnrollFormState::nameOf(options[i], key)))
+                std::abort();
+    }
+}
+
+void voterDataStatus(std::string_view bytes)
+{
+    const auto value = outsideJson(bytes);
+    if (!value)
+        return;
+    try {
+        for (const VoterDataStatusModel &m : VoterDataStatusState::recordsOf(*value))
+            (void)m.toJson();
+    } catch (const std::exception &) {
+    }
+}
+
+// The profile and the user reply as the session reads them.
+void profile(std::string_view bytes)
+{
+    const auto value = outsideJson(bytes);
+    if (!value || !value->is_object())
+        return;
+    const auto areas = value->find("contributors");
+    if (areas != value->end() && areas->is_array())
+        (void)MyProfileState::contributorCenters(*areas);
+    const auto agent = value->find("agent");
+    if (agent != value->end() && agent->is_object()) {
+        for (const char *key : {"name", "phone", "centerId", "centerName", "email"})
+            (void)MyProfileState::agentValue(*agent, key);
+        (void)MyProfileState::isLeader(*agent);
+    }
+    for (const char *key : {"userId", "constituencyId"}) {
+        const auto field = value->find(key);
+        try {
+            (void)ProviderAuth::wholeNumberOf(field == value->end() ? nlohmann::json() : *field, key);
+        } catch (const std::exception &) {
+        }
+    }
+}
+
+// ---------------------------------------------------------------- voter roll
+
+// The streaming reader against the tree reading it promises to match.
+void voterRoll(std::string_view bytes)
+{
+    if (firstInvalidUtf8(bytes))
+        return;
+    const std::string text(bytes);
+    std::optional<VoterReply> streamed, tree;
+    std::optional<QString> streamFailure, treeFailure;
+    try {
+        std::string copy = text;
+        streamed = VoterReplyReader::read(copy, 5012);
+    } catch (const ApiError &e) {
+        streamFailure = e.message();
+    }
+    try {
+        tree = VoterReplyReader::readWithTree(text, 5012);
+    } catch (const ApiError &e) {
+        treeFailure = e.message();
+    }
+    if (streamFailure != treeFailure || streamed.has_value() != tree.has_value())
+        std::abort();
+    if (streamed && (streamed->records != tree->records || streamed->recordError != tree->recordError))
+        std::abort();
+}
+
+// ---------------------------------------------------------------- tile images
+
+void tileImage(std::string_view bytes)
+{
+    const QImage image = CachedTileSource::decodeTile(bytesOf(bytes));
+    if (!image.isNull()
+        && (image.width() > CachedTileSource::maxTileEdge || image.height() > CachedTileSource::maxTileEdge))
+        std::abort();
+}
+
 } // namespace
 
 const std::vector<Entry> &all()
@@ -271,6 +462,16 @@ const std::vector<Entry> &all()
         {"preferences", preferences},
         {"settings", settings},
         {"service_reply", serviceReply},
+        {"overview_tree", overviewTree},
+        {"overview_stored", overviewStored},
+        {"contributors", contributors},
+        {"emergency_contacts", emergencyContacts},
+        {"polling_agents", pollingAgents},
+        {"enrolment_options", enrolmentOptions},
+        {"voter_data_status", voterDataStatus},
+        {"profile", profile},
+        {"voter_roll", voterRoll},
+        {"tile_image", tileImage},
     };
     return entries;
 }

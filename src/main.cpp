@@ -1,6 +1,8 @@
+#include "api/http.h"
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
+#include "platform/credential_store.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/window_placement.h"
@@ -10,12 +12,14 @@
 #include "service/local_save.h"
 #include "service/start_up.h"
 #include "view/app_window.h"
+#include "view/home.h"
 #include "widget/navigator_view.h"
 #include "view/my_app.h"
 #include "widget/material.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QEventLoop>
 #include <QLabel>
 #include <QMessageBox>
 #include <QScreen>
@@ -45,6 +49,26 @@ int fail(const QString &message)
     return 1;
 }
 
+// Stores `token` when a paste would be taken (the service answers, or its session is kept
+// here); otherwise it waits in the sign-in field with the sign-in screen's notice.
+void takeDevelopmentToken(const QString &token)
+{
+    ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    QEventLoop wait;
+    bool acceptable = false;
+    auth.checkToken(token, [&](bool ok) {
+        acceptable = ok;
+        wait.quit();
+    });
+    wait.exec();
+    if (acceptable) {
+        LocalSave::set(QStringLiteral("accessToken"), token);
+        return;
+    }
+    auth.accessTokenController().setText(token);
+    auth.setSignInNotice(NoReplyText::server);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -61,6 +85,13 @@ int main(int argc, char **argv)
                                   QStringLiteral("FILE"));
     parser.addOption(screenshot);
     parser.process(app);
+
+    // A development run (scripts/run) keeps every file of its own, the token included,
+    // below one folder, so it never touches the user's real Velmora folders or keyring.
+    if (const QString root = qEnvironmentVariable("VELMORA_DATA_ROOT"); !root.isEmpty()) {
+        Paths::setRoot(root);
+        CredentialStore::setInstance(CredentialStore::createFileFallback(CredentialStore::fallbackPath()));
+    }
 
     for (const QString &problem : Paths::moveEarlierFolders())
         Print::throttled(QStringLiteral("Moving the earlier folders: ") + problem);
@@ -89,13 +120,13 @@ int main(int argc, char **argv)
         Connectivity::installPlatformMonitor();
         // 2.-5. Identity service, "app_started", the key-value box, the tile cache.
         StartUp::initialConfiguration();
-        // Development runs (scripts/run --user NAME) sign in as a sample user of the local
-        // service: the token is stored as a pasted one would be.
-        const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN");
-        if (!devToken.trimmed().isEmpty())
-            LocalSave::set(QStringLiteral("accessToken"), devToken.trimmed());
         // 6., 7. The state objects at the root and the window on the splash.
         window = MyApp::build();
+        // Development runs (scripts/run --user NAME) sign in as a sample user of the local
+        // service: the token is taken as a pasted one would be, before the splash reads it.
+        const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
+        if (!devToken.isEmpty())
+            takeDevelopmentToken(devToken);
     } catch (const StartUpError &e) {
         const QString detail = QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what());
         if (detail.contains(QLatin1String("locked by another process")))
@@ -131,8 +162,19 @@ int main(int argc, char **argv)
             for (const QLabel *bar : w->findChildren<QLabel *>(QStringLiteral("snackBarText")))
                 if (bar->isVisible())
                     std::printf("snack bar: %s\n", qPrintable(bar->text()));
-            if (const auto areas = AppRoot::read<ProviderAuth>().contributors())
+            const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+            if (const auto areas = auth.contributors())
                 std::printf("contributor areas: %d\n", int(areas->size()));
+            if (!auth.userName().isEmpty())
+                std::printf("user: %s (%s)\n", qPrintable(auth.userName()), qPrintable(auth.role().join(u',')));
+            if (const auto &notice = auth.signInNotice())
+                std::printf("sign-in notice: %s\n", qPrintable(*notice));
+            if (const auto *home = qobject_cast<Home *>(w->navigator()->currentPage())) {
+                QStringList entries;
+                for (const MainMenuModel &entry : home->menu())
+                    entries.append(entry.title);
+                std::printf("menu: %s\n", qPrintable(entries.join(QStringLiteral(", "))));
+            }
             std::fflush(stdout);
             QApplication::exit(ok ? 0 : 1);
         });

@@ -2,9 +2,11 @@
 
 #include "api/api_config.h"
 #include "api/api_log.h"
+#include "api/http.h"
 #include "api/network_access.h"
 #include "api/utf8_check.h"
 #include "config/settings.h"
+#include "platform/connectivity.h"
 #include "platform/json_depth.h"
 #include "service/alert_message.h"
 #include "service/print.h"
@@ -67,6 +69,18 @@ void completeFetch(Fetch &f, ApiResult<QByteArray> result)
     } catch (...) {
         qWarning("Bulk download: a result handler threw");
     }
+}
+
+// A transfer that ended without a whole response, told in the worker's words where ours
+// exist; the library's text goes to the log.
+ApiError transportError(const QNetworkReply *reply)
+{
+    const QString detail = QStringLiteral("%1 (network error %2)").arg(reply->errorString()).arg(int(reply->error()));
+    if (ApiNetwork::isConnectionDropped(reply->error()))
+        return ApiError::explained(BulkDataText::connectionClosed, detail);
+    if (ApiNetwork::isSocketFailure(reply->error()))
+        return ApiError::explained(Connectivity::isOnline() ? NoReplyText::server : NoReplyText::noInternet, detail);
+    return ApiError::fromLibrary(reply->errorString());
 }
 
 void failFetch(Fetch &f, const ApiError &error)
@@ -580,12 +594,7 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
             return;
         }
         if (ApiNetwork::isTransportFailure(reply)) {
-            failFetch(*f, ApiNetwork::isConnectionDropped(reply->error())
-                              ? ApiError::explained(BulkDataText::connectionClosed,
-                                                    QStringLiteral("%1 (network error %2)")
-                                                        .arg(reply->errorString())
-                                                        .arg(int(reply->error())))
-                              : ApiError::fromLibrary(reply->errorString()));
+            failFetch(*f, transportError(reply));
             return;
         }
         headersArrived(*f, reply);

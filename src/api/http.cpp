@@ -20,12 +20,13 @@ namespace {
 const QString kTimeoutText = QStringLiteral("Request timeout - server took too long to respond");
 
 struct Call {
-    Call(QObject *context, QObject *receiver, Http::ResponseCallback done)
-        : requester(context, receiver), done(std::move(done))
+    Call(QObject *context, QObject *receiver, Http::ResponseCallback done, bool statusOnly)
+        : requester(context, receiver), done(std::move(done)), statusOnly(statusOnly)
     {
     }
     ApiNetwork::Requester requester;
     Http::ResponseCallback done;
+    bool statusOnly = false;
     bool timedOut = false;
     bool finished = false;
     bool delivered = false;
@@ -77,30 +78,37 @@ void ifSuccess(const nlohmann::json &value)
     ApiLog::line(text);
 }
 
-void ifFails(QObject *context, const nlohmann::json &value, int status)
+// Whether a snack bar was shown.
+bool ifFails(QObject *context, const nlohmann::json &value, int status)
 {
     ApiLog::line(QStringLiteral("-----------failed:%1-----------").arg(status));
     if (!value.is_object())
-        return;
+        return false;
     const nlohmann::json *chosen = firstOf(value, {"message", "msg", "localizedMessage"});
     if (!chosen) {
         SnackBarMessage::error(context, QStringLiteral("Something Went Wrong"), true);
-        return;
+        return true;
     }
-    if (chosen->is_string())
-        SnackBarMessage::error(context, QString::fromStdString(chosen->get<std::string>()), true);
+    if (!chosen->is_string())
+        return false;
+    SnackBarMessage::error(context, QString::fromStdString(chosen->get<std::string>()), true);
+    return true;
 }
 
 void onException(QObject *context, const QString &error, bool socketFailure)
 {
     ApiLog::line(error);
-    if (!Connectivity::isOnline() || socketFailure)
-        AlertMessage::error(context, QStringLiteral("কোনো ইন্টারনেট নেই"), QStringLiteral("No Internet"));
+    if (!Connectivity::isOnline())
+        AlertMessage::error(context, NoReplyText::noInternet, NoReplyText::noInternetTitle);
+    else if (socketFailure)
+        // The network is there; only the service does not answer (the splash's own bar
+        // already calls the server down when it started that way): no talk of the internet.
+        AlertMessage::error(context, NoReplyText::server, NoReplyText::serverTitle);
     else
         SnackBarMessage::error(context, QStringLiteral("কোথাও একটা ভুল হচ্ছে"), false, QStringLiteral("Exception"));
 }
 
-void deliver(Call &call, Http::Reply reply, int status = 0)
+void deliver(Call &call, Http::Reply reply, int status = 0, bool reported = false)
 {
     if (call.delivered)
         return;
@@ -108,7 +116,7 @@ void deliver(Call &call, Http::Reply reply, int status = 0)
     if (!call.requester.receiverAlive() || !call.done)
         return;
     try {
-        call.done(Http::Response{status, std::move(reply)});
+        call.done(Http::Response{status, std::move(reply), reported});
     } catch (const std::exception &e) {
         qWarning("Http: a reply handler threw: %s", e.what());
     } catch (...) {
@@ -119,7 +127,7 @@ void deliver(Call &call, Http::Reply reply, int status = 0)
 // The caller gets nothing at once; the message follows.
 void transportFailure(Call &call, const QString &error, bool socketFailure)
 {
-    deliver(call, std::nullopt);
+    deliver(call, std::nullopt, 0, call.requester.contextMounted());
     if (call.requester.contextMounted())
         onException(call.requester.context(), error, socketFailure);
 }
@@ -143,6 +151,16 @@ bool declaresUtf8(const QNetworkReply *reply)
 
 void finish(Call &call, QNetworkReply *reply)
 {
+    // Once the status line said yes, the service has acted; what follows it (a body cut
+    // short, bytes that are not text) changes nothing for a caller that goes by the status.
+    if (call.statusOnly) {
+        const int status = ApiNetwork::status(reply);
+        if (status == 200 || status == 201) {
+            ApiLog::line(QStringLiteral("-----------result:%1----------- (body not read)").arg(status));
+            deliver(call, std::nullopt, status);
+            return;
+        }
+    }
     if (reply->error() != QNetworkReply::NoError && ApiNetwork::isTransportFailure(reply)) {
         if (call.timedOut)
             transportFailure(call, kTimeoutText, false);
@@ -167,20 +185,21 @@ void finish(Call &call, QNetworkReply *reply)
     }
     nlohmann::json value = std::move(*parsed);
     gotResult(value, status);
+    bool reported = false;
     if (status == 200 || status == 201) {
         if (call.requester.contextMounted())
             ifSuccess(value);
     } else if (call.requester.contextMounted()) {
-        ifFails(call.requester.context(), value, status);
+        reported = ifFails(call.requester.context(), value, status);
     }
-    deliver(call, std::move(value), status);
+    deliver(call, std::move(value), status, reported);
 }
 
 // A POST when `body` is given, else a GET.
 void send(QObject *context, const QString &address, const QByteArray *body, QObject *receiver,
-          Http::ResponseCallback done)
+          Http::ResponseCallback done, bool statusOnly = false)
 {
-    auto call = std::make_shared<Call>(context, receiver, std::move(done));
+    auto call = std::make_shared<Call>(context, receiver, std::move(done), statusOnly);
     const std::optional<QUrl> url = ApiNetwork::parseAddress(address);
     if (!url) {
         // Answer after the call has returned, as every other outcome does.
@@ -251,9 +270,15 @@ Http::Reply Http::readBody(std::string_view body)
 
 void Http::get(QObject *context, const QString &path, QObject *receiver, Callback done, HttpGetOptions options)
 {
+    getWithStatus(context, path, receiver, valueOnly(std::move(done)), options);
+}
+
+void Http::getWithStatus(QObject *context, const QString &path, QObject *receiver, ResponseCallback done,
+                         HttpGetOptions options)
+{
     const QString address = options.isFullUrl ? path : ApiConfig::apiBaseUrl() + path;
     beforeCall("GET", address, nullptr);
-    send(context, address, nullptr, receiver, valueOnly(std::move(done)));
+    send(context, address, nullptr, receiver, std::move(done));
 }
 
 void Http::post(QObject *context, const QString &path, const nlohmann::ordered_json &body, QObject *receiver,
@@ -263,12 +288,12 @@ void Http::post(QObject *context, const QString &path, const nlohmann::ordered_j
 }
 
 void Http::postWithStatus(QObject *context, const QString &path, const nlohmann::ordered_json &body,
-                          QObject *receiver, ResponseCallback done)
+                          QObject *receiver, ResponseCallback done, HttpPostOptions options)
 {
     const QString address = ApiConfig::apiBaseUrl() + path;
     // dump() throws on text that is not UTF-8: that reaches the caller here.
     const std::string text = body.dump();
     beforeCall("POST", address, &body);
     const QByteArray bytes = QByteArray::fromStdString(text);
-    send(context, address, &bytes, receiver, std::move(done));
+    send(context, address, &bytes, receiver, std::move(done), options.statusOnly);
 }

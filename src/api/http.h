@@ -30,6 +30,21 @@ struct HttpGetOptions {
     bool isFullUrl = false; // `path` is the whole address (the remote version file)
 };
 
+struct HttpPostOptions {
+    // The caller goes by the status alone: a 200 or 201 is delivered without reading its
+    // body (an enrolment the service accepted stays accepted whatever it sends back).
+    bool statusOnly = false;
+};
+
+// What a worker reads when a request got no reply at all: the device has no network, or
+// the network is up and only the service cannot be reached.
+namespace NoReplyText {
+inline const QString noInternetTitle = QStringLiteral("No Internet");
+inline const QString noInternet = QStringLiteral("কোনো ইন্টারনেট নেই");
+inline const QString serverTitle = QStringLiteral("সার্ভারে সংযোগ হচ্ছে না");
+inline const QString server = QStringLiteral("সার্ভারের সাথে এখন যোগাযোগ করা যাচ্ছে না। একটু পরে আবার চেষ্টা করুন।");
+} // namespace NoReplyText
+
 class Http
 {
 public:
@@ -41,6 +56,10 @@ public:
     struct Response {
         int status = 0;
         Reply value;
+        // The client has told the user about this outcome itself: a refused request's snack
+        // bar, or the message of a transport failure (raised right after `done`). Callers
+        // that must always tell of a failure add their own only when this is false.
+        bool reported = false;
     };
     using ResponseCallback = std::function<void(Response)>;
 
@@ -58,10 +77,17 @@ public:
     //       as an error snack bar without title, raised before `done` runs
     //   a body that is not JSON, or null      -> nothing; nothing shown
     //   no complete reply within the limit    -> nothing; snack bar "Exception: কোথাও একটা ভুল হচ্ছে"
-    //   connection failure, or device offline -> nothing; alert "No Internet" / "কোনো ইন্টারনেট নেই"
-    // Transport messages are raised after `done` has run.
+    //   device offline                        -> nothing; alert "No Internet" / "কোনো ইন্টারনেট নেই"
+    //   connection failure, device online     -> nothing; alert NoReplyText::serverTitle / server
+    // Transport messages are raised after `done` has run. An alert identical to one still
+    // open is not stacked on it (see AlertMessage::show): one outage, one alert.
     static void get(QObject *context, const QString &path, QObject *receiver, Callback done,
                     HttpGetOptions options = {});
+
+    // The same GET, for callers that must tell a refusal or a transport failure from a
+    // reply they cannot use; messages are raised exactly as for get.
+    static void getWithStatus(QObject *context, const QString &path, QObject *receiver, ResponseCallback done,
+                              HttpGetOptions options = {});
 
     // POST of `body` as UTF-8 JSON text to the service base URL + `path`; replies as for get.
     // The keys go out in the order the caller built them. A body holding text that is not
@@ -75,5 +101,5 @@ public:
     // The same POST, for callers whose outcome depends on the status as well (a save
     // counts only with 200 or 201); messages are raised exactly as for post.
     static void postWithStatus(QObject *context, const QString &path, const nlohmann::ordered_json &body,
-                               QObject *receiver, ResponseCallback done);
+                               QObject *receiver, ResponseCallback done, HttpPostOptions options = {});
 };

@@ -1,5 +1,7 @@
 #include "api/network_access.h"
 
+#include "api/service_watch.h"
+
 #include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkAccessManager>
@@ -49,6 +51,7 @@ QNetworkAccessManager &manager()
     if (!nam) {
         Q_ASSERT(QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread());
         nam = new QNetworkAccessManager(QCoreApplication::instance());
+        ServiceWatch::instance().watch(*nam);
         // Requests still running when the app quits are ended while the event loop can
         // still tidy up after them; a reply left open at exit strands Qt's own objects.
         QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, nam, [m = nam.data()] {

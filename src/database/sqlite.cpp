@@ -257,21 +257,34 @@ QString SqliteStatement::text(int column) const
 
 // ---------------------------------------------------------------- connection
 
-SqliteConnection SqliteConnection::open(const QString &path)
+namespace {
+
+sqlite3 *openWith(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
     // No per-call locking inside SQLite: a connection is used by one caller at a time
     // (SqlDatabase serialises its statements with its own mutex).
-    int rc = sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "cannot open " + path.toStdString() + ": " + describe(db, rc);
         sqlite3_close_v2(db);
         throw SqlError(message, rc);
     }
     sqlite3_extended_result_codes(db, 1);
-    return SqliteConnection(db);
+    return db;
+}
+
+} // namespace
+
+SqliteConnection SqliteConnection::open(const QString &path)
+{
+    return SqliteConnection(openWith(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE));
+}
+
+SqliteConnection SqliteConnection::openExisting(const QString &path)
+{
+    return SqliteConnection(openWith(path, SQLITE_OPEN_READWRITE));
 }
 
 SqliteConnection::~SqliteConnection()

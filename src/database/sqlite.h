@@ -96,6 +96,8 @@ public:
     SqliteConnection() = default;
     // Opens `path` read-write, creating the file when it is missing. Throws SqlError.
     static SqliteConnection open(const QString &path);
+    // Opens `path` read-write only when the file is there; never creates it. Throws SqlError.
+    static SqliteConnection openExisting(const QString &path);
     ~SqliteConnection();
     SqliteConnection(SqliteConnection &&other) noexcept;
     SqliteConnection &operator=(SqliteConnection &&other) noexcept;

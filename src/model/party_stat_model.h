@@ -35,6 +35,14 @@ struct PartyStatModel {
 struct CountryStatModel {
     QString name;
     QList<PartyStatModel> parties;
+    // Which of the areas of this name at the area map's level the row shows: 0 for the
+    // first in tree order, 1 for the next... An upazila split between seats is listed once
+    // under each, so names repeat. -1: the row stands for no such area (a seat, a union);
+    // a tap on it goes by the name.
+    int occurrence = -1;
+    // What tells the row from others of the same name (the seat an upazila is listed
+    // under); empty when its name is not repeated.
+    QString distinction;
 
     nlohmann::ordered_json toJson() const;
 

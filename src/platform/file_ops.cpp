@@ -1,5 +1,7 @@
 #include "platform/file_ops.h"
 
+#include "platform/clock.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
@@ -142,5 +144,20 @@ bool writePrivateFile(const QString &path, const QByteArray &data, QString *erro
 }
 
 #endif
+
+QString damagedCopyName(const QString &base, const QStringList &extensions)
+{
+    const QString stem = base + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const auto taken = [&](const QString &name) {
+        for (const QString &extension : extensions)
+            if (QFileInfo::exists(name + extension))
+                return true;
+        return false;
+    };
+    QString name = stem;
+    for (int n = 2; taken(name); ++n)
+        name = stem + QStringLiteral("-%1").arg(n);
+    return name;
+}
 
 } // namespace FileOps

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 class QFileDevice;
 
@@ -21,5 +22,10 @@ void syncDirectory(const QString &dir);
 // POSIX, from creation on): a temporary file in the same folder, flushed, then
 // renamed over `path`. The folder is created when missing.
 bool writePrivateFile(const QString &path, const QByteArray &data, QString *error = nullptr);
+
+// The name under which a damaged file or folder `base` is kept aside: `base` +
+// ".damaged-<yyyyMMdd-HHmmss>" (the clock's now), with "-2", "-3", ... added until no
+// file of that name with any of `extensions` exists. Without the extension.
+QString damagedCopyName(const QString &base, const QStringList &extensions = {QString()});
 
 } // namespace FileOps

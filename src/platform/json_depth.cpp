@@ -1,6 +1,8 @@
 #include "platform/json_depth.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 std::optional<std::size_t> jsonTooDeepAt(std::string_view text, int limit)
 {
@@ -41,4 +43,41 @@ std::optional<std::size_t> jsonTooDeepAt(std::string_view text, int limit)
         ++p;
     }
     return std::nullopt;
+}
+
+JsonTally jsonTally(std::string_view text)
+{
+    constexpr std::size_t inList = std::size_t(-1);
+    JsonTally tally;
+    std::vector<std::size_t> open; // per open container: its keys so far, or inList
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        switch (text[i]) {
+        case '"':
+            // Up to the closing quote; a backslash takes the next character with it.
+            for (++i; i < n && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            break;
+        case '{':
+            ++tally.objects;
+            open.push_back(0);
+            break;
+        case '[':
+            open.push_back(inList);
+            break;
+        case '}':
+        case ']':
+            if (!open.empty())
+                open.pop_back();
+            break;
+        case ':':
+            if (!open.empty() && open.back() != inList)
+                tally.mostKeys = std::max(tally.mostKeys, ++open.back());
+            break;
+        default:
+            break;
+        }
+    }
+    return tally;
 }

@@ -17,3 +17,13 @@ inline constexpr int jsonDepthLimit = 64;
 // `limit`, or nothing when the text stays within it. One pass, no allocation; the
 // text need not be valid JSON (the parser judges that afterwards).
 std::optional<std::size_t> jsonTooDeepAt(std::string_view text, int limit = jsonDepthLimit);
+
+// What a text holds, counted without parsing it: the objects (each "{" outside strings)
+// and the most keys that any one object has (each ":" at an object's own level). One
+// pass; the text need not be valid JSON. Lets a reader refuse a document before the
+// parser has built it in memory.
+struct JsonTally {
+    std::size_t objects = 0;
+    std::size_t mostKeys = 0;
+};
+JsonTally jsonTally(std::string_view text);

@@ -33,7 +33,8 @@ std::optional<FolderProblem> firstUnwritableFolder();
 // today's folders, never over a file already there. Returns what could not be moved.
 QStringList moveEarlierFolders();
 
-// Tests: every folder becomes a subfolder of `root` ("" restores the system's).
+// Tests and development runs: every folder becomes a subfolder of `root` ("" restores
+// the system's).
 void setRoot(const QString &root);
 // Tests: pretend the platform has no Downloads folder.
 void setDownloadsMissing(bool missing);

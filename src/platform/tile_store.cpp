@@ -1,10 +1,14 @@
 #include "platform/tile_store.h"
 
+#include "platform/file_ops.h"
+
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
+#include <QStringList>
 #include <QThread>
 #include <map>
 #include <memory>
@@ -13,6 +17,107 @@
 
 namespace {
 
+constexpr const char *tilesFile = "tiles.sqlite";
+
+// Why the store's file cannot be ours, or nothing when it can. Reads the file only (the
+// store is checked before anything is written to it): an empty or missing file is a
+// store still to be made; otherwise it must be an SQLite file whole to its last page
+// whose table "tiles" (when there is one) has the columns this engine writes.
+std::optional<QString> damageOf(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read: ") + file.errorString();
+    const QByteArray header = file.read(100);
+    const qint64 size = file.size();
+    file.close();
+    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("it is no SQLite file");
+    const auto byte = [&](int i) { return quint32(quint8(header[i])); };
+    const quint32 pageSize = byte(16) << 8 | byte(17);
+    const qint64 page = pageSize == 1 ? 65536 : pageSize;
+    if (page < 512 || page > 65536 || (page & (page - 1)) != 0 || size % page != 0)
+        return QStringLiteral("its size is no whole number of pages");
+    const quint32 pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
+    const bool pagesValid = header.mid(24, 4) == header.mid(92, 4) && pages > 0;
+    if (pagesValid && qint64(pages) * page > size)
+        return QStringLiteral("it is cut short: %1 of %2 pages").arg(size / page).arg(pages);
+
+    sqlite3 *db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    std::optional<QString> damage;
+    if (sqlite3_open_v2(utf8.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        damage = QStringLiteral("it does not open: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return damage;
+    }
+    // The table "tiles": (type, column name, declared type, not null, primary key) rows.
+    QString kind;
+    QStringList columns;
+    int objects = 0;
+    sqlite3_stmt *stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+        if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
+            break;
+        ++objects;
+        if (QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))) == QLatin1String("tiles"))
+            kind = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    }
+    if (rc != SQLITE_DONE)
+        damage = QStringLiteral("its schema cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
+    sqlite3_finalize(stmt);
+    if (!damage && kind == QLatin1String("table")) {
+        rc = sqlite3_prepare_v2(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('tiles')", -1, &stmt,
+                                nullptr);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
+                break;
+            columns.append(QStringLiteral("%1 %2 %3 %4")
+                               .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
+                                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))))
+                               .arg(sqlite3_column_int(stmt, 2))
+                               .arg(sqlite3_column_int(stmt, 3)));
+        }
+        if (rc != SQLITE_DONE)
+            damage = QStringLiteral("its table cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        sqlite3_finalize(stmt);
+        const QStringList ours{QStringLiteral("address TEXT 0 1"), QStringLiteral("bytes BLOB 1 0")};
+        if (!damage && columns != ours)
+            damage = QStringLiteral("its table \"tiles\" has other columns: ") + columns.join(QStringLiteral(", "));
+    } else if (!damage && !kind.isEmpty()) {
+        damage = QStringLiteral("its \"tiles\" is a %1, not a table").arg(kind);
+    } else if (!damage && objects > 0) {
+        damage = QStringLiteral("it holds other tables than the tiles");
+    }
+    sqlite3_close(db);
+    return damage;
+}
+
+// Moves a damaged store's folder out of the way as "<folder>.damaged-<time>" and makes the
+// folder again, empty; false (and the store stays off) when either fails.
+bool setAside(const QString &directory, const QString &why)
+{
+    const QString kept = FileOps::damagedCopyName(directory);
+    if (!QDir().rename(directory, kept) || !QDir().mkpath(directory)) {
+        qWarning().noquote() << QStringLiteral("The tile store %1 is damaged (%2) and cannot be moved aside; map tiles "
+                                               "are not cached.")
+                                    .arg(directory, why);
+        return false;
+    }
+    qWarning().noquote() << QStringLiteral("The tile store %1 was damaged (%2); it was kept as %3 and starts empty.")
+                                .arg(directory, why, kept);
+    return true;
+}
+
+bool isDamage(int rc)
+{
+    const int primary = rc & 0xFF;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
 // Lives on the engine's thread; owns one connection per store.
 class TileCacheWorker : public QObject
 {
@@ -20,11 +125,8 @@ public:
     explicit TileCacheWorker(qint64 limitBytes) : m_limitBytes(limitBytes) {}
     ~TileCacheWorker() override
     {
-        for (auto &[dir, db] : m_stores) {
-            sqlite3_finalize(db.read);
-            sqlite3_finalize(db.write);
-            sqlite3_close(db.handle);
-        }
+        for (auto &[dir, db] : m_stores)
+            close(db);
     }
 
     std::optional<QByteArray> read(const QString &directory, const QString &address)
@@ -36,12 +138,15 @@ public:
         sqlite3_reset(db->read);
         sqlite3_bind_text(db->read, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         std::optional<QByteArray> out;
-        if (sqlite3_step(db->read) == SQLITE_ROW) {
+        const int rc = sqlite3_step(db->read);
+        if (rc == SQLITE_ROW) {
             const void *blob = sqlite3_column_blob(db->read, 0);
             const int size = sqlite3_column_bytes(db->read, 0);
             out = QByteArray(static_cast<const char *>(blob), size);
         }
         sqlite3_reset(db->read);
+        if (isDamage(rc))
+            damaged(directory, db);
         return out;
     }
 
@@ -60,11 +165,14 @@ public:
         sqlite3_reset(db->write);
         sqlite3_bind_text(db->write, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_blob(db->write, 2, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        if (sqlite3_step(db->write) != SQLITE_DONE)
+        const int rc = sqlite3_step(db->write);
+        if (rc != SQLITE_DONE)
             qWarning() << "tile store write failed:" << sqlite3_errmsg(db->handle);
         else
             db->bytes += bytes.size() + key.size();
         sqlite3_reset(db->write);
+        if (isDamage(rc))
+            damaged(directory, db);
     }
 
 private:
@@ -87,7 +195,12 @@ private:
             m_stores.erase(directory);
             return nullptr;
         }
-        const QByteArray path = QDir(directory).filePath(QStringLiteral("tiles.sqlite")).toUtf8();
+        const QString file = QDir(directory).filePath(QLatin1String(tilesFile));
+        if (const auto damage = damageOf(file); damage && !setAside(directory, *damage)) {
+            m_stores.erase(directory);
+            return nullptr;
+        }
+        const QByteArray path = file.toUtf8();
         if (sqlite3_open_v2(path.constData(), &db.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
             != SQLITE_OK) {
             qWarning() << "tile store cannot be opened:" << path << sqlite3_errmsg(db.handle);
@@ -105,10 +218,7 @@ private:
                                   &db.write, nullptr)
                    != SQLITE_OK) {
             qWarning() << "tile store cannot be prepared:" << sqlite3_errmsg(db.handle);
-            sqlite3_finalize(db.read);
-            sqlite3_finalize(db.write);
-            sqlite3_close(db.handle);
-            db = Db{};
+            close(db);
             return nullptr;
         }
         sqlite3_stmt *size = nullptr;
@@ -119,6 +229,23 @@ private:
             db.bytes = sqlite3_column_int64(size, 0);
         sqlite3_finalize(size);
         return &db;
+    }
+
+    static void close(Db &db)
+    {
+        sqlite3_finalize(db.read);
+        sqlite3_finalize(db.write);
+        sqlite3_close(db.handle);
+        db = Db{};
+    }
+
+    // Damage met while in use: the store is set aside and the next use makes a new one.
+    void damaged(const QString &directory, Db *db)
+    {
+        const QString why = QString::fromUtf8(sqlite3_errmsg(db->handle));
+        close(*db);
+        m_stores.erase(directory);
+        setAside(directory, why);
     }
 
     qint64 m_limitBytes;

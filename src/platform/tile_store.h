@@ -8,6 +8,11 @@
 //
 // At the size limit the engine stores no more tiles (those already stored stay and
 // are served); a tile that is not stored is simply fetched again the next time.
+//
+// A store's file is checked, read only, before the engine first writes to it: it must be
+// an SQLite file whole to its last page whose table "tiles" has the engine's columns.
+// A store that fails, or that SQLite finds damaged while in use, is set aside as
+// "<folder>.damaged-<time>" (a warning is logged) and a new, empty one is made.
 #include <QByteArray>
 #include <QObject>
 #include <QString>

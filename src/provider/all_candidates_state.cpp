@@ -80,14 +80,21 @@ void AllCandidatesState::loadCandidates()
     m_loader(this, [this, generation](CandidateSheet::Outcome outcome) {
         if (generation != m_generation)
             return; // a newer load (refresh) decides what is shown
+        if (outcome.sheet && !outcome.sheet->namesACardColumn()) {
+            outcome.error = QStringLiteral("The reply is not the candidate sheet; its header is: ")
+                            + outcome.sheet->header.mid(0, 8).join(QLatin1Char(',')).left(200);
+            outcome.sheet.reset();
+        }
+        m_loadFailed = !outcome.sheet;
         if (outcome.sheet) {
             auto rows = std::make_shared<const CandidateRows>(std::move(outcome.sheet->rows));
             m_allCandidates = rows;
             m_filteredCandidates = rows;
         } else {
+            // The reason is for the log; the worker reads a plain sentence.
             Print::throttled(QStringLiteral("Candidate sheet not loaded: ") + outcome.error);
             if (isDisplayed(m_context))
-                SnackBarMessage::error(m_context, loadFailedText + QStringLiteral(": ") + outcome.error);
+                SnackBarMessage::error(m_context, loadFailedText, true);
         }
         m_isLoading = false;
         Q_EMIT changed();

@@ -7,10 +7,12 @@
 // Loading. Every load downloads and reads the whole sheet (CandidateSheet::load, cells
 // as read). A successful load puts one new list in place of both `allCandidates` and
 // `filteredCandidates` (the same object) and clears `isLoading`; the search text stays
-// and is not applied again. A failed load clears `isLoading` too, keeps both lists as
-// they were and shows an error snack bar while the screen is displayed, so the screen
-// never hangs on its spinner. Loads may overlap (refresh during a load): each carries a
-// generation number and only the latest one writes anything.
+// and is not applied again. A failed load (no reply, a status other than 200, a body
+// that cannot be read, or a text whose header names no card column, such as a page
+// served in its place) clears `isLoading` too, keeps both lists as they were, sets
+// `loadFailed` and shows one error snack bar while the screen is displayed, so the
+// screen never hangs on its spinner. Loads may overlap (refresh during a load): each
+// carries a generation number and only the latest one writes anything.
 //
 // Searching. Every change of the search field (text, cursor, selection) restarts one
 // 2-second wait; when it ends the text of that moment is searched: an empty text shows
@@ -71,7 +73,8 @@ class AllCandidatesState : public QObject
 public:
     static inline const QString title = QStringLiteral("সকল প্রার্থী");
     static inline const QString searchLabel = QStringLiteral("খুঁজুন (আসন, প্রার্থী, দল)");
-    static inline const QString loadFailedText = QStringLiteral("প্রার্থীর তালিকা আনা যায়নি");
+    static inline const QString loadFailedText =
+        QStringLiteral("প্রার্থীর তালিকা আনা যায়নি। একটু পরে আবার চেষ্টা করুন।");
     static constexpr std::chrono::milliseconds searchWait{2000};
 
     // Reads the sheet; tests may put another source in. `receiver` bounds `done`.
@@ -85,6 +88,8 @@ public:
     void setLoader(Loader loader) { m_loader = std::move(loader); }
 
     bool isLoading() const { return m_isLoading; }
+    // The latest load failed; the lists are those of the last load that succeeded.
+    bool loadFailed() const { return m_loadFailed; }
     const CandidateRowList &allCandidates() const { return m_allCandidates; }
     const CandidateRowList &filteredCandidates() const { return m_filteredCandidates; }
     TextController *searchController() const { return m_searchController; }
@@ -102,6 +107,7 @@ Q_SIGNALS:
 
 private:
     bool m_isLoading = true;
+    bool m_loadFailed = false;
     CandidateRowList m_allCandidates;
     CandidateRowList m_filteredCandidates;
     TextController *m_searchController;

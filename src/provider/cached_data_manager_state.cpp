@@ -1,6 +1,7 @@
 #include "provider/cached_data_manager_state.h"
 
 #include "database/center_database_factory.h"
+#include "database/center_files.h"
 #include "model/lookup.h"
 #include "service/alert_message.h"
 #include "service/global_function.h"
@@ -134,23 +135,28 @@ void CachedDataManagerState::confirmDeleteCenterCache(QObject *context, const QS
                           });
 }
 
-void CachedDataManagerState::deleteRows(const QString &centerId)
+bool CachedDataManagerState::deleteRows(const QString &centerId)
 {
     const std::shared_ptr<VoterDatabase> db = CenterDatabaseFactory::instance().openDatabaseForCenter(centerId);
     if (m_beforeDelete)
         m_beforeDelete(centerId);
     db->deleteVotersByCenter(centerId);
+    return !CenterFiles::holdsOtherCentres(*db, centerId);
 }
 
 void CachedDataManagerState::deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done)
 {
     const QPointer<QObject> ctx(context);
     try {
-        deleteRows(centerId);
+        const bool fileMayGo = deleteRows(centerId);
         CenterDatabaseFactory::instance().closeDatabaseForCenter(centerId);
+        const QStringList left = fileMayGo ? CenterFiles::remove(centerId) : QStringList();
         LocalSave::remove(keyPrefix + centerId);
         if (isDisplayed(ctx)) {
-            SnackBarMessage::success(ctx.data(), deletedText);
+            if (left.isEmpty())
+                SnackBarMessage::success(ctx.data(), deletedText);
+            else
+                SnackBarMessage::error(ctx.data(), fileNotDeletedText, true);
             loadCachedData(ctx.data(), std::move(done));
             return;
         }
@@ -183,10 +189,12 @@ void CachedDataManagerState::clearAll(QObject *context, std::function<void()> do
     const std::vector<nlohmann::json> centers = m_cachedCenters;
     int failed = 0;
     try {
+        QStringList filesToGo;
         for (const nlohmann::json &entry : centers) {
             const QString centerId = QString::fromStdString(entry.value("centerId", std::string()));
             try {
-                deleteRows(centerId);
+                if (deleteRows(centerId))
+                    filesToGo << centerId;
                 LocalSave::remove(keyPrefix + centerId);
             } catch (const std::exception &e) {
                 ++failed;
@@ -195,6 +203,9 @@ void CachedDataManagerState::clearAll(QObject *context, std::function<void()> do
             }
         }
         CenterDatabaseFactory::instance().closeAll();
+        for (const QString &centerId : filesToGo)
+            if (!CenterFiles::remove(centerId).isEmpty())
+                ++failed;
         if (isDisplayed(ctx)) {
             // Only a clearing that reached every centre reports success.
             if (failed == 0)

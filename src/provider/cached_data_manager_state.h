@@ -7,8 +7,10 @@
 //
 // A centre counts as stored when its key "centerDataDownloadedDateTime_<id>" exists, its
 // file "center_<id>.sqlite" exists and the file holds at least one of its rows; a key
-// that fails this is removed by the scan. Deleting empties the rows and removes the key;
-// the files stay on disk.
+// that fails this is removed by the scan. Deleting a centre deletes its rows, removes the
+// key and deletes its database file with the journal, log and index files beside it
+// (CenterFiles), unless the file also holds rows of other centres. A file that cannot
+// be deleted makes the centre count as not cleared.
 #include "provider/provider_base.h"
 
 #include <QPointer>
@@ -36,6 +38,9 @@ public:
         QStringLiteral("আপনি কি সব অফলাইন ডাটা মুছে ফেলতে চান? এটি সব সেন্টারের ডাটা মুছে ফেলবে।");
     static inline const QString clearedText = QStringLiteral("সব অফলাইন ডাটা মুছে ফেলা হয়েছে");
     static inline const QString notClearedText = QStringLiteral(" টি সেন্টারের ডাটা মুছে ফেলা যায়নি");
+    // One centre whose rows are gone but whose file stayed on the disk.
+    static inline const QString fileNotDeletedText =
+        QStringLiteral("সেন্টারের ডাটা পুরোপুরি মুছে ফেলা যায়নি। অ্যাপটি বন্ধ করে আবার খুলে চেষ্টা করুন।");
     static constexpr qint64 bytesPerVoter = 500;
 
     explicit CachedDataManagerState(QObject *parent = nullptr);
@@ -61,14 +66,16 @@ public:
 
     // The card's delete button: the warning, and on "হ্যাঁ" deleteCenterCache.
     void confirmDeleteCenterCache(QObject *context, const QString &centerId, const QString &centerName);
-    // Deletes the centre's rows, closes its database, removes its key, then (while the
-    // screen is shown) reports and scans again.
+    // Deletes the centre's rows, closes its database, deletes its files, removes its key,
+    // then (while the screen is shown) reports and scans again.
     void deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done = {});
 
     // The clear-all button: the warning, and on "হ্যাঁ" clearAll.
     void clearAllCache(QObject *context);
-    // Deletes every listed centre in turn (a centre that fails keeps its data), closes
-    // every centre database, then reports how it went and scans again.
+    // Deletes every listed centre's rows and key in turn (a centre that fails keeps its
+    // data), closes every centre database, deletes the listed centres' files, then
+    // reports how it went (a file left on the disk counts as a centre not cleared) and
+    // scans again.
     void clearAll(QObject *context, std::function<void()> done = {});
 
     // Tests: runs before a centre's rows are deleted; a throw makes that centre fail.
@@ -76,7 +83,8 @@ public:
 
 private:
     std::vector<nlohmann::json> scan();
-    void deleteRows(const QString &centerId);
+    // Deletes the centre's rows; says whether its file may go as well (no other centre's rows in it).
+    bool deleteRows(const QString &centerId);
 
     std::vector<nlohmann::json> m_cachedCenters;
     bool m_isLoading = true;

@@ -3,8 +3,10 @@
 #include "api/http.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/provider_election.h"
 #include "service/election_service_records.h"
 #include "service/global_function.h"
+#include "service/load_failure.h"
 #include "service/local_save.h"
 #include "service/print.h"
 
@@ -103,60 +105,76 @@ std::optional<QString> ContributorsState::getConstituencyNameByConstituencyCode(
     return lookUp(m_areas, "constituencyId", id, "constituencyName");
 }
 
+std::optional<nlohmann::json> ContributorsState::contributorListOf(const nlohmann::json &reply)
+{
+    return ElectionRecords::listIn(reply, {"data", "users"});
+}
+
 void ContributorsState::loadContributors()
 {
     const quint64 generation = ++m_generation;
-    const qint64 seat = AppRoot::read<ProviderAuth>().constituencyId();
-    Http::get(m_context, areaPathPrefix + QString::number(seat), this, [this, generation, seat](Http::Reply reply) {
-        if (generation != m_generation)
-            return;
-        if (reply && reply->is_array())
-            m_areas = distinctSortedAreas(*reply);
-        postContributors(generation, seat);
-    });
+    const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    const qint64 seat = auth.constituencyId();
+    m_user = auth.userId();
+    m_seat = seat;
+    Http::getWithStatus(m_context, areaPathPrefix + QString::number(seat), this,
+                        [this, generation, seat](Http::Response response) {
+                            if (generation != m_generation)
+                                return;
+                            const bool areasOk = response.value && response.value->is_array();
+                            if (areasOk)
+                                m_areas = distinctSortedAreas(*response.value);
+                            else
+                                Print::debug(QStringLiteral("Contributors: the area reply (status %1) holds no area list")
+                                                 .arg(response.status));
+                            if (response.status == 0) {
+                                // No answer at all: the contributor request would only fail again.
+                                finish(std::nullopt, !areasOk, response.reported);
+                                return;
+                            }
+                            postContributors(generation, seat, !areasOk, response.reported);
+                        });
 }
 
-void ContributorsState::postContributors(quint64 generation, qint64 seat)
+void ContributorsState::postContributors(quint64 generation, qint64 seat, bool areasFailed, bool told)
 {
     const std::optional<QString> token = LocalSave::get(QStringLiteral("accessToken"));
     const nlohmann::json body = {{"token", token ? nlohmann::json(token->toStdString()) : nlohmann::json(nullptr)}};
-    Http::post(m_context, listPathPrefix + QString::number(seat), body, this, [this, generation](Http::Reply reply) {
-        if (generation != m_generation)
-            return;
-        if (!reply) {
-            finish(generation, std::nullopt);
-            return;
-        }
-        const nlohmann::json &r = *reply;
-        const nlohmann::json *list = nullptr;
-        const nlohmann::json empty = nlohmann::json::array();
-        if (r.is_array()) {
-            list = &r;
-        } else if (r.is_object()) {
-            const auto data = r.find("data");
-            const auto users = r.find("users");
-            if (data != r.end() && !data->is_null())
-                list = &*data;
-            else if (users != r.end() && !users->is_null())
-                list = &*users;
-            else
-                list = &empty;
-        }
-        if (!list || !list->is_array()) {
-            Print::debug(QStringLiteral("Error loading contributors: the reply holds no contributor list"));
-            finish(generation, std::nullopt);
-            return;
-        }
-        finish(generation, *list);
-    });
+    Http::postWithStatus(m_context, listPathPrefix + QString::number(seat), body, this,
+                         [this, generation, areasFailed, told](Http::Response response) {
+                             if (generation != m_generation)
+                                 return;
+                             std::optional<nlohmann::json> list;
+                             if ((response.status == 200 || response.status == 201) && response.value)
+                                 list = contributorListOf(*response.value);
+                             if (!list)
+                                 Print::debug(QStringLiteral("Error loading contributors: the reply (status %1) holds no "
+                                                             "contributor list")
+                                                  .arg(response.status));
+                             finish(list, areasFailed, told || response.reported);
+                         });
 }
 
-void ContributorsState::finish(quint64 generation, const std::optional<nlohmann::json> &list)
+void ContributorsState::finish(const std::optional<nlohmann::json> &list, bool areasFailed, bool told)
 {
-    if (generation != m_generation)
-        return;
-    if (list)
+    ProviderElection *election = ProviderElection::ifRegistered();
+    if (list) {
         m_contributorList = *list;
+        if (election)
+            election->keep(ProviderElection::List::contributors, m_user, m_seat, {m_contributorList, m_areas});
+    } else if (m_contributorList.empty() && election) {
+        // Nothing of our own to keep on screen: the rows this tab showed on an earlier visit.
+        if (const auto *kept = election->kept(ProviderElection::List::contributors, m_user, m_seat)) {
+            m_contributorList = kept->rows;
+            if (m_areas.empty())
+                m_areas = kept->areas;
+        }
+    }
+    m_loadFailed = !list;
     m_isLoading = false;
+    if (!list)
+        LoadFailure::report(m_context, told);
+    else if (areasFailed)
+        LoadFailure::report(m_context, told, areaFailedText);
     Q_EMIT changed();
 }

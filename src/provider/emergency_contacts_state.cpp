@@ -1,7 +1,12 @@
 #include "provider/emergency_contacts_state.h"
 
 #include "api/http.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_election.h"
+#include "service/election_service_records.h"
 #include "service/global_function.h"
+#include "service/load_failure.h"
 #include "service/local_save.h"
 #include "service/print.h"
 
@@ -49,30 +54,27 @@ QStringList EmergencyContactsState::distinctSorted(QStringList texts)
 
 std::optional<nlohmann::json> EmergencyContactsState::recordsOf(const nlohmann::json &reply)
 {
-    if (reply.is_array())
-        return reply;
-    if (!reply.is_object())
-        return std::nullopt;
-    for (const char *key : {"data", "contacts"}) {
-        const auto it = reply.find(key);
-        if (it != reply.end() && !it->is_null())
-            return it->is_array() ? std::optional<nlohmann::json>(*it) : std::nullopt;
-    }
-    return nlohmann::json::array();
+    return ElectionRecords::listIn(reply, {"data", "contacts"});
 }
 
 void EmergencyContactsState::loadEmergencyContacts()
 {
     const quint64 generation = ++m_generation;
+    // The directory is the same for every seat; only the user asks for it.
+    const qint64 user = AppRoot::isRegistered<ProviderAuth>() ? AppRoot::read<ProviderAuth>().userId() : 0;
     const std::optional<QString> token = LocalSave::get(QStringLiteral("accessToken"));
     const nlohmann::json body = {{"token", token ? nlohmann::json(token->toStdString()) : nlohmann::json(nullptr)}};
-    Http::post(m_context, path, body, this, [this, generation](Http::Reply reply) {
+    Http::postWithStatus(m_context, path, body, this, [this, generation, user](Http::Response response) {
         if (generation != m_generation)
             return;
+        ProviderElection *election = ProviderElection::ifRegistered();
+        bool ok = false;
         try {
-            if (!reply)
-                throw std::runtime_error("no reply");
-            const std::optional<nlohmann::json> records = recordsOf(*reply);
+            if (!response.value)
+                throw std::runtime_error("no usable reply");
+            if (response.status != 200 && response.status != 201)
+                throw std::runtime_error("refused");
+            const std::optional<nlohmann::json> records = recordsOf(*response.value);
             if (!records)
                 throw std::runtime_error("the reply holds no contact list");
             QStringList divisions;
@@ -87,10 +89,29 @@ void EmergencyContactsState::loadEmergencyContacts()
             m_contacts = *records;
             m_divisions = distinctSorted(divisions);
             m_filteredContacts = m_contacts;
+            ok = true;
+            if (election)
+                election->keep(ProviderElection::List::emergencyContacts, user, 0, {m_contacts});
         } catch (const std::exception &e) {
-            Print::debug(QStringLiteral("Error loading emergency contacts: ") + QString::fromUtf8(e.what()));
+            Print::debug(QStringLiteral("Error loading emergency contacts (status %1): ").arg(response.status)
+                         + QString::fromUtf8(e.what()));
         }
+        if (!ok && m_contacts.empty() && election) {
+            // Nothing of our own to keep on screen: the directory of an earlier visit
+            // (checked when it was kept: objects with a text division).
+            if (const auto *kept = election->kept(ProviderElection::List::emergencyContacts, user, 0)) {
+                QStringList divisions;
+                for (const auto &record : kept->rows)
+                    divisions << *textUnder(record, "division");
+                m_contacts = kept->rows;
+                m_divisions = distinctSorted(divisions);
+                m_filteredContacts = m_contacts;
+            }
+        }
+        m_loadFailed = !ok;
         m_isLoading = false;
+        if (!ok)
+            LoadFailure::report(m_context, response.reported);
         Q_EMIT changed();
     });
 }

@@ -4,12 +4,15 @@
 // "/api/emergency/list" (posted with the stored token), its distinct divisions, and the
 // narrowing by division, then district, then force type.
 //
-// The reply is a list, else its "data", else its "contacts", else an empty directory;
-// a value there that is not a list, an element that is not an object or a record
-// without a text "division" fails the whole load and changes nothing. A successful load
-// shows every contact and keeps the choices made (their chips stay marked). Every
-// comparison and sort is on UTF-16 code units, nothing trimmed or folded. The loading
-// flag is cleared by the first load, whatever its outcome, and never set again.
+// The reply (status 200 or 201) is a list, else its "data", else its "contacts"; a
+// refused request, no reply, a reply without such a list, an element that is not an
+// object or a record without a text "division" fails the whole load and changes
+// nothing shown; the failure is told once (LoadFailure) and `loadFailed` stays set until
+// a load succeeds. A tab with no directory of its own then shows the one an earlier
+// visit loaded (kept by ProviderElection for the user). A successful load shows every contact and keeps the choices made
+// (their chips stay marked). Every comparison and sort is on UTF-16 code units, nothing
+// trimmed or folded. The loading flag is cleared by the first load, whatever its
+// outcome, and never set again.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -34,6 +37,8 @@ public:
     const QStringList &types() const { return m_types; }
     const nlohmann::json &filteredContacts() const { return m_filteredContacts; }
     bool isLoading() const { return m_isLoading; }
+    // The latest load failed; the directory is that of the last load that succeeded.
+    bool loadFailed() const { return m_loadFailed; }
     const std::optional<QString> &selectedDivision() const { return m_selectedDivision; }
     const std::optional<QString> &selectedDistrict() const { return m_selectedDistrict; }
     const std::optional<QString> &selectedType() const { return m_selectedType; }
@@ -63,6 +68,7 @@ private:
     QStringList m_types;
     nlohmann::json m_filteredContacts = nlohmann::json::array();
     bool m_isLoading = true;
+    bool m_loadFailed = false;
     std::optional<QString> m_selectedDivision;
     std::optional<QString> m_selectedDistrict;
     std::optional<QString> m_selectedType;

@@ -154,25 +154,31 @@ void EnrollFormState::send(QObject *context, const QString &path, const nlohmann
     m_isSubmitting = true;
     notifyListeners();
     try {
-        Http::postWithStatus(context, path, body, this, [ctx, fail, settle](Http::Response response) {
-            if (!isDisplayed(ctx)) {
-                settle();
-                return;
-            }
-            try {
-                // Only an accepted enrolment leads on; the client has reported anything else.
-                if (response.status == 200 || response.status == 201) {
-                    AlertMessage::success(ctx.data(), successText, [ctx] {
-                        const auto &factory = ProviderSplash::screens().splash;
-                        if (QObject *splash = factory ? factory() : nullptr)
-                            route(ctx.data(), splash);
-                    });
+        Http::postWithStatus(
+            context, path, body, this,
+            [ctx, fail, settle](Http::Response response) {
+                if (!isDisplayed(ctx)) {
+                    settle();
+                    return;
                 }
-            } catch (const std::exception &e) {
-                fail(QString::fromUtf8(e.what()));
-            }
-            settle();
-        });
+                try {
+                    if (response.status == 200 || response.status == 201) {
+                        AlertMessage::success(ctx.data(), successText, [ctx] {
+                            const auto &factory = ProviderSplash::screens().splash;
+                            if (QObject *splash = factory ? factory() : nullptr)
+                                route(ctx.data(), splash);
+                        });
+                    } else if (!response.reported) {
+                        // A refusal in HTML, say: the client showed nothing.
+                        Print::debug(QStringLiteral("Enrolment not taken: status %1").arg(response.status));
+                        SnackBarMessage::error(ctx.data(), notTakenText, true);
+                    }
+                } catch (const std::exception &e) {
+                    fail(QString::fromUtf8(e.what()));
+                }
+                settle();
+            },
+            {.statusOnly = true});
     } catch (const std::exception &e) {
         fail(QString::fromUtf8(e.what()));
         settle();

@@ -27,6 +27,8 @@ public:
     static inline const QString successText = QStringLiteral("এনরোলমেন্ট সফলভাবে জমা দেওয়া হয়েছে");
     static inline const QString nameMissingText = QStringLiteral("পুরো নাম");
     static inline const QString errorPrefix = QStringLiteral("কোথাও একটা ভুল হচ্ছে: ");
+    // An enrolment the service did not take, when the API client has not said so itself.
+    static inline const QString notTakenText = QStringLiteral("এনরোলমেন্ট জমা হলো না। একটু পরে আবার চেষ্টা করুন।");
     static inline const QString unknownSeatName = QStringLiteral("Unknown");
     // The plain snack bars of the two checks stay this long.
     static constexpr int checkMessageMs = 4000;
@@ -63,6 +65,8 @@ protected:
 
     // Steps 1 and 2 of a submission passed: the flag goes up, `body` is sent, and the
     // outcome is shown through `context`; the flag comes down while the form is shown.
+    // The status decides: 200 or 201 is an enrolment made, whatever the body holds (the
+    // success alert); anything else, a reply or none, is told once.
     void send(QObject *context, const QString &path, const nlohmann::ordered_json &body,
               std::function<void()> done);
     // A check failed: the plain bar with `text`, while the form is shown.

@@ -8,6 +8,12 @@
 #include "service/navigation.h"
 #include "service/print.h"
 
+QString MyProfileState::headingName(const QString &displayName, const QString &userName)
+{
+    const QString name = ProviderAuth::welcomeName(displayName, userName);
+    return name.isEmpty() ? noNameText : name;
+}
+
 QString MyProfileState::roleText(const QStringList &roles)
 {
     if (roles.isEmpty())

@@ -26,6 +26,9 @@ public:
     static inline const QString openFailedText = QStringLiteral("সেন্টারের ডাটা খোলা যায়নি");
     static inline const QString missingValue = QStringLiteral("N/A");
 
+    // The heading: the name the welcome bar greets the user by (the display name, else the
+    // service's user name), "নাম নেই" when there is neither.
+    static QString headingName(const QString &displayName, const QString &userName);
     // One role a line, "ROLE_" as "- ", each word capitalised; "পাওয়া যায়নি" for none.
     static QString roleText(const QStringList &roles);
     // ASCII digits, no grouping.

@@ -4,9 +4,10 @@
 // user's seat from "/api/agent/constituency/<seat>" (sealed bulk data) and a loading flag.
 //
 // A load turns the flag on, reads the seat from ProviderAuth (0 when the user has none)
-// and replaces `agents` as a whole with the reply's list; after any failure (the
-// download has shown its alert) the list is empty. The state belongs to the tab: once
-// the tab has gone, the reply changes nothing. Only the latest of overlapping loads writes.
+// and replaces `agents` as a whole with the reply's list. A failed load (the download has
+// shown its alert) keeps the agents of the last good load (of this page, else of an
+// earlier visit kept by ProviderElection) and sets `loadFailed` until a load succeeds. The state belongs to the tab: once the tab has gone, the reply changes
+// nothing. Only the latest of overlapping loads writes.
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -25,6 +26,8 @@ public:
 
     bool isLoading() const { return m_isLoading; }
     const nlohmann::json &agents() const { return m_agents; }
+    // The latest load failed; `agents` are those of the last load that succeeded, if any.
+    bool loadFailed() const { return m_loadFailed; }
     // "পোলিং এজেন্ট (" + the count in Bangla digits + ")"
     QString heading() const;
 
@@ -35,6 +38,7 @@ Q_SIGNALS:
 
 private:
     bool m_isLoading = true;
+    bool m_loadFailed = false;
     nlohmann::json m_agents = nlohmann::json::array();
     QPointer<QObject> m_context;
     quint64 m_generation = 0;

@@ -2,11 +2,41 @@
 
 #include "provider/provider_base.h"
 
-// Registered at the root beside the other state objects; it holds nothing and no
-// screen reads it, so it is never created.
+#include <QtGlobal>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <tuple>
+
+// Registered at the root beside the other state objects. The election-service tabs are
+// pages made anew at each visit; this object keeps, for the rest of the run, the lists
+// each tab last loaded, so that a page whose load fails (the service has gone away
+// since) shows those rows instead of nothing. Kept in memory only, per user and seat;
+// nothing is written to the device. It never notifies.
 class ProviderElection : public ProviderBase
 {
     Q_OBJECT
 public:
+    enum class List { agents, contributors, emergencyContacts };
+    struct Kept {
+        nlohmann::json rows = nlohmann::json::array();
+        nlohmann::json areas = nlohmann::json::array(); // the contributors' areas
+    };
+
     explicit ProviderElection(QObject *parent = nullptr) : ProviderBase(parent) {}
+
+    // The lists of a load that succeeded.
+    void keep(List list, qint64 userId, qint64 seat, Kept kept) { m_kept[{list, userId, seat}] = std::move(kept); }
+    // What the last good load of this list, user and seat gave; none before one.
+    const Kept *kept(List list, qint64 userId, qint64 seat) const
+    {
+        const auto it = m_kept.find({list, userId, seat});
+        return it == m_kept.end() ? nullptr : &it->second;
+    }
+
+    // The run's object when the root has it registered (tests may leave it out).
+    static ProviderElection *ifRegistered();
+
+private:
+    std::map<std::tuple<List, qint64, qint64>, Kept> m_kept;
 };

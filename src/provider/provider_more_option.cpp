@@ -1,6 +1,7 @@
 #include "provider/provider_more_option.h"
 
 #include "api/api_config.h"
+#include "api/http.h"
 #include "api/network_access.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -61,6 +62,19 @@ QString ProviderMoreOption::pinPart(const QString &pinText)
 QString ProviderMoreOption::seatPart(const QString &pinText)
 {
     return pinText.size() < 3 ? pinText : pinText.right(3);
+}
+
+ProviderMoreOption::PinAnswer ProviderMoreOption::pinAnswer(int status)
+{
+    if (status == 200 || status == 201)
+        return PinAnswer::accepted;
+    if (status == 401)
+        return PinAnswer::signInAgain;
+    // A client error is the service judging what was sent, the PIN; a time-out or a
+    // throttle (408, 429) says nothing about the PIN.
+    if (status >= 400 && status < 500 && status != 408 && status != 429)
+        return PinAnswer::wrongPin;
+    return PinAnswer::serverFailed;
 }
 
 void ProviderMoreOption::enrollAsPollingAgent(QObject *context)
@@ -130,7 +144,10 @@ void ProviderMoreOption::doEnroll(QObject *context, const QString &pinText, cons
         const std::optional<QString> token = LocalSave::get(QStringLiteral("accessToken"));
         if (!token || token->isEmpty()) {
             // Without a token the service could only refuse: nothing is sent.
-            failed(QStringLiteral("no stored access token"));
+            Print::debug(QStringLiteral("Enrolment check: no stored access token"));
+            if (isDisplayed(ctx))
+                AlertMessage::error(ctx.data(), signInAgainText);
+            complete();
             return;
         }
         const HeaderMap headers{{QStringLiteral("Content-Type"), QStringLiteral("application/json")},
@@ -144,17 +161,16 @@ void ProviderMoreOption::doEnroll(QObject *context, const QString &pinText, cons
 
         QObject::connect(reply, &QNetworkReply::finished, reply, [reply, ctx, role, pinText, complete, failed] {
             reply->deleteLater();
-            if (ApiNetwork::isTransportFailure(reply)) {
-                failed(reply->errorString());
-                return;
-            }
-            const int status = ApiNetwork::status(reply);
+            const int status = ApiNetwork::isTransportFailure(reply) ? 0 : ApiNetwork::status(reply);
+            if (status == 0)
+                Print::debug(QStringLiteral("Enrolment check: no reply: ") + reply->errorString());
             if (!isDisplayed(ctx)) {
                 complete();
                 return;
             }
             try {
-                if (status == 200 || status == 201) {
+                switch (pinAnswer(status)) {
+                case PinAnswer::accepted: {
                     const Screens &s = screens();
                     std::function<QObject *(const QString &)> form;
                     if (role == contributorRole)
@@ -165,8 +181,18 @@ void ProviderMoreOption::doEnroll(QObject *context, const QString &pinText, cons
                         if (QObject *page = form(pinText))
                             route(ctx.data(), page);
                     }
-                } else {
+                    break;
+                }
+                case PinAnswer::wrongPin:
                     AlertMessage::error(ctx.data(), wrongPinText);
+                    break;
+                case PinAnswer::signInAgain:
+                    AlertMessage::error(ctx.data(), signInAgainText);
+                    break;
+                case PinAnswer::serverFailed:
+                    Print::debug(QStringLiteral("Enrolment check: status %1").arg(status));
+                    AlertMessage::error(ctx.data(), NoReplyText::server, NoReplyText::serverTitle);
+                    break;
                 }
             } catch (const std::exception &e) {
                 failed(QString::fromUtf8(e.what()));

@@ -27,8 +27,9 @@ public:
     static inline const QString contributorPromptText =
         QStringLiteral("কন্ট্রিবিউটর ফ্যাসিলিটী অ্যাক্সেস করতে পিন কোড লিখুন");
     static inline const QString pinLabel = QStringLiteral("পিন কোড");
-    static inline const QString wrongPinText = QStringLiteral("পিন কোড ভূল হয়েছে");
+    static inline const QString wrongPinText = QStringLiteral("পিন কোড ভূল হয়েছে");
     static inline const QString failedText = QStringLiteral("Failed to enroll");
+    static inline const QString signInAgainText = QStringLiteral("আপনাকে আবার সাইন ইন করতে হবে।");
     static constexpr int pinMaxLength = 16;
 
     struct Screens {
@@ -48,10 +49,17 @@ public:
     void enrollAsContributor(QObject *context);
 
     // Sends the PIN part of `pinText` for `role` ("agent" or "contributor") and, through
-    // `context`, opens the form or shows the refusal. Nothing is shown or opened once
-    // `context` has left the screen stack. `done`, when given, runs once the outcome has
-    // been handled (tests wait on it).
+    // `context`, opens the form (200, 201) or says why not: the wrong-PIN alert only for
+    // the service's own refusal of the PIN (a 4xx status); a refused token (401), or no
+    // token stored at all (nothing is sent), asks the user to sign in again; a failing
+    // service (5xx, no reply, any other status) is told as a service that cannot be
+    // reached. Nothing is shown or opened once `context` has left the screen stack.
+    // `done`, when given, runs once the outcome has been handled (tests wait on it).
     void doEnroll(QObject *context, const QString &pinText, const QString &role, std::function<void()> done = {});
+
+    enum class PinAnswer { accepted, wrongPin, signInAgain, serverFailed };
+    // What a status of the PIN check means (0: no reply at all).
+    static PinAnswer pinAnswer(int status);
 
     // The text without white space at either end (Unicode blanks and U+FEFF).
     static QString trimPin(const QString &text);

@@ -5,6 +5,7 @@
 #include "platform/map/feature_bounds.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/overview_document.h"
 #include "provider/provider_splash.h"
 #include "service/global_function.h"
 #include "service/hive_database.h"
@@ -15,12 +16,16 @@
 #include "service/print.h"
 #include "service/tab_controller.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cmath>
 #include <compare>
 #include <exception>
 #include <limits>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace {
 
@@ -45,6 +50,22 @@ BoxValue convertAt(const BoxValue &value, int depth)
                                  + " levels");
     BoxValue::Map out;
     out.reserve(value.entries().size());
+    // The keys already placed. A node has a handful, searched in place; a hostile map may
+    // hold many thousands, which an index finds in constant time.
+    const bool indexed = value.entries().size() > 16;
+    std::unordered_map<std::string, std::size_t> index;
+    if (indexed)
+        index.reserve(value.entries().size());
+    auto placeOf = [&](const std::string &key) -> std::optional<std::size_t> {
+        if (indexed) {
+            const auto [it, isNew] = index.try_emplace(key, out.size());
+            return isNew ? std::nullopt : std::optional(it->second);
+        }
+        for (std::size_t i = 0; i < out.size(); ++i)
+            if (out[i].key.text() == key)
+                return i;
+        return std::nullopt;
+    };
     for (const auto &entry : value.entries()) {
         BoxValue converted;
         if (entry.value.isMap()) {
@@ -58,12 +79,12 @@ BoxValue convertAt(const BoxValue &value, int depth)
         } else {
             converted = entry.value;
         }
-        BoxValue key(BoxValue::keyText(entry.key));
-        auto same = std::find_if(out.begin(), out.end(), [&](const BoxValue::Entry &e) { return e.key == key; });
-        if (same != out.end())
-            same->value = std::move(converted);
+        std::string key = BoxValue::keyText(entry.key);
+        // Two keys with one text form: the later value in the earlier place.
+        if (const auto place = placeOf(key))
+            out[*place].value = std::move(converted);
         else
-            out.push_back({std::move(key), std::move(converted)});
+            out.push_back({BoxValue(std::move(key)), std::move(converted)});
     }
     return BoxValue::textMap(std::move(out));
 }
@@ -115,102 +136,141 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
     m_message = QStringLiteral("Loading map data...");
     notifyListeners();
 
-    // Reads, stores and applies one document; every step after a notification checks that
-    // no newer run has begun meanwhile.
-    auto build = [this, run](const BoxValue &document, bool store) -> LoadOutcome {
-        if (run != m_loadRun)
-            return {std::nullopt, true};
-        try {
-            const BoxValue converted = convertToMap(document);
-            m_message = QStringLiteral("Building map tree...");
-            notifyListeners();
-            const nlohmann::json treeJson = converted.toJson();
-            MapTreeModel tree = MapTreeModel::fromJson(treeJson);
-            // Kept only once the reader has accepted it, so a bad download cannot replace
-            // a good offline copy.
-            if (store) {
-                try {
-                    HiveDatabase::set(treeKey, treeJson);
-                } catch (const std::exception &e) {
-                    Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
-                }
-            }
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            m_tree = tree;
-            m_constituencyNodes = MapTreeLoader::getAllConstituencies(tree);
-            m_seatIndex.reset();
-            findSelectedNodesAgain();
-            m_message = QStringLiteral("Loading map geometry...");
-            notifyListeners();
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            m_divisionFeatures = MapDataLoader::loadDivisions();
-            m_districtFeatures = MapDataLoader::loadDistricts();
-            m_upazilaFeatures = MapDataLoader::loadUpazilas();
-            m_constituencyFeatures = MapDataLoader::loadConstituencies();
-            m_isLoading = false;
-            m_progress = 1.0;
-            m_message.reset();
-            notifyListeners();
-            return {};
-        } catch (const std::exception &e) {
-            const QString text = failureText(e);
-            Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
-            if (run != m_loadRun)
-                return {std::nullopt, true};
-            setFailed(run);
-            return {text, false};
-        }
-    };
-
     if (!m_online || !m_online()) {
-        nlohmann::json stored = nlohmann::json::array();
+        BoxValue stored = BoxValue::list({});
         try {
-            stored = HiveDatabase::get(treeKey);
+            stored = HiveDatabase::getValue(treeKey);
         } catch (const std::exception &e) {
             Print::throttled(QStringLiteral("Could not read the stored overview tree: ") + QString::fromUtf8(e.what()));
         }
-        LoadOutcome outcome;
-        try {
-            outcome = build(BoxValue::fromBoxJson(stored), false);
-        } catch (const std::exception &e) {
-            setFailed(run);
-            outcome = {failureText(e), false};
-        }
-        if (done)
-            done(outcome);
+        readStoredOffThread(run, std::move(stored), std::move(done));
         return;
     }
 
-    getAndDecryptApiDataAsMap(
-        context, treePath, this,
-        [this, run, build, done](ApiResult<nlohmann::json> result) {
+    // The reply is read into the tree on the download's worker; only a tree that was read
+    // whole and has something to show comes back here.
+    auto read = std::make_shared<std::optional<OverviewDocument>>();
+    ApiDataOptions options;
+    options.onProgress = [this, run](double fraction) {
+        if (run == m_loadRun)
+            handleLoadProgress(fraction);
+    };
+    getAndDecryptApiDataOffThread(
+        context, treePath, this, [read](std::string &text) { *read = OverviewDocument::fromReply(text); },
+        [this, run, read, done](std::optional<ApiError> error) {
             LoadOutcome outcome;
             if (run != m_loadRun) {
                 outcome.superseded = true;
-            } else if (!result.ok()) {
-                Print::throttled(QStringLiteral("Error loading the overview map: ") + result.error->text());
+            } else if (error || !*read) {
+                // The download has shown its alert; what was stored and shown stays.
+                const QString text = error ? error->text() : QStringLiteral("the overview tree was not read");
+                Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
                 setFailed(run);
-                outcome.error = result.error->text();
+                outcome.error = text;
             } else {
                 m_message = QStringLiteral("Converting data...");
                 notifyListeners();
-                try {
-                    outcome = build(BoxValue::fromJson(result.value), true);
-                } catch (const std::exception &e) {
-                    if (run == m_loadRun)
-                        setFailed(run);
-                    outcome = {failureText(e), run != m_loadRun};
-                }
+                outcome = applyDocument(run, std::move(**read), true);
             }
+            read->reset();
             if (done)
                 done(outcome);
         },
-        [this, run](double fraction) {
-            if (run == m_loadRun)
-                handleLoadProgress(fraction);
-        });
+        std::move(options));
+}
+
+void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, LoadDone done)
+{
+    QPointer<ProviderOverviewMap> self(this);
+    QObject *ui = QCoreApplication::instance();
+    auto work = [self, ui, run, stored = std::move(stored), done = std::move(done)]() mutable {
+        std::optional<OverviewDocument> document;
+        QString error;
+        try {
+            document = OverviewDocument::fromStored(stored);
+        } catch (const ApiError &e) {
+            error = e.text();
+            Print::throttled(QStringLiteral("The stored overview tree is unreadable: ") + e.detail());
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+        stored = BoxValue();
+        QMetaObject::invokeMethod(
+            ui,
+            [self, run, document = std::move(document), error, done = std::move(done)]() mutable {
+                if (!self)
+                    return;
+                LoadOutcome outcome;
+                if (run != self->m_loadRun) {
+                    outcome.superseded = true;
+                } else if (!document) {
+                    Print::throttled(QStringLiteral("Error loading the overview map: ") + error);
+                    self->setFailed(run);
+                    outcome.error = error;
+                } else {
+                    outcome = self->applyDocument(run, std::move(*document), false);
+                }
+                if (done)
+                    done(outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    try {
+        (void)QtConcurrent::run(std::move(work));
+    } catch (const std::exception &e) {
+        setFailed(run);
+        if (done)
+            done({QString::fromUtf8(e.what()), false});
+    }
+}
+
+ProviderOverviewMap::LoadOutcome ProviderOverviewMap::applyDocument(quint64 run, OverviewDocument document, bool store)
+{
+    const LoadOutcome superseded{std::nullopt, true};
+    try {
+        m_message = QStringLiteral("Building map tree...");
+        notifyListeners();
+        if (run != m_loadRun)
+            return superseded;
+        // Kept only now that the reader has accepted it: a bad download never replaces
+        // a good offline copy.
+        if (store) {
+            try {
+                HiveDatabase::set(treeKey, document.stored);
+            } catch (const std::exception &e) {
+                Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
+            }
+        }
+        m_tree = std::move(document.tree);
+        m_constituencyNodes = std::move(document.seats);
+        m_seatIndex.reset();
+        findSelectedNodesAgain();
+        m_message = QStringLiteral("Loading map geometry...");
+        notifyListeners();
+        if (run != m_loadRun)
+            return superseded;
+        m_divisionFeatures = MapDataLoader::loadDivisions();
+        m_districtFeatures = MapDataLoader::loadDistricts();
+        m_upazilaFeatures = MapDataLoader::loadUpazilas();
+        m_constituencyFeatures = MapDataLoader::loadConstituencies();
+        m_isLoading = false;
+        m_progress = 1.0;
+        m_message.reset();
+        notifyListeners();
+        return {};
+    } catch (const std::exception &e) {
+        const QString text = failureText(e);
+        Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
+        if (run != m_loadRun)
+            return superseded;
+        setFailed(run);
+        return {text, false};
+    }
+}
+
+bool ProviderOverviewMap::hasUsableTree() const
+{
+    return m_tree && OverviewDocument::isUsable(*m_tree);
 }
 
 void ProviderOverviewMap::setFailed(quint64 run)
@@ -253,6 +313,47 @@ std::optional<MapTreeModel> lookupNode(const std::optional<QList<MapTreeModel>> 
     return found;
 }
 
+QList<MapTreeModel> listed(const MapTreeModel::Children &children)
+{
+    return children ? *children : QList<MapTreeModel>();
+}
+
+// The place of `node` among the nodes of `list` that bear its name: 0 for the first; -1
+// when `node` is not in the list.
+int occurrenceOf(const QList<MapTreeModel> &list, const MapTreeModel &node)
+{
+    int seen = 0;
+    for (const auto &n : list) {
+        if (n.isSameNode(node))
+            return seen;
+        if (n.name() == node.name())
+            ++seen;
+    }
+    return -1;
+}
+
+// The `occurrence`-th node of `list` named exactly `name`.
+std::optional<MapTreeModel> nthNamed(const QList<MapTreeModel> &list, const QString &name, int occurrence)
+{
+    for (const auto &n : list)
+        if (n.name() == name && occurrence-- == 0)
+            return n;
+    return std::nullopt;
+}
+
+// A chosen node looked up again in a new tree: the same namesake where it was a later one,
+// else by the chosen feature's name.
+std::optional<MapTreeModel> nodeAgain(const std::optional<QList<MapTreeModel>> &list,
+                                      const std::optional<MapTreeModel> &before, int &occurrence,
+                                      const QString &featureName)
+{
+    if (list && before && occurrence > 0)
+        if (auto same = nthNamed(*list, before->name(), occurrence))
+            return same;
+    occurrence = 0;
+    return lookupNode(list, featureName);
+}
+
 } // namespace
 
 void ProviderOverviewMap::findSelectedNodesAgain()
@@ -260,15 +361,18 @@ void ProviderOverviewMap::findSelectedNodesAgain()
     // The tables read the node fields of the chosen areas; after a new tree they must show
     // its nodes, not those of the tree before.
     if (m_selectedDivision && m_tree)
-        m_selectedDivisionNode = lookupNode(m_tree->divisions(), m_selectedDivision->name());
+        m_selectedDivisionNode = nodeAgain(m_tree->divisions(), m_selectedDivisionNode, m_selectedOccurrence[0],
+                                           m_selectedDivision->name());
     if (m_selectedDistrict)
         m_selectedDistrictNode = m_selectedDivisionNode
-                                     ? lookupNode(m_selectedDivisionNode->districts(), m_selectedDistrict->name())
+                                     ? nodeAgain(m_selectedDivisionNode->districts(), m_selectedDistrictNode,
+                                                 m_selectedOccurrence[1], m_selectedDistrict->name())
                                      : std::nullopt;
     if (m_selectedUpazila)
         m_selectedUpazilaNode =
             m_selectedDistrictNode
-                ? lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazila->name())
+                ? nodeAgain(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazilaNode,
+                            m_selectedOccurrence[2], m_selectedUpazila->name())
                 : std::nullopt;
 }
 
@@ -280,13 +384,17 @@ void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
     // bar that is being replaced may still hold it.
     m_tabController = new TabController(2, this);
     notifyListeners();
+    // The name is read before the load: the maps are made when the load ends, and their
+    // first tiles already go out with the whole agent text.
+    if (m_packageName.isEmpty()) {
+        try {
+            m_packageName = AppInfo::package();
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
+        }
+    }
     loadInitialData(context, [this, done](const LoadOutcome &outcome) {
         if (outcome.ok()) {
-            try {
-                m_packageName = AppInfo::package();
-            } catch (const std::exception &e) {
-                Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
-            }
             // One connection serves every later visit: the flag, once set, stays set.
             if (!m_cameraEventsConnected) {
                 m_cameraEventsConnected = true;
@@ -364,24 +472,34 @@ QList<GeoFeatureModel> ProviderOverviewMap::getCurrentLevelFeatures() const
 
 void ProviderOverviewMap::handleFeatureSelection(const GeoFeatureModel &feature, QObject *context)
 {
+    descend(feature, context, nullptr);
+}
+
+void ProviderOverviewMap::descend(const GeoFeatureModel &feature, QObject *context, const MapTreeModel *chosen)
+{
+    // The node of the new level, and which of its namesakes it is.
+    auto pick = [&](const std::optional<QList<MapTreeModel>> &list, std::optional<MapTreeModel> &node, int &occurrence) {
+        node = chosen ? std::optional<MapTreeModel>(*chosen) : lookupNode(list, feature.name());
+        occurrence = node && list ? std::max(0, occurrenceOf(*list, *node)) : 0;
+    };
     switch (m_level) {
     case MapLevel::country:
         m_selectedDivision = feature;
         if (m_tree)
-            m_selectedDivisionNode = lookupNode(m_tree->divisions(), feature.name());
+            pick(m_tree->divisions(), m_selectedDivisionNode, m_selectedOccurrence[0]);
         m_level = MapLevel::division;
         break;
     case MapLevel::division:
         m_selectedDistrict = feature;
         if (m_selectedDivisionNode)
-            m_selectedDistrictNode = lookupNode(m_selectedDivisionNode->districts(), feature.name());
+            pick(m_selectedDivisionNode->districts(), m_selectedDistrictNode, m_selectedOccurrence[1]);
         m_level = MapLevel::district;
         break;
     case MapLevel::district:
         m_selectedUpazila = feature;
         if (m_selectedDistrictNode)
-            m_selectedUpazilaNode =
-                lookupNode(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), feature.name());
+            pick(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode), m_selectedUpazilaNode,
+                 m_selectedOccurrence[2]);
         m_level = MapLevel::upazila;
         break;
     case MapLevel::upazila:
@@ -422,6 +540,47 @@ void ProviderOverviewMap::handleAreaCellTap(QObject *context, const QString &nam
         handleFeatureSelection(found, context);
 }
 
+void ProviderOverviewMap::handleAreaCellTap(QObject *context, const CountryStatModel &row)
+{
+    std::optional<QList<MapTreeModel>> nodes;
+    switch (m_level) {
+    case MapLevel::country:
+        if (m_tree)
+            nodes = listed(m_tree->divisions());
+        break;
+    case MapLevel::division:
+        if (m_selectedDivisionNode)
+            nodes = listed(m_selectedDivisionNode->districts());
+        break;
+    case MapLevel::district:
+    case MapLevel::upazila:
+        if (m_selectedDistrictNode)
+            nodes = MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode);
+        break;
+    default:
+        break;
+    }
+    const auto node = row.occurrence >= 0 && nodes ? nthNamed(*nodes, row.name, row.occurrence) : std::nullopt;
+    if (!node) {
+        handleAreaCellTap(context, row.name);
+        return;
+    }
+    if (m_level == MapLevel::upazila) {
+        if (unionPageFactory())
+            route(context, unionPageFactory()(*node, row.name));
+        return;
+    }
+    // The map's area of that name takes the row's own node, not the first namesake's.
+    const auto candidates = getCurrentLevelFeatures();
+    GeoFeatureModel found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return f.name() == row.name; });
+    if (found.name().isEmpty()) {
+        const QString wanted = normalizeAreaName(row.name);
+        found = firstFeature(candidates, [&](const GeoFeatureModel &f) { return normalizeAreaName(f.name()) == wanted; });
+    }
+    if (!found.name().isEmpty())
+        descend(found, context, &*node);
+}
+
 bool ProviderOverviewMap::isPointInPolygon(const LatLng &point, const GeoFeatureModel::Ring &ring)
 {
     // Crossings of a ray due east of the point; an end exactly on the point's latitude is
@@ -445,27 +604,40 @@ bool ProviderOverviewMap::isPointInPolygon(const LatLng &point, const GeoFeature
 
 namespace {
 
-const GeoFeatureModel *firstHit(const QList<GeoFeatureModel> &features, const LatLng &point)
+bool sameRings(const QList<GeoFeatureModel> &a, const QList<GeoFeatureModel> &b)
 {
-    for (const auto &f : features)
-        for (const auto &ring : f.polygons())
-            if (ProviderOverviewMap::isPointInPolygon(point, ring))
-                return &f;
-    return nullptr;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const auto &x = a[i].polygons(), &y = b[i].polygons();
+        if (x.size() != y.size() || x.constData() != y.constData())
+            return false;
+    }
+    return true;
 }
 
 } // namespace
 
+const GeoFeatureModel *ProviderOverviewMap::firstHit(HitIndex &index, const QList<GeoFeatureModel> &features,
+                                                     const LatLng &point) const
+{
+    if (!sameRings(index.features, features)) {
+        index.features = features;
+        index.boxes = FeatureBoxes(features);
+    }
+    const int hit = index.boxes.firstContaining(index.features, point, &ProviderOverviewMap::isPointInPolygon);
+    return hit < 0 ? nullptr : &index.features[hit];
+}
+
 void ProviderOverviewMap::handleMapTap(const LatLng &point, QObject *context)
 {
-    const auto features = getCurrentLevelFeatures();
-    if (const auto *hit = firstHit(features, point))
+    if (const auto *hit = firstHit(m_levelHits, getCurrentLevelFeatures(), point))
         handleFeatureSelection(GeoFeatureModel(*hit), context);
 }
 
 void ProviderOverviewMap::handleMapHover(const LatLng &point)
 {
-    const bool hovering = firstHit(getCurrentLevelFeatures(), point) != nullptr;
+    const bool hovering = firstHit(m_levelHits, getCurrentLevelFeatures(), point) != nullptr;
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
@@ -708,7 +880,7 @@ double ProviderOverviewMap::getLabelFontSize() const
 
 void ProviderOverviewMap::handleConstituencyMapTap(const LatLng &point)
 {
-    if (const auto *hit = firstHit(m_constituencyFeatures, point)) {
+    if (const auto *hit = firstHit(m_seatHits, m_constituencyFeatures, point)) {
         m_selectedConstituency = *hit;
         notifyListeners();
     } else if (m_selectedConstituency) {
@@ -719,7 +891,7 @@ void ProviderOverviewMap::handleConstituencyMapTap(const LatLng &point)
 
 void ProviderOverviewMap::handleConstituencyMapHover(const LatLng &point)
 {
-    const bool hovering = firstHit(m_constituencyFeatures, point) != nullptr;
+    const bool hovering = firstHit(m_seatHits, m_constituencyFeatures, point) != nullptr;
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
@@ -867,28 +1039,75 @@ void ProviderOverviewMap::sortByParty(QList<CountryStatModel> &rows) const
     });
 }
 
+namespace {
+
+// The upazila nodes of a district with the name of the seat each stands under.
+QList<std::pair<MapTreeModel, QString>> upazilasWithSeats(const MapTreeModel &district)
+{
+    QList<std::pair<MapTreeModel, QString>> out;
+    for (const auto &seat : listed(district.constituencies()))
+        for (const auto &upazila : listed(seat.upazillas()))
+            out.append({upazila, seat.name()});
+    return out;
+}
+
+// Rows of `nodes` that know which namesake they show; where a name repeats, the seat
+// (when known) tells the rows apart.
+QList<CountryStatModel> rowsOf(const QList<MapTreeModel> &nodes, const QStringList &seats = {})
+{
+    QList<CountryStatModel> rows = ProviderOverviewMap::convertTreeNodesToStats(nodes);
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows[i].occurrence = seen[rows[i].name]++;
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        if (seen.value(rows[i].name) > 1)
+            rows[i].distinction = seats.value(i);
+    return rows;
+}
+
+} // namespace
+
 QList<CountryStatModel> ProviderOverviewMap::statsForCurrentLevel() const
 {
     QList<CountryStatModel> rows;
-    auto listed = [](const MapTreeModel::Children &children) {
-        return children ? *children : QList<MapTreeModel>();
-    };
     switch (m_level) {
     case MapLevel::country:
         if (m_tree)
-            rows = convertTreeNodesToStats(listed(m_tree->divisions()));
+            rows = rowsOf(listed(m_tree->divisions()));
         break;
     case MapLevel::division:
         if (m_selectedDivisionNode)
-            rows = convertTreeNodesToStats(listed(m_selectedDivisionNode->districts()));
+            rows = rowsOf(listed(m_selectedDivisionNode->districts()));
         break;
     case MapLevel::district:
-        if (m_selectedDistrictNode)
-            rows = convertTreeNodesToStats(MapTreeLoader::getUpazilasFlattened(*m_selectedDistrictNode));
+        if (m_selectedDistrictNode) {
+            QList<MapTreeModel> nodes;
+            QStringList seats;
+            for (const auto &[node, seat] : upazilasWithSeats(*m_selectedDistrictNode)) {
+                nodes.append(node);
+                seats.append(seat);
+            }
+            rows = rowsOf(nodes, seats);
+        }
         break;
     case MapLevel::upazila:
-        if (m_selectedUpazilaNode)
+        if (m_selectedUpazilaNode) {
             rows = convertTreeNodesToStats({*m_selectedUpazilaNode});
+            // The one row is the chosen namesake of its district's list.
+            if (m_selectedDistrictNode) {
+                const auto all = upazilasWithSeats(*m_selectedDistrictNode);
+                QList<MapTreeModel> nodes;
+                for (const auto &entry : all)
+                    nodes.append(entry.first);
+                rows[0].occurrence = occurrenceOf(nodes, *m_selectedUpazilaNode);
+                int namesakes = 0;
+                for (const auto &node : nodes)
+                    namesakes += node.name() == m_selectedUpazilaNode->name();
+                for (const auto &[node, seat] : all)
+                    if (namesakes > 1 && node.isSameNode(*m_selectedUpazilaNode))
+                        rows[0].distinction = seat;
+            }
+        }
         break;
     default:
         break;

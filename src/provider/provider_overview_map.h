@@ -7,14 +7,18 @@
 // drill-down, the seat and the sort survive leaving the screen.
 //
 // Loads: loadInitialData downloads "/api/map/voterMap" when start-up found the device
-// online (and keeps a copy in the box under "treeJson"), else reads that copy. Loads may
-// overlap (a second visit or the refresh link during a download); each run is numbered
-// and only the newest one writes data, flags, progress and message.
+// online (and keeps a copy in the box under "treeJson"), else reads that copy; either is
+// read into the tree on a worker thread (OverviewDocument). A reply that fails, or holds
+// no usable tree, changes neither the stored copy nor the tree held: the run ends with
+// hasError set and the earlier tree still there to be shown. Loads may overlap (a second
+// visit or the refresh link during a download); each run is numbered and only the newest
+// one writes data, flags, progress and message.
 #include "constant/enums.h"
 #include "model/box_value.h"
 #include "model/geo_feature_model.h"
 #include "model/map_tree_model.h"
 #include "model/party_stat_model.h"
+#include "platform/map/feature_bounds.h"
 #include "platform/map/lat_lng_bounds.h"
 #include "platform/map/map_controller.h"
 #include "platform/map/map_polygon.h"
@@ -29,6 +33,7 @@
 #include <functional>
 #include <optional>
 
+struct OverviewDocument;
 class TabController;
 
 class ProviderOverviewMap : public ProviderBase
@@ -72,6 +77,8 @@ public:
 
     // ---- data
     const std::optional<MapTreeModel> &tree() const { return m_tree; }
+    // A tree with something to show is held (it stays after a later run fails).
+    bool hasUsableTree() const;
     const QList<MapTreeModel> &constituencyNodes() const { return m_constituencyNodes; }
     const QList<GeoFeatureModel> &divisionFeatures() const { return m_divisionFeatures; }
     const QList<GeoFeatureModel> &districtFeatures() const { return m_districtFeatures; }
@@ -96,7 +103,7 @@ public:
 
     // ---- loading
     // One load run (see the class comment). `context` (the screen) gets the download's
-    // alerts while it exists. Offline the whole run ends within the call. `done` runs once.
+    // alerts while it exists. `done` runs once, after the call has returned.
     void loadInitialData(QObject *context, LoadDone done = {});
     // The download's progress report: progress = 2 × fraction; while that is below 0.99
     // the message "Downloading... " + 100 × progress (two decimals) + "%". Notifies.
@@ -111,9 +118,9 @@ public:
     static BoxValue convertToMap(const BoxValue &value);
 
     // ---- start-up
-    // A new tab selection on tab 0 and one notification; the load; then the package name
-    // and (once) the connection of both cameras' events to handleMapEvent. A failed load
-    // ends it before those two. `done` gets the load's outcome.
+    // A new tab selection on tab 0 and one notification; the package name; the load; then
+    // (once) the connection of both cameras' events to handleMapEvent, which a failed load
+    // skips. `done` gets the load's outcome.
     void initiate(QObject *context, LoadDone done = {});
 
     // ---- area-wise drill-down
@@ -122,8 +129,11 @@ public:
     // One step down for a chosen feature (country, division, district); at upazila level
     // the union page of the chosen upazila's node instead.
     void handleFeatureSelection(const GeoFeatureModel &feature, QObject *context);
-    // A tap on a statistics row's area name.
+    // A tap on a statistics row's area name: the area named so at the current level.
     void handleAreaCellTap(QObject *context, const QString &name);
+    // A tap on a statistics row: the very area the row shows (CountryStatModel::occurrence),
+    // even where its name repeats; a row without one goes by its name.
+    void handleAreaCellTap(QObject *context, const CountryStatModel &row);
     void handleMapTap(const LatLng &point, QObject *context);
     void handleMapHover(const LatLng &point);
     // Even-odd test of one ring, ray towards growing longitude; see the .cpp.
@@ -190,7 +200,13 @@ public:
 
 private:
     void setFailed(quint64 run);
+    void readStoredOffThread(quint64 run, BoxValue stored, LoadDone done);
+    // Takes a tree that has been read: stores it when `store`, holds it, loads the layers.
+    LoadOutcome applyDocument(quint64 run, OverviewDocument document, bool store);
     void findSelectedNodesAgain();
+    // The drill-down step with the new level's node chosen already; none: the node is
+    // looked up by the feature's name.
+    void descend(const GeoFeatureModel &feature, QObject *context, const MapTreeModel *chosen);
     // The features the level filter of `level` keeps (by the current selections).
     QList<GeoFeatureModel> featuresOfLevel(MapLevel level) const;
     void queueFit(const QList<GeoFeatureModel> &features);
@@ -216,11 +232,26 @@ private:
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
 
+    // The features a tap or a hover tests, with their ring boxes: a ring is tested only when
+    // its box may hold the point. Made again only when the list holds other rings (a new
+    // level, selection or load); the copy keeps the compared rings alive.
+    struct HitIndex {
+        QList<GeoFeatureModel> features;
+        FeatureBoxes boxes;
+    };
+    const GeoFeatureModel *firstHit(HitIndex &index, const QList<GeoFeatureModel> &features,
+                                    const LatLng &point) const;
+    mutable HitIndex m_levelHits;
+    mutable HitIndex m_seatHits;
+
     bool m_isHovering = false;
     std::optional<MapTreeModel> m_tree;
     std::optional<MapTreeModel> m_selectedDivisionNode;
     std::optional<MapTreeModel> m_selectedDistrictNode;
     std::optional<MapTreeModel> m_selectedUpazilaNode;
+    // Which of its namesakes each chosen node is (division, district, upazila), so that a
+    // new tree keeps the same area chosen.
+    int m_selectedOccurrence[3] = {0, 0, 0};
     QList<MapTreeModel> m_constituencyNodes;
     QList<GeoFeatureModel> m_divisionFeatures;
     QList<GeoFeatureModel> m_districtFeatures;

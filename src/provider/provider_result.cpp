@@ -183,6 +183,7 @@ void ProviderResult::loadAllResultDataOfConstituency(QObject *context, const QSt
                     constituencyAllResults_ = std::move(all);
                     constituencyUpazilaAndCenterResults_ = std::move(upazilasAndCentres);
                     constituencyCenterResults_ = std::move(centres);
+                    constituencyResultsOf_ = constituencyId;
                     // A seat without centre rows has no result: never show the previous seat's.
                     constituencyResult_ = std::move(sum);
                     constituencyPartyVotes_ = std::move(ranking);

@@ -69,6 +69,9 @@ public:
     const QList<ResultModel> &constituencyAllResults() const { return constituencyAllResults_; }
     const QList<ResultModel> &constituencyUpazilaAndCenterResults() const { return constituencyUpazilaAndCenterResults_; }
     const QList<ResultModel> &constituencyCenterResults() const { return constituencyCenterResults_; }
+    // The seat (as its id was asked for) whose sheets the three lists above hold; none
+    // before the first seat has loaded. A failed load leaves the lists, and this, as they were.
+    const std::optional<QString> &constituencyResultsOf() const { return constituencyResultsOf_; }
     const QList<ConstituencyResultModel> &mapResults() const { return mapResults_; }
     double loadingProgress() const { return loadingProgress_; }
     const std::optional<QString> &expandedConstituencyId() const { return expandedConstituencyId_; }
@@ -129,6 +132,7 @@ private:
     QList<ResultModel> constituencyAllResults_;
     QList<ResultModel> constituencyUpazilaAndCenterResults_;
     QList<ResultModel> constituencyCenterResults_;
+    std::optional<QString> constituencyResultsOf_;
     QList<ConstituencyResultModel> mapResults_;
     double loadingProgress_ = 0;
     std::optional<QString> expandedConstituencyId_;

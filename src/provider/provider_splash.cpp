@@ -3,9 +3,11 @@
 #include "api/api_config.h"
 #include "api/http.h"
 #include "api/network_access.h"
+#include "api/service_watch.h"
 #include "config/settings.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
+#include "platform/delay.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "service/alert_message.h"
@@ -85,7 +87,20 @@ void ProviderSplash::resetServerProbeLimit()
     probeLimit() = kServerProbeLimit;
 }
 
-ProviderSplash::ProviderSplash() = default;
+ProviderSplash::ProviderSplash()
+{
+    // Every request of the app speaks for the service as the splash's own probes do: one
+    // that finds it gone starts the watch, and an answer while it is watched asks the
+    // root at once instead of waiting for the next recheck.
+    connect(&ServiceWatch::instance(), &ServiceWatch::serviceLost, this, [this] {
+        if (!m_watchingServer)
+            noteServerUnreachable();
+    });
+    connect(&ServiceWatch::instance(), &ServiceWatch::serviceBack, this, [this] {
+        if (m_watchingServer)
+            recheckServer();
+    });
+}
 
 QString ProviderSplash::startBanner(const PackageInfo &info, const QDate &today)
 {
@@ -144,10 +159,13 @@ void ProviderSplash::initiate(QObject *context, std::function<void()> done)
     };
 
     // 6.
-    if (m_isInternetAvailable && isDisplayed(ctx))
+    if (m_isInternetAvailable && isDisplayed(ctx)) {
         checkServerStatus(ctx.data(), std::move(afterProbe));
-    else
+    } else {
+        // Without a network the service was not asked: it is, once the network is back.
+        watchServer();
         afterProbe();
+    }
 }
 
 void ProviderSplash::loadAppNameVersionInfo()
@@ -161,14 +179,13 @@ void ProviderSplash::checkInternetStatus(QObject *context)
     m_isInternetAvailable = Connectivity::isOnline();
     if (!m_isInternetAvailable && isDisplayed(context))
         SnackBarMessage::error(context, offlineText, false, noInternetTitle);
+    if (m_isInternetAvailable && m_watchingServer)
+        recheckServer();
     refresh();
 }
 
-void ProviderSplash::checkServerStatus(QObject *context, std::function<void()> done)
+void ProviderSplash::probeServer(QObject *receiver, std::function<void(bool)> done)
 {
-    const int probe = ++m_probe;
-    const QPointer<QObject> ctx(context);
-
     // A plain request: no token, no content type, the API client's messages stay out of it.
     QNetworkRequest request{QUrl(ApiConfig::apiBaseUrl())};
     QNetworkReply *reply = ApiNetwork::manager().get(request);
@@ -176,18 +193,98 @@ void ProviderSplash::checkServerStatus(QObject *context, std::function<void()> d
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, reply, &QNetworkReply::abort);
     timer->start(serverProbeLimit());
-
-    connect(reply, &QNetworkReply::finished, this, [this, probe, ctx, reply, timer, done = std::move(done)] {
+    const QPointer<QObject> guard(receiver);
+    const bool hasReceiver = receiver != nullptr;
+    connect(reply, &QNetworkReply::finished, reply, [reply, timer, guard, hasReceiver, done = std::move(done)] {
         timer->stop();
         reply->deleteLater();
+        const int status = ApiNetwork::status(reply);
+        Print::debug(QStringLiteral("Service probe: ") + QString::number(status));
+        if (hasReceiver && !guard)
+            return;
+        const bool available = !ApiNetwork::isTransportFailure(reply) && status == 200;
+        if (done)
+            done(available);
+    });
+}
+
+void ProviderSplash::noteServerUnreachable()
+{
+    m_isServerAvailable = false;
+    m_serverProbeFailed = true;
+    if (!m_watchingServer)
+        watchServer();
+    refresh();
+}
+
+void ProviderSplash::watchServer()
+{
+    m_watchingServer = true;
+    scheduleRecheck();
+}
+
+void ProviderSplash::scheduleRecheck()
+{
+    // Offline there is nothing to ask: the connectivity listener asks once the network is back.
+    if (!m_watchingServer || !m_isInternetAvailable || m_recheckScheduled)
+        return;
+    m_recheckScheduled = true;
+    const int recheck = m_recheck;
+    Delay::after(serverRecheckInterval, this, [this, recheck] {
+        if (recheck != m_recheck)
+            return; // a start-up probe has spoken since
+        m_recheckScheduled = false;
+        recheckServer();
+    });
+}
+
+void ProviderSplash::recheckServer()
+{
+    if (!m_watchingServer || m_recheckRunning)
+        return;
+    m_recheckRunning = true;
+    const int recheck = m_recheck;
+    probeServer(this, [this, recheck](bool available) {
+        if (recheck != m_recheck)
+            return; // a start-up probe has spoken since
+        m_recheckRunning = false;
+        if (!m_watchingServer)
+            return;
+        guarded("service recheck", [&] {
+            m_isServerAvailable = available;
+            m_serverProbeFailed = !available;
+            if (!available) {
+                scheduleRecheck();
+                return;
+            }
+            m_watchingServer = false;
+            refresh();
+            Q_EMIT serverBack();
+        });
+    });
+}
+
+void ProviderSplash::checkServerStatus(QObject *context, std::function<void()> done)
+{
+    const int probe = ++m_probe;
+    const QPointer<QObject> ctx(context);
+    // This probe speaks for the service now: a recheck still under way is out of date.
+    ++m_recheck;
+    m_recheckRunning = false;
+    m_recheckScheduled = false;
+    m_watchingServer = false;
+
+    probeServer(this, [this, probe, ctx, done = std::move(done)](bool available) {
         if (probe != m_probe)
             return; // a later probe is in charge
         guarded("service probe", [&] {
-            m_isServerAvailable = !ApiNetwork::isTransportFailure(reply) && ApiNetwork::status(reply) == 200;
+            m_isServerAvailable = available;
             m_serverProbeFailed = !m_isServerAvailable;
-            Print::debug(QStringLiteral("Service probe: ") + QString::number(ApiNetwork::status(reply)));
-            if (!m_isServerAvailable && isDisplayed(ctx))
-                SnackBarMessage::error(ctx.data(), offlineText, false, serverDownTitle);
+            if (!m_isServerAvailable) {
+                watchServer();
+                if (isDisplayed(ctx))
+                    SnackBarMessage::error(ctx.data(), offlineText, false, serverDownTitle);
+            }
             refresh();
         });
         guarded("start-up", [&] { call(done); });
@@ -248,13 +345,19 @@ void ProviderSplash::navigateToNextScreen(QObject *context)
 {
     const QPointer<QObject> ctx(context);
     if (m_accessToken && !m_accessToken->isEmpty() && isDisplayed(ctx)) {
-        AppRoot::read<ProviderAuth>().getUserInfo(context, [ctx](bool loaded) {
+        ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+        auth.getUserInfo(context, [ctx, &auth](bool loaded) {
             // A failed load leaves the stored token as it is.
             if (!isDisplayed(ctx))
                 return;
-            if (QObject *page = loaded ? makeScreen(installedScreens().home, "Home")
-                                       : makeScreen(installedScreens().signIn, "SignIn"))
-                routeAndResetAllRoutes(ctx.data(), page);
+            QObject *page = loaded ? makeScreen(installedScreens().home, "Home")
+                                   : makeScreen(installedScreens().signIn, "SignIn");
+            if (!page)
+                return;
+            routeAndResetAllRoutes(ctx.data(), page);
+            // What went wrong on the way (the profile, say) is told on the screen that stays.
+            if (const std::optional<QString> notice = auth.takeNotice())
+                SnackBarMessage::error(page, *notice, true);
         });
         return;
     }

@@ -43,6 +43,16 @@ public:
     static void setServerProbeLimit(std::chrono::milliseconds limit);
     static void resetServerProbeLimit();
 
+    // A plain GET of the service base URL (no headers, not through the API client, no
+    // message), limited to serverProbeLimit(): `done(true)` on status 200. `done` runs once,
+    // after the call has returned, unless `receiver` has gone by then.
+    static void probeServer(QObject *receiver, std::function<void(bool available)> done);
+
+    // While the service is not known to answer (start-up found it down, or could not ask
+    // it without a network), it is asked again at every connectivity change that leaves
+    // the device online, and every serverRecheckInterval() while it stays online.
+    static constexpr std::chrono::milliseconds serverRecheckInterval{10000};
+
     // Texts of the two snack bars.
     static inline const QString offlineText = QStringLiteral("অ্যাপ অফলাইন মোডে চলছে...");
     static inline const QString noInternetTitle = QStringLiteral("ইন্টারনেট সংযোগ নেই");
@@ -57,6 +67,11 @@ public:
     bool isServerAvailable() const { return m_isServerAvailable; }
     // The last probe of the service root got no answer with status 200 (false before any probe).
     bool serverProbeFailed() const { return m_serverProbeFailed; }
+    // The service is asked again until it answers (see serverRecheckInterval).
+    bool isWatchingServer() const { return m_watchingServer; }
+    // Someone found the service not answering after the probe said it did (the session
+    // request, say): it counts as down and is watched until it answers.
+    void noteServerUnreachable();
     const std::optional<PackageInfo> &packageInfo() const { return m_packageInfo; }
 
     // From the version file.
@@ -106,7 +121,16 @@ public:
     // The start banner (cyan), as printed to standard output.
     static QString startBanner(const PackageInfo &info, const QDate &today);
 
+Q_SIGNALS:
+    // The service answers again: a session that start-up had to take from this computer
+    // can now be loaded from it. Emitted once per watch.
+    void serverBack();
+
 private:
+    void watchServer();
+    void scheduleRecheck();
+    void recheckServer();
+
     static QObject *makeScreen(const std::function<QObject *()> &factory, const char *name);
 
     std::optional<QString> m_appNameVersion;
@@ -130,4 +154,9 @@ private:
     int m_run = 0;
     int m_probe = 0;
     int m_versionRead = 0;
+    int m_recheck = 0;
+
+    bool m_watchingServer = false;
+    bool m_recheckRunning = false;
+    bool m_recheckScheduled = false;
 };

@@ -38,13 +38,13 @@ qint64 sumOf(const QList<Row> &rows, qint64 Row::*field)
     return sum;
 }
 
-// Adds |value| to `magnitude`; false once the total leaves the limit.
-bool withinLimit(qint64 &magnitude, qint64 value)
+// Adds `value` to `total`; false for a count below zero or once the total leaves the limit.
+bool withinLimit(qint64 &total, qint64 value)
 {
-    if (value > countLimit || value < -countLimit)
+    if (value < 0 || value > countLimit)
         return false;
-    magnitude += value < 0 ? -value : value;
-    return magnitude <= countLimit;
+    total += value;
+    return total <= countLimit;
 }
 
 template <typename Row, std::size_t N>

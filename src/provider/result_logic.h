@@ -19,14 +19,14 @@ struct PartyVoteEntry {
 
 namespace result_logic {
 
-// The largest magnitude any figure of a reply, or a sum of figures, may have: far beyond
+// The largest value any figure of a reply, or a sum of figures, may have: far beyond
 // any electorate, yet 47 such figures still add up without leaving 64 bits.
 inline constexpr qint64 countLimit = 1'000'000'000'000'000;
 
-// Refuses (JsonError) a reply's rows when, for any one figure (voters, votes cast, a party
-// count, a centre count), the magnitudes over the rows add up beyond `countLimit`. Rows that
-// pass can be summed in any order and any subset, and a row's counts added together,
-// without overflow.
+// Refuses (JsonError) a reply's rows when any figure (voters, votes cast, a party count, a
+// centre count) is below zero, or when for any one figure the rows add up beyond
+// `countLimit`. Rows that pass can be summed in any order and any subset, and a row's
+// counts added together, without overflow.
 void checkCounts(const QList<ResultModel> &rows);
 void checkCounts(const QList<ConstituencyResultModel> &seats);
 

@@ -62,7 +62,7 @@ QString voteText(qint64 votes)
 
 QString submittedTooltip(const ConstituencyResultModel &seat)
 {
-    return QStringLiteral("ভোট ফলাফল সাবমিট হয়েছে: ") + voteText(seat.totalSubmitted) + QLatin1Char('/')
+    return QStringLiteral("ভোট ফলাফল সাবমিট হয়েছে: ") + voteText(seat.totalSubmitted) + QLatin1Char('/')
          + voteText(seat.totalCenter);
 }
 

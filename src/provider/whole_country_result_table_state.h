@@ -31,7 +31,7 @@ QList<PartyVote> getTopThreePartiesFromResult(const ResultModel &centre);
 
 // submitted ÷ centres (divisor 1 for no centres) held to 0..1.
 double submittedFraction(const ConstituencyResultModel &seat);
-// "ভোট ফলাফল সাবমিট হয়েছে: " + submitted + "/" + centres, grouped, Bangla digits.
+// "ভোট ফলাফল সাবমিট হয়েছে: " + submitted + "/" + centres, grouped, Bangla digits.
 QString submittedTooltip(const ConstituencyResultModel &seat);
 // A count grouped in the Indian way in Bangla digits ("১,২৩,৪৫৬").
 QString voteText(qint64 votes);

@@ -1,11 +1,63 @@
 #include "service/alert_message.h"
 
+#include "service/print.h"
+
+#include <vector>
+
+namespace {
+
+// An alert that only tells something, still open.
+struct OpenAlert {
+    int presenterGeneration;
+    quint64 id;
+    AlertType type;
+    QString title;
+    QString text;
+    QString confirmText;
+};
+
+std::vector<OpenAlert> &openAlerts()
+{
+    static std::vector<OpenAlert> open;
+    return open;
+}
+
+// Nothing hangs on it: no action, no field, no second button, nobody waiting for it to close.
+bool onlyTells(const AlertRequest &r)
+{
+    return !r.onTap && !r.onNoTap && !r.extraControl && !r.cancelText && !r.onClosed;
+}
+
+} // namespace
+
 void AlertMessage::show(QObject *context, AlertRequest request)
 {
     if (request.confirmText.isEmpty())
         request.confirmText = QStringLiteral("বুঝেছি");
-    if (auto *p = Feedback::presenter())
-        p->showAlert(context, request);
+    FeedbackPresenter *p = Feedback::presenter();
+    if (!p)
+        return;
+    if (onlyTells(request)) {
+        // One outage fails every request a tap started; the worker reads and dismisses its
+        // message once, not once per request.
+        static quint64 nextId = 0;
+        auto &open = openAlerts();
+        const int generation = Feedback::presenterGeneration();
+        std::erase_if(open, [generation](const OpenAlert &a) { return a.presenterGeneration != generation; });
+        for (const OpenAlert &a : open) {
+            if (a.type == request.type && a.title == request.title && a.text == request.text
+                && a.confirmText == request.confirmText) {
+                Print::debug(QStringLiteral("Alert already open, not shown again: ") + request.text);
+                return;
+            }
+        }
+        const quint64 id = ++nextId;
+        open.push_back({generation, id, request.type, request.title, request.text, request.confirmText});
+        request.onClosed = [id](const std::optional<QVariant> &) {
+            std::erase_if(openAlerts(), [id](const OpenAlert &a) { return a.id == id; });
+        };
+    }
+    p->showAlert(context, request);
 }
 
 void AlertMessage::error(QObject *context, const QString &text, const QString &title)

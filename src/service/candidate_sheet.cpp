@@ -119,6 +119,14 @@ std::optional<CandidateSheet> CandidateSheet::read(const QByteArray &body, Cells
     return sheet;
 }
 
+bool CandidateSheet::namesACardColumn() const
+{
+    for (const QString &name : cardColumns)
+        if (header.contains(name))
+            return true;
+    return false;
+}
+
 void CandidateSheet::load(Cells cells, QObject *receiver, std::function<void(Outcome)> done)
 {
     auto callback = std::make_shared<std::function<void(Outcome)>>(std::move(done));

@@ -67,6 +67,14 @@ struct CandidateSheet {
     QStringList header;             // the header row's cells, in sheet order
     std::vector<CandidateRow> rows; // every row after it, in sheet order, none dropped
 
+    // The columns a candidate card cannot do without.
+    static inline const QStringList cardColumns = {QStringLiteral("candidateBn"), QStringLiteral("constituencyBn"),
+                                                   QStringLiteral("party")};
+    // The header names at least one card column (exactly). A text that names none (an
+    // error or sign-in page served with 200, another sheet) is not the candidate sheet; a
+    // sheet that lacks only some of them still is (its cards show grey).
+    bool namesACardColumn() const;
+
     // The real sheet has about 20 columns and 300 rows; beyond these it is not ours.
     static constexpr qsizetype maxColumns = 200;
     static constexpr int maxRows = 10000;

@@ -59,4 +59,18 @@ nlohmann::ordered_json agentRow(const nlohmann::json &agent)
     return row;
 }
 
+std::optional<nlohmann::json> listIn(const nlohmann::json &reply, std::initializer_list<const char *> keys)
+{
+    if (reply.is_array())
+        return reply;
+    if (!reply.is_object())
+        return std::nullopt;
+    for (const char *key : keys) {
+        const auto it = reply.find(key);
+        if (it != reply.end() && !it->is_null())
+            return it->is_array() ? std::optional<nlohmann::json>(*it) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace ElectionRecords

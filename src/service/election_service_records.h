@@ -5,6 +5,7 @@
 // text form. Pure functions, shared by the list states and their rows.
 #include <QString>
 #include <nlohmann/json.hpp>
+#include <initializer_list>
 #include <optional>
 
 namespace ElectionRecords {
@@ -17,6 +18,12 @@ QString textForm(const nlohmann::json &value);
 const nlohmann::json *present(const nlohmann::json &record, const char *key);
 // textForm of the value under `key`, or `fallback` when it is missing or null.
 QString textOr(const nlohmann::json &record, const char *key, const QString &fallback);
+
+// The list a reply (status 200 or 201) carries: the reply itself when it is a list, else
+// the value under the first of `keys` present and not null, when that is a list. Nothing
+// for anything else: an object without such a list is a refusal or another answer, not
+// an empty list.
+std::optional<nlohmann::json> listIn(const nlohmann::json &reply, std::initializer_list<const char *> keys);
 
 // The avatar letter: the first UTF-16 unit of `name` upper-cased, "?" for an empty name.
 QString initialOf(const QString &name);

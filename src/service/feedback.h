@@ -12,6 +12,7 @@
 #include <QVariant>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 struct AlertRequest {
@@ -57,6 +58,8 @@ namespace Feedback {
 // The presenter in force (none: messages are dropped). Not owned.
 void setPresenter(FeedbackPresenter *presenter);
 FeedbackPresenter *presenter();
+// Changes at every setPresenter(): what an earlier presenter showed is not on display now.
+int presenterGeneration();
 } // namespace Feedback
 
 // Keeps every request in order; tests install it to see what was raised.
@@ -69,11 +72,25 @@ public:
         if (Feedback::presenter() == this)
             Feedback::setPresenter(nullptr);
     }
-    void showAlert(QObject *, const AlertRequest &request) override { alerts.push_back(request); }
+    void showAlert(QObject *, const AlertRequest &request) override
+    {
+        alerts.push_back(request);
+        // Read and dismissed at once, unless the test keeps alerts open (to see that an
+        // identical one is not stacked on an open one).
+        if (!keepAlertsOpen && request.onClosed)
+            request.onClosed(std::nullopt);
+    }
     void showSnackBar(QObject *, const SnackBarRequest &request) override { snackBars.push_back(request); }
     void closeAlert(QObject *) override { ++closedAlerts; }
+    // The user dismisses recorded alert `index` (kept open so far).
+    void dismiss(size_t index)
+    {
+        if (index < alerts.size() && alerts[index].onClosed)
+            std::exchange(alerts[index].onClosed, {})(std::nullopt);
+    }
 
     std::vector<AlertRequest> alerts;
     std::vector<SnackBarRequest> snackBars;
     int closedAlerts = 0;
+    bool keepAlertsOpen = false;
 };

@@ -110,6 +110,10 @@ void HiveBox::load()
                      .arg(hive, QString::fromUtf8(e.what())));
         }
         const bool existed = m_values.count(frame.key) != 0;
+        if (frame.typed)
+            m_typed[frame.key] = std::move(*frame.typed);
+        else
+            m_typed.erase(frame.key);
         if (frame.deletes) {
             m_values.erase(frame.key);
             m_frames.erase(frame.key);
@@ -134,6 +138,17 @@ const json *HiveBox::find(const QString &key) const
 {
     auto it = m_values.find(textKey(key));
     return it == m_values.end() ? nullptr : &it->second;
+}
+
+std::optional<BoxValue> HiveBox::findValue(const QString &key) const
+{
+    const Key k = textKey(key);
+    if (auto typed = m_typed.find(k); typed != m_typed.end())
+        return typed->second;
+    const json *value = find(key);
+    if (!value)
+        return std::nullopt;
+    return BoxValue::fromBoxJson(*value);
 }
 
 QStringList HiveBox::keys() const
@@ -164,6 +179,10 @@ void HiveBox::change(Key key, std::optional<json> value)
     Write write;
     write.frame = HiveFrame::encode(key, value ? &*value : nullptr); // may throw: nothing changed yet
     write.deletes = !value;
+    if (auto typed = m_typed.find(key); typed != m_typed.end()) {
+        write.previousTyped = std::move(typed->second);
+        m_typed.erase(typed);
+    }
     auto it = m_values.find(key);
     if (it != m_values.end()) {
         write.previous = std::move(it->second);
@@ -200,6 +219,12 @@ void HiveBox::schedule()
 void HiveBox::flush()
 {
     drain();
+}
+
+void HiveBox::compactNow()
+{
+    drain();
+    compact();
 }
 
 void HiveBox::drain()
@@ -256,6 +281,7 @@ void HiveBox::undo(Write &write)
     for (Write &later : m_queue) {
         if (later.key == write.key) {
             later.previous = std::move(write.previous);
+            later.previousTyped = std::move(write.previousTyped);
             return;
         }
     }
@@ -263,6 +289,8 @@ void HiveBox::undo(Write &write)
         m_values[write.key] = std::move(*write.previous);
     else
         m_values.erase(write.key);
+    if (write.previousTyped)
+        m_typed[write.key] = std::move(*write.previousTyped);
 }
 
 void HiveBox::compactIfNeeded()

@@ -53,8 +53,11 @@ public:
     QString name() const { return m_name; }
     QString path() const; // the ".hive" file
 
-    // The entry under a text key, or nullptr.
+    // The entry under a text key, or nullptr. A map key that is not a text (the format
+    // allows any value as a key) is given in its text form here; findValue keeps it.
     const nlohmann::json *find(const QString &key) const;
+    // The entry with its map keys as they were written (maps with keys of any kind).
+    std::optional<BoxValue> findValue(const QString &key) const;
     bool contains(const QString &key) const { return find(key) != nullptr; }
     QStringList keys() const; // text keys, sorted
     int length() const { return int(m_values.size()); }
@@ -67,6 +70,9 @@ public:
 
     // Writes every queued frame now.
     void flush();
+    // Writes what is queued and rewrites the file with the live entries alone, now: what
+    // was replaced or removed leaves the disk (a failure is logged; the file stays whole).
+    void compactNow();
     int queuedWrites() const { return int(m_queue.size()); }
     // Superseded entries since the last compaction (or the opening).
     int deletedEntries() const { return m_deleted; }
@@ -86,6 +92,7 @@ private:
         QByteArray frame;
         bool deletes = false;
         std::optional<nlohmann::json> previous; // the in-memory entry before this change
+        std::optional<BoxValue> previousTyped;  // and its typed keys, when it had any
     };
 
     HiveBox(QString directory, QString name);
@@ -107,6 +114,7 @@ private:
     qint64 m_end = 0; // where the next frame goes
 
     std::map<Key, nlohmann::json> m_values; // what readers see
+    std::map<Key, BoxValue> m_typed;        // entries read whose maps have keys that are not texts
     std::map<Key, FrameRef> m_frames;       // what the file holds
     int m_deleted = 0;
 

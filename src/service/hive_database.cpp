@@ -1,7 +1,7 @@
 #include "service/hive_database.h"
 
-#include "platform/clock.h"
 #include "platform/file_lock.h"
+#include "platform/file_ops.h"
 #include "platform/paths.h"
 
 #include <QDebug>
@@ -43,11 +43,7 @@ QString moveAside(const QString &directory, const QString &name, const QString &
             throw HiveLockedError(lockError.toStdString());
         throw HiveError(why.toStdString());
     }
-    const QString stem = base + QStringLiteral(".damaged-") + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString kept = stem;
-    for (int n = 2; QFileInfo::exists(kept + QStringLiteral(".hive")) || QFileInfo::exists(kept + QStringLiteral(".hivec"));
-         ++n)
-        kept = stem + QStringLiteral("-%1").arg(n);
+    const QString kept = FileOps::damagedCopyName(base, {QStringLiteral(".hive"), QStringLiteral(".hivec")});
 
     std::optional<QString> first;
     for (const char *extension : {".hive", ".hivec"}) {
@@ -106,6 +102,14 @@ nlohmann::json HiveDatabase::get(const QString &key)
     if (!value || value->is_null())
         return nlohmann::json::array();
     return *value;
+}
+
+BoxValue HiveDatabase::getValue(const QString &key)
+{
+    std::optional<BoxValue> value = box().findValue(key);
+    if (!value || value->kind() == BoxValue::Kind::null)
+        return BoxValue::list({});
+    return std::move(*value);
 }
 
 void HiveDatabase::set(const QString &key, const nlohmann::json &value)

@@ -29,8 +29,12 @@ public:
     // True once after a box was moved aside: the worker is told about it once.
     static bool takeSetAsideNotice();
 
-    // The stored value; an empty list when the key is absent or its value is null.
+    // The stored value; an empty list when the key is absent or its value is null. Map
+    // keys that are not texts come in their text form ("5", "null").
     static nlohmann::json get(const QString &key);
+    // The same with every map's keys as they were written: maps with keys of any kind.
+    // Throws std::runtime_error for a value nested beyond what BoxValue takes.
+    static BoxValue getValue(const QString &key);
     // Changes the entry in memory at once; the frame is written afterwards.
     static void set(const QString &key, const nlohmann::json &value);
 

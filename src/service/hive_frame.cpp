@@ -151,6 +151,57 @@ bool validUtf8(const char *p, size_t n)
     return true;
 }
 
+// A whole number as the file holds it, held at the 64-bit limits.
+struct Whole {
+    bool isUnsigned = false;
+    qint64 value = 0;
+    quint64 unsignedValue = 0;
+};
+
+class Reader;
+
+// What the reader builds: the JSON the box hands out (map keys in their text form), or
+// values with typed map keys, as written.
+struct JsonOut {
+    using Value = json;
+    static Value null() { return json(); }
+    static Value whole(const Whole &w) { return w.isUnsigned ? json(w.unsignedValue) : json(w.value); }
+    static Value real(double v) { return json(v); }
+    static Value boolean(bool v) { return json(v); }
+    static Value text(std::string v) { return json(std::move(v)); }
+    static Value byte(quint8 v) { return json(v); }
+    struct List {
+        json items = json::array();
+        void add(Value v) { items.push_back(std::move(v)); }
+        Value done() { return std::move(items); }
+    };
+    struct Map {
+        json entries = json::object();
+        void add(Reader &reader, Value key, Value value);
+        Value done() { return std::move(entries); }
+    };
+};
+
+struct TypedOut {
+    using Value = BoxValue;
+    static Value null() { return BoxValue(); }
+    static Value whole(const Whole &w) { return w.isUnsigned ? BoxValue(double(w.unsignedValue)) : BoxValue(w.value); }
+    static Value real(double v) { return BoxValue(v); }
+    static Value boolean(bool v) { return BoxValue(v); }
+    static Value text(std::string v) { return BoxValue(std::move(v)); }
+    static Value byte(quint8 v) { return BoxValue(qint64(v)); }
+    struct List {
+        BoxValue::List items;
+        void add(Value v) { items.push_back(std::move(v)); }
+        Value done() { return BoxValue::list(std::move(items)); }
+    };
+    struct Map {
+        BoxValue::Map entries;
+        void add(Reader &, Value key, Value value) { entries.push_back({std::move(key), std::move(value)}); }
+        Value done() { return BoxValue::anyMap(std::move(entries)); }
+    };
+};
+
 class Reader
 {
 public:
@@ -161,6 +212,10 @@ public:
 
     size_t left() const { return size_t(m_end - m_p); }
     size_t position() const { return size_t(m_p - m_begin); }
+    const char *at() const { return m_p; }
+    void rewind(const char *to) { m_p = to; }
+    // A map key that is not a text was met.
+    bool sawTypedKey() const { return m_sawTypedKey; }
 
     [[noreturn]] void fail(const std::string &what) const
     {
@@ -175,6 +230,7 @@ public:
     {
         if (key.is_string())
             return key.get<std::string>();
+        m_sawTypedKey = true;
         std::string text = key.dump(-1, ' ', false, json::error_handler_t::replace);
         if (text.size() > m_keyTextBudget)
             fail("map keys that are not texts spell out to more text than the frame holds");
@@ -226,7 +282,7 @@ public:
         return n;
     }
 
-    json whole()
+    Whole whole()
     {
         const double d = std::trunc(f64());
         if (!std::isfinite(d))
@@ -234,89 +290,60 @@ public:
         // 2^63 and 2^64 are exact doubles. Beyond them the number is held at the
         // limit: 2^64 - 1 is written as the double 2^64.
         if (d < -9223372036854775808.0)
-            return json(std::numeric_limits<json::number_integer_t>::min());
+            return {false, std::numeric_limits<qint64>::min(), 0};
         if (d < 9223372036854775808.0)
-            return json(json::number_integer_t(d));
+            return {false, qint64(d), 0};
         if (d < 18446744073709551616.0)
-            return json(json::number_unsigned_t(d));
-        return json(std::numeric_limits<json::number_unsigned_t>::max());
+            return {true, 0, quint64(d)};
+        return {true, 0, std::numeric_limits<quint64>::max()};
     }
 
-    json value(int depth)
+    template <typename Out>
+    typename Out::Value value(int depth)
     {
         if (depth > maximumDepth)
             fail("values are nested too deeply");
         const quint8 type = u8();
         switch (type) {
         case nullType:
-            return json();
+            return Out::null();
         case intType:
-            return whole();
+            return Out::whole(whole());
         case doubleType:
-            return json(f64());
+            return Out::real(f64());
         case boolType:
-            return json(u8() != 0);
+            return Out::boolean(u8() != 0);
         case stringType:
-            return json(bytes(u32(), true));
-        case byteListType: {
-            const quint32 n = count(1);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(u8());
-            return list;
-        }
-        case intListType: {
-            const quint32 n = count(8);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(whole());
-            return list;
-        }
-        case doubleListType: {
-            const quint32 n = count(8);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(f64());
-            return list;
-        }
-        case boolListType: {
-            const quint32 n = count(1);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(u8() != 0);
-            return list;
-        }
-        case stringListType: {
-            const quint32 n = count(4);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(bytes(u32(), true));
-            return list;
-        }
-        case listType: {
-            const quint32 n = count(1);
-            json list = json::array();
-            for (quint32 i = 0; i < n; ++i)
-                list.push_back(value(depth + 1));
-            return list;
-        }
+            return Out::text(bytes(u32(), true));
+        case byteListType:
+            return items<Out>(count(1), [this] { return Out::byte(u8()); });
+        case intListType:
+            return items<Out>(count(8), [this] { return Out::whole(whole()); });
+        case doubleListType:
+            return items<Out>(count(8), [this] { return Out::real(f64()); });
+        case boolListType:
+            return items<Out>(count(1), [this] { return Out::boolean(u8() != 0); });
+        case stringListType:
+            return items<Out>(count(4), [this] { return Out::text(bytes(u32(), true)); });
+        case listType:
+            return items<Out>(count(1), [this, depth] { return value<Out>(depth + 1); });
         case mapType: {
             const quint32 n = count(2);
-            json map = json::object();
+            typename Out::Map map;
             for (quint32 i = 0; i < n; ++i) {
-                const json key = value(depth + 1);
-                map[mapKeyText(key)] = value(depth + 1);
+                auto key = value<Out>(depth + 1);
+                map.add(*this, std::move(key), value<Out>(depth + 1));
             }
-            return map;
+            return map.done();
         }
         case hiveListType:
             fail("the value is a list of references to box entries, which this program does not use");
         case dateTimeType:
-            return whole(); // milliseconds since 1970
+            return Out::whole(whole()); // milliseconds since 1970
         case dateTimeWithTimezoneType: {
-            json ms = whole();
+            const Whole ms = whole();
             u8(); // 1 = UTC
-            return ms;
+            return Out::whole(ms);
         }
         case bigIntType: {
             const std::string digits = bytes(u8(), false);
@@ -328,10 +355,10 @@ public:
                 size_t used = 0;
                 const long long v = std::stoll(digits, &used);
                 if (used == digits.size())
-                    return json(json::number_integer_t(v));
+                    return Out::whole({false, qint64(v), 0});
             } catch (const std::out_of_range &) {
             }
-            return json(digits); // beyond 64 bits: kept as its decimal text
+            return Out::text(digits); // beyond 64 bits: kept as its decimal text
         }
         default:
             fail("the value type " + std::to_string(type) + " is not defined by the box format");
@@ -339,11 +366,26 @@ public:
     }
 
 private:
+    template <typename Out, typename Item>
+    typename Out::Value items(quint32 n, Item item)
+    {
+        typename Out::List list;
+        for (quint32 i = 0; i < n; ++i)
+            list.add(item());
+        return list.done();
+    }
+
     const char *m_p;
     const char *m_end;
     const char *m_begin;
     size_t m_keyTextBudget;
+    bool m_sawTypedKey = false;
 };
+
+void JsonOut::Map::add(Reader &reader, Value key, Value value)
+{
+    entries[reader.mapKeyText(key)] = std::move(value);
+}
 
 } // namespace
 
@@ -400,9 +442,15 @@ Decoded decode(const char *frame, quint32 length)
         d.deletes = true;
         return d;
     }
-    d.value = r.value(0);
+    const char *start = r.at();
+    d.value = r.value<JsonOut>(0);
     if (r.left() != 0)
         r.fail("bytes are left over after the value");
+    if (r.sawTypedKey()) {
+        // Read once more, keeping the keys as they were written.
+        r.rewind(start);
+        d.typed = r.value<TypedOut>(0);
+    }
     return d;
 }
 

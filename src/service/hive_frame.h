@@ -8,9 +8,12 @@
 //   L - 4      4 bytes   CRC-32 (IEEE 802.3, as zlib computes it) of the first L - 4 bytes
 //
 // All numbers little-endian; counts and byte counts are unsigned 32-bit.
+#include "model/box_value.h"
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -72,11 +75,14 @@ struct Decoded {
     Key key;
     bool deletes = false;
     nlohmann::json value; // null when the frame deletes the key
+    // The value with its map keys as written, when some map key is not a text (JSON
+    // cannot hold such keys); none otherwise.
+    std::optional<BoxValue> typed;
 };
 
 // Reads a frame that validLength accepted. Throws FormatError. Map keys are typed values
-// in the format; a key that is not a text is read as its text form (5, 1.5, true, null,
-// a list or map as its JSON), as the readers of the stored values expect text keys.
+// in the format; in `value` a key that is not a text is read as its text form (5, 1.5,
+// true, null, a list or map as its JSON), and `typed` keeps it as written.
 Decoded decode(const char *frame, quint32 length);
 
 QString keyText(const Key &key);

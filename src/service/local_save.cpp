@@ -1,7 +1,7 @@
 #include "service/local_save.h"
 
-#include "platform/clock.h"
 #include "platform/credential_store.h"
+#include "platform/file_ops.h"
 #include "platform/json_depth.h"
 #include "platform/paths.h"
 
@@ -124,11 +124,9 @@ void writeFile()
 bool setAside(const QString &path, const QString &why)
 {
     const QFileInfo info(path);
-    const QString stem = info.absolutePath() + QStringLiteral("/shared_preferences.damaged-")
-                         + Clock::now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    QString copy = stem + QStringLiteral(".json");
-    for (int n = 2; QFileInfo::exists(copy); ++n)
-        copy = stem + QStringLiteral("-%1.json").arg(n);
+    const QString copy =
+        FileOps::damagedCopyName(info.absolutePath() + QStringLiteral("/shared_preferences"), {QStringLiteral(".json")})
+        + QStringLiteral(".json");
     if (!QFile::rename(path, copy)) {
         qWarning().noquote() << QStringLiteral("The preferences file %1 %2 and cannot be moved aside; it is left as it is "
                                                "and the preferences are kept in memory only.")

@@ -10,7 +10,7 @@
 //
 // The party block: for the alliance's lead party ("TKV") only the referendum line (the
 // card's design carries the lead party's symbol); for any other party, or no candidate,
-// a box with the party's logo, "<symbol> মার্কায় ভোট দিন", the alliance mark and the
+// a box with the party's logo, "<symbol> মার্কায় ভোট দিন", the alliance mark and the
 // referendum line.
 #include "model/candidate_model.h"
 #include "model/voter_detail_model.h"

@@ -11,7 +11,6 @@
 #include "view/election/election_service.h"
 #include "view/home.h"
 #include "provider/provider_overview_map.h"
-#include "view/main_menu_placeholders.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/union_detail.h"
 #include "view/more/enroll_as_contributor.h"

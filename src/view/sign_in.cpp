@@ -154,6 +154,12 @@ SignIn::SignIn(QWidget *parent) : QWidget(parent)
     m_field = new ThemeTextField(args);
     m_field->setObjectName(QStringLiteral("accessTokenField"));
     blockColumn->addWidget(m_field);
+    m_notice = Material::plainLabel(QString(), Material::font(14, 500), s.error);
+    m_notice->setObjectName(QStringLiteral("signInNotice"));
+    m_notice->setWordWrap(true);
+    m_notice->setAlignment(Qt::AlignCenter);
+    m_notice->setContentsMargins(16, 8, 16, 8);
+    blockColumn->addWidget(m_notice);
     ActionButton::Options button;
     button.label = logInText;
     button.outlined = true;
@@ -186,6 +192,11 @@ void SignIn::rebuild()
     const bool online = AppRoot::read<ProviderSplash>().isInternetAvailable();
     m_google->setVisible(online);
     m_offline->setVisible(!online);
+    const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    const std::optional<QString> &notice = auth.signInNotice();
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    m_logIn->setLoading(auth.isCheckingToken());
 }
 
 void SignIn::showEvent(QShowEvent *)

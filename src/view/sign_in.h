@@ -3,7 +3,9 @@
 // The sign-in screen: the logo, the branded button that opens the service's sign-in page
 // in the system browser (online) or a note that it needs the internet (offline), and the
 // field where the user pastes the access token that page shows, with the log-in button.
-// The button only stores the token; start-up then runs again and loads the session.
+// The button only stores the token (once the service answers, or for the token whose
+// session is kept here); start-up then runs again and loads the session. Under the field
+// the screen says why it did not go on.
 #include "widget/hover_tap_widget.h"
 
 #include <QWidget>
@@ -51,6 +53,8 @@ public:
     QLabel *offlineLabel() const { return m_offline; }
     ThemeTextField *tokenField() const { return m_field; }
     ActionButton *logInButton() const { return m_logIn; }
+    // Why the last attempt did not go on (the service cannot be reached); hidden when none.
+    QLabel *noticeLabel() const { return m_notice; }
 
 protected:
     void showEvent(QShowEvent *) override;
@@ -63,5 +67,6 @@ private:
     GoogleSignInButton *m_google = nullptr;
     QLabel *m_offline = nullptr;
     ThemeTextField *m_field = nullptr;
+    QLabel *m_notice = nullptr;
     ActionButton *m_logIn = nullptr;
 };

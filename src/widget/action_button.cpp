@@ -134,7 +134,9 @@ QSize ActionButton::sizeHint() const
     const QFontMetrics fm(labelFont());
     const QMargins m = margin();
     const int h = inner * 2 + std::max(fm.height(), spinnerSize);
-    return QSize(fm.horizontalAdvance(m_o.label) + 2 * inner + m.left() + m.right(), h + m.top() + m.bottom());
+    // The label is drawn inside the border's half-pixel inset: room for it, or a button at
+    // its own size would cut its label short.
+    return QSize(fm.horizontalAdvance(m_o.label) + 2 * inner + 2 + m.left() + m.right(), h + m.top() + m.bottom());
 }
 
 QSize ActionButton::minimumSizeHint() const

@@ -73,8 +73,8 @@ CenterListTile::CenterListTile(const Center &center, std::function<void()> onTap
 
 void CenterListTile::refreshSavedMark()
 {
-    // The check is a file test (and at most one query on an open database): quick
-    // enough to run right here instead of behind a spinner.
+    // The check is a file test and at most one query that stops at the first row of the
+    // centre: quick enough to run right here instead of behind a spinner.
     const bool saved = checkIfDataSaved(VoterListParentState::databaseKeyOf(m_center));
     m_savedMark->parentWidget()->setVisible(saved);
 }

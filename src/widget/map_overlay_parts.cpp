@@ -3,8 +3,10 @@
 #include "widget/material.h"
 
 #include <QLabel>
+#include <QPainterPath>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace MapOverlay {
 
@@ -63,8 +65,8 @@ void ActionTarget::tapped()
         m_action();
 }
 
-ZoomButton::ZoomButton(QString icon, std::function<void()> action)
-    : ActionTarget(std::move(action)), m_icon(std::move(icon))
+ZoomButton::ZoomButton(QString icon, End end, std::function<void()> action)
+    : ActionTarget(std::move(action)), m_icon(std::move(icon)), m_end(end)
 {
     setFixedSize(38, 38);
     setCursor(Qt::PointingHandCursor);
@@ -73,8 +75,16 @@ ZoomButton::ZoomButton(QString icon, std::function<void()> action)
 void ZoomButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    if (hovered())
-        p.fillRect(rect(), QColor(0, 0, 0, 14));
+    if (hovered()) {
+        // Round on the pill's end, square where the two buttons meet.
+        const qreal r = 20;
+        const QRectF box = QRectF(rect()).adjusted(-1, m_end == End::Top ? 0 : -r, 1, m_end == End::Top ? r : 0);
+        QPainterPath path;
+        path.addRoundedRect(box, r, r);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setClipRect(rect());
+        p.fillPath(path, QColor(0, 0, 0, 14));
+    }
     p.setPen(QColor::fromRgba(0xFF455A64u));
     p.setFont(Material::iconFont(18));
     p.drawText(rect(), Qt::AlignCenter, m_icon);
@@ -86,13 +96,29 @@ ZoomButtons addZoomButtons(QWidget *host, std::function<void()> zoomIn, std::fun
     auto *column = new QVBoxLayout(host);
     column->setContentsMargins(room.left() + 1, room.top(), room.right() + 1, room.bottom());
     column->setSpacing(1); // the divider line
-    auto *plus = new ZoomButton(QStringLiteral("add"), std::move(zoomIn));
+    auto *plus = new ZoomButton(QStringLiteral("add"), ZoomButton::End::Top, std::move(zoomIn));
     plus->setObjectName(QStringLiteral("zoomIn"));
-    auto *minus = new ZoomButton(QStringLiteral("remove"), std::move(zoomOut));
+    auto *minus = new ZoomButton(QStringLiteral("remove"), ZoomButton::End::Bottom, std::move(zoomOut));
     minus->setObjectName(QStringLiteral("zoomOut"));
     column->addWidget(plus);
     column->addWidget(minus);
     return {plus, minus};
+}
+
+Swatch::Swatch(QColor colour, qreal radius, QWidget *parent) : QWidget(parent), m_colour(colour), m_radius(radius)
+{
+    setObjectName(QStringLiteral("swatch"));
+    setFixedSize(12, 12);
+}
+
+void Swatch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_colour);
+    const qreal r = std::min(m_radius, width() / 2.0);
+    p.drawRoundedRect(QRectF(rect()), r, r);
 }
 
 } // namespace MapOverlay

@@ -47,17 +47,35 @@ private:
     std::function<void()> m_action;
 };
 
-// One half of the zoom pill: an icon that tints on hover.
+// One half of the zoom pill: an icon that tints on hover, the tint rounded like the pill's
+// end on the button's own side.
 class ZoomButton : public ActionTarget
 {
 public:
-    ZoomButton(QString icon, std::function<void()> action);
+    enum class End { Top, Bottom };
+    ZoomButton(QString icon, End end, std::function<void()> action);
 
 protected:
     void paintEvent(QPaintEvent *) override;
 
 private:
     QString m_icon;
+    End m_end;
+};
+
+// A 12×12 party colour swatch; corners of `radius` (6 or more draws a disc).
+class Swatch : public QWidget
+{
+public:
+    Swatch(QColor colour, qreal radius, QWidget *parent = nullptr);
+    QColor colour() const { return m_colour; }
+
+protected:
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QColor m_colour;
+    qreal m_radius;
 };
 
 struct ZoomButtons

@@ -48,8 +48,12 @@ bool WindowFeedback::stillShown(QObject *context, const char *what) const
 
 void WindowFeedback::showAlert(QObject *context, const AlertRequest &request)
 {
-    if (!stillShown(context, "message"))
+    if (!stillShown(context, "message")) {
+        // Dropped: as far as anyone waiting is concerned, it has closed.
+        if (request.onClosed)
+            runSafely([&] { request.onClosed(std::nullopt); }, "Alert result");
         return;
+    }
     ScreenStack *stack = m_navigator->stack();
     auto *dialog = new AlertDialog(request);
     QPointer<AlertDialog> guard(dialog);

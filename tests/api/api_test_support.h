@@ -90,6 +90,17 @@ protected:
         return *env.service;
     }
 
+    // The local service started afresh (switches off) on the port the settings name, as
+    // after an outage: stop it with service().stop() first.
+    void restartService()
+    {
+        const int port = env.service->port();
+        env.service.reset();
+        dropConnections();
+        env.service = std::make_unique<TestService>();
+        env.service->start("127.0.0.1", port);
+    }
+
     static std::string str(const QString &s) { return s.toStdString(); }
 
     std::vector<std::string> alertTexts() const

@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <QElapsedTimer>
 #include <QUrl>
 
 using ::testing::Contains;
@@ -43,6 +44,18 @@ protected:
         EXPECT_TRUE(waitFor(out.called));
         return out;
     }
+    // The same GET through getWithStatus: what the caller learns besides the value.
+    Http::Response getResponse(const QString &path, QObject *context)
+    {
+        Http::Response out;
+        bool called = false;
+        Http::getWithStatus(context, path, nullptr, [&](Http::Response r) {
+            out = std::move(r);
+            called = true;
+        });
+        EXPECT_TRUE(waitFor(called));
+        return out;
+    }
     Outcome post(const QString &path, const nlohmann::ordered_json &body)
     {
         Outcome out;
@@ -54,6 +67,25 @@ protected:
         return out;
     }
 };
+
+bool waitUntilCount(const int &count, int expected)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (count < expected && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return count >= expected;
+}
+
+template<typename T>
+bool waitUntilSet(const std::optional<T> &value)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!value && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    return value.has_value();
+}
 
 } // namespace
 
@@ -165,6 +197,16 @@ TEST_F(HttpTest, RepliesReachTheCallerAndRefusalsRaiseTheServersMessage)
         for (const SnackBarRequest &s : feedback.snackBars)
             EXPECT_EQ(s.type, AlertType::error);
         EXPECT_THAT(feedback.alerts, IsEmpty());
+
+        // A caller that cannot use the reply learns whether the user has been told, so
+        // that it adds a message of its own exactly when none was shown; without a
+        // screen nothing is shown and nothing counts as told.
+        feedback.snackBars.clear();
+        const Http::Response response = getResponse(replyPath(c.status, c.type, c.body), &screen);
+        EXPECT_EQ(response.value, c.value);
+        EXPECT_EQ(response.reported, !c.snackBars.empty());
+        EXPECT_EQ(response.reported, !feedback.snackBars.empty());
+        EXPECT_FALSE(getResponse(replyPath(c.status, c.type, c.body), nullptr).reported);
     }
 }
 
@@ -271,8 +313,9 @@ TEST_F(HttpTest, APostIsSentOnceWhenTheServiceDropsTheConnection)
         EXPECT_EQ(service().requestsTo(c.path).size(), 1u) << "sent once";
         EXPECT_TRUE(failed);
         EXPECT_EQ(feedback.alerts.size(), 1u) << "the drop is reported";
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
             EXPECT_EQ(failure, QStringLiteral("Failed to load data: ") + BulkDataText::connectionClosed);
+        }
     }
 }
 
@@ -310,15 +353,19 @@ TEST_F(HttpTest, TimeLimitCoversTheWholeRequest)
     }
 }
 
-TEST_F(HttpTest, ConnectionFailureOrOfflineDeviceShowsNoInternet)
+TEST_F(HttpTest, NoReplyIsToldAsNoInternetOnlyWhenTheDeviceIsOffline)
 {
     struct Case {
         const char *name;
         bool online;
         bool serviceRunning;
+        QString title, text;
     } cases[] = {
-        {"refused connection", true, false},
-        {"time-out while the device is offline", false, true},
+        {"refused connection, network up", true, false, NoReplyText::serverTitle, NoReplyText::server},
+        {"refused connection, no network", false, false, QStringLiteral("No Internet"),
+         QStringLiteral("কোনো ইন্টারনেট নেই")},
+        {"time-out while the device is offline", false, true, QStringLiteral("No Internet"),
+         QStringLiteral("কোনো ইন্টারনেট নেই")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,15 +378,108 @@ TEST_F(HttpTest, ConnectionFailureOrOfflineDeviceShowsNoInternet)
             Settings::setInstance(TestEnv::offlineSettings());
         }
         Connectivity::setOnline(c.online);
+        const Http::Response response = getResponse(QStringLiteral("/api/test/reply?body=%7B%7D"), &screen);
+        EXPECT_EQ(response.status, 0);
+        EXPECT_TRUE(response.reported);
+        feedback.alerts.clear();
         const Outcome out = get(QStringLiteral("/api/test/reply?body=%7B%7D"));
         EXPECT_FALSE(out.reply.has_value());
         ASSERT_EQ(feedback.alerts.size(), 1u);
         const AlertRequest &a = feedback.alerts[0];
         EXPECT_EQ(a.type, AlertType::error);
-        EXPECT_EQ(a.title, QStringLiteral("No Internet"));
-        EXPECT_EQ(a.text, QStringLiteral("কোনো ইন্টারনেট নেই"));
+        EXPECT_EQ(a.title, c.title);
+        EXPECT_EQ(a.text, c.text);
         EXPECT_EQ(a.confirmText, QStringLiteral("বুঝেছি"));
         EXPECT_FALSE(a.cancelText.has_value());
+        EXPECT_THAT(feedback.snackBars, IsEmpty());
+    }
+}
+
+TEST_F(HttpTest, OneOutageRaisesOneAlertUntilItIsDismissed)
+{
+    Settings::setInstance(TestEnv::offlineSettings());
+    Connectivity::setOnline(true);
+    feedback.keepAlertsOpen = true;
+    // One tap starts two requests (a tab's list and its areas, say); both fail on one outage.
+    auto both = [&] {
+        int answered = 0;
+        for (const char *path : {"/api/area/list/constituency/156", "/api/contributor/list/156"})
+            Http::post(&screen, QString::fromLatin1(path), {{"token", "t"}}, nullptr, [&](Http::Reply) { ++answered; });
+        EXPECT_TRUE(waitUntilCount(answered, 2));
+        QCoreApplication::processEvents();
+    };
+    both();
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, NoReplyText::server);
+
+    // Dismissed: the next failure is told again, once.
+    feedback.dismiss(0);
+    both();
+    EXPECT_EQ(feedback.alerts.size(), 2u);
+}
+
+TEST_F(HttpTest, TheCallerLearnsWhetherTheClientToldTheUser)
+{
+    service();
+    struct Case {
+        const char *name;
+        QString path;
+        int status;
+        bool reported;
+    } cases[] = {
+        {"accepted", replyPath(200, "application/json", R"({"message":"ok"})"), 200, false},
+        {"refused with a message", replyPath(400, "application/json", R"({"message":"না"})"), 400, true},
+        {"refused without one", replyPath(500, "application/json", R"({"error":"x"})"), 500, true},
+        {"refused, message not a text", replyPath(400, "application/json", R"({"message":7})"), 400, false},
+        {"refused with an HTML page", replyPath(500, "text/html", "<html>500</html>"), 500, false},
+        {"refused with a list", replyPath(500, "application/json", "[1]"), 500, false},
+        {"not UTF-8 under a UTF-8 type", replyPath(200, "application/json; charset=utf-8", "{\"m\":\"\xff\"}"), 0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.snackBars.clear();
+        std::optional<Http::Response> got;
+        Http::postWithStatus(&screen, c.path, {{"k", 1}}, nullptr, [&](Http::Response r) { got = std::move(r); });
+        ASSERT_TRUE(waitUntilSet(got));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(got->status, c.status);
+        EXPECT_EQ(got->reported, c.reported);
+        EXPECT_EQ(!feedback.snackBars.empty(), c.reported);
+    }
+    // Refused or not, nothing is told to a screen that has gone: nothing was reported.
+    std::optional<Http::Response> got;
+    Http::postWithStatus(nullptr, replyPath(400, "application/json", R"({"message":"না"})"), {{"k", 1}}, nullptr,
+                         [&](Http::Response r) { got = std::move(r); });
+    ASSERT_TRUE(waitUntilSet(got));
+    EXPECT_FALSE(got->reported);
+}
+
+TEST_F(HttpTest, AStatusOnlyPostTakesAnAcceptedReplyWhateverItsBody)
+{
+    service();
+    const struct {
+        const char *name;
+        int status;
+        const char *type;
+        std::string body;
+    } cases[] = {
+        {"not UTF-8", 200, "application/json; charset=utf-8", "\xff\xfe{"},
+        {"an HTML page", 201, "text/html", "<html>ok</html>"},
+        {"empty", 200, "application/json", ""},
+        {"null", 201, "application/json", "null"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        feedback.snackBars.clear();
+        std::optional<Http::Response> got;
+        Http::postWithStatus(&screen, replyPath(c.status, c.type, c.body), {{"k", 1}}, nullptr,
+                             [&](Http::Response r) { got = std::move(r); }, {.statusOnly = true});
+        ASSERT_TRUE(waitUntilSet(got));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(got->status, c.status);
+        EXPECT_FALSE(got->value.has_value());
+        EXPECT_THAT(feedback.alerts, IsEmpty());
         EXPECT_THAT(feedback.snackBars, IsEmpty());
     }
 }

@@ -210,6 +210,65 @@ TEST_F(VelmoraProcess, WithTheServiceDownAStoredTokenStillReachesHome)
     EXPECT_TRUE(offline.out.contains(QStringLiteral("contributor areas: 2"))) << offline.out.toStdString();
 }
 
+TEST_F(VelmoraProcess, AContributorStartingWithoutTheServiceKeepsTheirRoleAndReloadsOnceItAnswers)
+{
+    // A first start as a contributor keeps the session on this computer.
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    const Outcome online = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("online.png"))});
+    ASSERT_EQ(online.exitCode, 0) << online.err.toStdString();
+    ASSERT_TRUE(online.out.contains(QStringLiteral("screen: Home"))) << online.out.toStdString();
+    extraEnv.clear();
+
+    // Stopped: the worker's own menu, name and centres.
+    const int port = service.port();
+    service.stop();
+    const Outcome offline = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("offline.png"))});
+    ASSERT_EQ(offline.exitCode, 0) << offline.err.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("screen: Home"))) << offline.out.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("user: ফারহানা আক্তার (ROLE_CONTRIBUTOR)"))) << offline.out.toStdString();
+    EXPECT_TRUE(offline.out.contains(QStringLiteral("contributor areas: 2"))) << offline.out.toStdString();
+    const QString menu = offline.out.section(QStringLiteral("menu: "), 1).section(QLatin1Char('\n'), 0, 0);
+    EXPECT_TRUE(menu.contains(QStringLiteral("সেবা"))) << offline.out.toStdString();
+
+    // Started again while the app runs on the kept session (its root answering 503 until
+    // then, so the app is seen asking): the session loads from it without a restart.
+    service.start("127.0.0.1", port);
+    service.clearRequests();
+    service.setFailure("/", TestService::Failure::Unavailable);
+    QProcess app;
+    start(app);
+    ASSERT_TRUE(waitForRequest(app, "/")) << app.readAllStandardError().toStdString();
+    EXPECT_FALSE(app.waitForFinished(1000));
+    EXPECT_TRUE(service.requestsTo("/api/auth/user").empty()) << "the kept session is the session meanwhile";
+    service.clearFailures();
+    const bool reloaded = waitForRequest(app, "/api/user/profile/2045");
+    EXPECT_EQ(service.requestsTo("/api/auth/user").size(), 1u);
+    EXPECT_EQ(app.state(), QProcess::Running) << "no restart";
+    stop(app);
+    EXPECT_TRUE(reloaded) << app.readAllStandardError().toStdString();
+}
+
+TEST_F(VelmoraProcess, AGarbageTokenWithTheServiceStoppedStaysAtSignInAndIsNotStored)
+{
+    service.stop();
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("garbage-7c1d"));
+    const Outcome r = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("signin.png"))});
+    ASSERT_TRUE(r.finished);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("screen: SignIn"))) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("sign-in notice: সার্ভারের সাথে এখন যোগাযোগ করা যাচ্ছে না।")))
+        << r.out.toStdString();
+    // Nothing stored: neither in the credentials nor in the box.
+    for (const QString &file : {appData(QStringLiteral("credentials_fallback.json")), documents(QStringLiteral("velmora_db.hive"))}) {
+        QFile f(file);
+        if (f.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = f.readAll();
+            EXPECT_FALSE(bytes.contains("garbage-7c1d")) << file.toStdString();
+            EXPECT_FALSE(bytes.contains("sessionUser")) << file.toStdString();
+        }
+    }
+}
+
 TEST_F(VelmoraProcess, ASecondStartRaisesTheRunningWindowAndEndsQuietly)
 {
     QProcess first;

@@ -44,6 +44,9 @@ TEST(AppInfo, PackageInfoComesFromTheApplication)
 
 TEST(AppInfo, NoVersionIsAFailure)
 {
-    VersionScope version(QString());
+    // Braces: "VersionScope none(QString());" would declare a function, not clear the version.
+    VersionScope present{QStringLiteral("1.4.2")};
+    ASSERT_NO_THROW(AppInfo::packageInfo());
+    VersionScope none{QString()};
     EXPECT_THROW(AppInfo::packageInfo(), std::runtime_error);
 }

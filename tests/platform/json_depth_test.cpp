@@ -37,3 +37,27 @@ TEST(JsonDepth, CountsOnlyBracketsOutsideStrings)
     }
     EXPECT_EQ(jsonTooDeepAt(nested(3), 2), std::size_t(2));
 }
+
+TEST(JsonTally, CountsObjectsAndTheWidestOneOutsideStrings)
+{
+    const struct {
+        const char *text;
+        std::size_t objects;
+        std::size_t mostKeys;
+    } cases[] = {
+        {"", 0, 0},
+        {"[1, 2, 3]", 0, 0},
+        {R"({"a": 1, "b": {"c": 2}})", 2, 2},
+        {R"([{"a": 1}, {"a": 1, "b": 2, "c": 3}, {}])", 3, 3},
+        {R"({"a": [{"x": 1}], "b": 2, "c": 3})", 2, 3},
+        {R"({"a{": ":{", "b\"{:": "\\", "c": "}}:"})", 1, 3},
+        {R"({"a": "unterminated {:{:)", 1, 1},
+        {"}}]]{", 1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        const JsonTally t = jsonTally(c.text);
+        EXPECT_EQ(t.objects, c.objects);
+        EXPECT_EQ(t.mostKeys, c.mostKeys);
+    }
+}

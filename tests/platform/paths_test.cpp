@@ -9,12 +9,6 @@
 
 namespace {
 
-// The test process's home is a temporary folder (tests/main.cpp).
-QString home(const QString &path)
-{
-    return QDir::home().filePath(path);
-}
-
 void write(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

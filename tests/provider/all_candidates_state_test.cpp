@@ -207,37 +207,43 @@ TEST_F(CandidateListState, ARefreshShowsEveryRowWhateverTheFieldHolds)
     EXPECT_EQ(state.searchController()->text(), QStringLiteral("ঢাকা"));
 }
 
-TEST_F(CandidateListState, AFailedLoadEndsTheSpinnerWithAMessageAndKeepsTheRows)
+TEST_F(CandidateListState, AFailedLoadEndsTheSpinnerWithOneMessageAndKeepsTheRows)
 {
     loadAndWait();
     const CandidateRowList before = state.allCandidates();
+    EXPECT_FALSE(state.loadFailed());
+    auto failing = [&](TestService::Failure failure) { return [&, failure] { service().setFailure("/sheet/", failure); }; };
     const struct {
         const char *what;
         std::function<void()> arrange;
-        const char *error;
     } cases[] = {
-        {"status 500", [&] { service().setFailure("/sheet/", TestService::Failure::ServerError); },
-         "Failed to load Google Sheet"},
-        {"invalid UTF-8",
-         [&] { candidate_sample::setSheetVariant(service(), candidate_sample::SheetVariant::badUtf8); },
-         "invalid UTF-8"},
+        {"status 500", failing(TestService::Failure::ServerError)},
+        {"status 404", failing(TestService::Failure::NotFound)},
+        {"invalid UTF-8", [&] { candidate_sample::setSheetVariant(service(), candidate_sample::SheetVariant::badUtf8); }},
+        // Served with 200 in place of the sheet: none of them names a card column.
+        {"an HTML page", failing(TestService::Failure::HtmlPage)},
+        {"null", failing(TestService::Failure::NullBody)},
+        {"an empty body", failing(TestService::Failure::EmptyBody)},
+        {"a JSON object", failing(TestService::Failure::WrongShape)},
+        {"cut off", failing(TestService::Failure::TruncatedBody)},
         {"silent server",
          [&] {
              ApiConfig::setRequestTimeout(std::chrono::milliseconds(300));
              service().setFailure("/sheet/", TestService::Failure::SlowHeaders, 3000);
-         },
-         ""},
+         }},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         feedback->snackBars.clear();
         c.arrange();
         loadAndWait();
-        EXPECT_EQ(state.allCandidates(), before) << c.what;
-        EXPECT_EQ(state.filteredCandidates(), before) << c.what;
-        ASSERT_EQ(feedback->snackBars.size(), 1u) << c.what;
+        EXPECT_EQ(state.allCandidates(), before);
+        EXPECT_EQ(state.filteredCandidates(), before);
+        EXPECT_TRUE(state.loadFailed());
+        ASSERT_EQ(feedback->snackBars.size(), 1u);
         EXPECT_EQ(feedback->snackBars[0].type, AlertType::error);
-        EXPECT_TRUE(feedback->snackBars[0].text.startsWith(AllCandidatesState::loadFailedText)) << c.what;
-        EXPECT_TRUE(feedback->snackBars[0].text.contains(QString::fromUtf8(c.error))) << c.what;
+        // Plain words for the worker; the reason is in the log.
+        EXPECT_EQ(feedback->snackBars[0].shownText(), AllCandidatesState::loadFailedText);
         service().clearFailures();
         candidate_sample::setSheetVariant(service(), candidate_sample::SheetVariant::normal);
         ApiConfig::resetRequestTimeout();
@@ -246,6 +252,7 @@ TEST_F(CandidateListState, AFailedLoadEndsTheSpinnerWithAMessageAndKeepsTheRows)
     loadAndWait();
     EXPECT_EQ(state.allCandidates()->size(), 300u);
     EXPECT_NE(state.allCandidates(), before);
+    EXPECT_FALSE(state.loadFailed());
 }
 
 TEST_F(CandidateListState, SheetShapes)

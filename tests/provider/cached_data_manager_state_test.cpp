@@ -1,6 +1,8 @@
 #include "provider/cached_data_manager_state.h"
 
+#include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
+#include "database/center_files.h"
 #include "database/voter_samples.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
@@ -54,7 +56,11 @@ protected:
         screens.stack()->push(screen);
         WidgetEnv::settle();
     }
-    void TearDown() override { CenterDatabaseFactory::instance().closeAll(); }
+    void TearDown() override
+    {
+        CenterFiles::setRemoveFileForTests({});
+        CenterDatabaseFactory::instance().closeAll();
+    }
 
     // `count` voters of centre `id` named `name`, stored with its download time.
     void store(const QString &id, int count, const QString &name, qint64 firstId = 1,
@@ -83,6 +89,16 @@ protected:
         return out;
     }
     static bool hasKey(const QString &id) { return LocalSave::get(CachedDataManagerState::keyPrefix + id).has_value(); }
+    // The database files of these centres cannot be deleted (in use elsewhere, say).
+    static void lockFilesOf(const QStringList &ids)
+    {
+        CenterFiles::setRemoveFileForTests([ids](const QString &path) {
+            for (const QString &id : ids)
+                if (path == CenterDatabaseFactory::_dbFile(id))
+                    return false;
+            return QFile::remove(path);
+        });
+    }
 
     TestEnv env;
     WidgetEnv screens;
@@ -141,7 +157,7 @@ TEST_F(CachedDataTest, TheNameMostRowsCarryWinsAndEveryRowCounts)
     }
 }
 
-TEST_F(CachedDataTest, DeletingOneCentreEmptiesItsRowsAndKeepsTheFile)
+TEST_F(CachedDataTest, DeletingOneCentreDeletesItsRowsFilesAndMark)
 {
     store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
     store(QStringLiteral("5012"), 5, QStringLiteral("খ"), 100);
@@ -161,10 +177,11 @@ TEST_F(CachedDataTest, DeletingOneCentreEmptiesItsRowsAndKeepsTheFile)
     EXPECT_EQ(ids(), QStringList{QStringLiteral("5012")});
     EXPECT_EQ(state.totalVoterCount(), 5);
     EXPECT_FALSE(hasKey(QStringLiteral("5011")));
-    EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5011"))));
+    for (const QString &path : CenterFiles::paths(QStringLiteral("5011")))
+        EXPECT_FALSE(QFile::exists(path)) << path.toStdString();
+    EXPECT_FALSE(checkIfDataSaved(QStringLiteral("5011")));
     EXPECT_EQ(CenterDatabaseFactory::instance().getOpenDatabaseForCenter(QStringLiteral("5011")), nullptr);
-    EXPECT_EQ(voter_samples::scalar(CenterDatabaseFactory::_dbFile(QStringLiteral("5011")),
-                                    QStringLiteral("SELECT COUNT(*) FROM voters")), 0);
+    EXPECT_TRUE(checkIfDataSaved(QStringLiteral("5012")));
     ASSERT_FALSE(feedback.snackBars.empty());
     EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("সেন্টার ডাটা মুছে ফেলা হয়েছে"));
     EXPECT_EQ(feedback.snackBars.back().type, AlertType::success);
@@ -203,6 +220,49 @@ TEST_F(CachedDataTest, ClearAllCountsTheCentresThatKeptTheirData)
     EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("সব অফলাইন ডাটা মুছে ফেলা হয়েছে"));
     EXPECT_TRUE(state.cachedCenters().empty());
     EXPECT_TRUE(CenterDatabaseFactory::instance().openKeys().empty());
+}
+
+TEST_F(CachedDataTest, ACentreWhoseFilesCannotAllBeDeletedIsNotCleared)
+{
+    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    store(QStringLiteral("5012"), 5, QStringLiteral("খ"), 100);
+    store(QStringLiteral("6101"), 7, QStringLiteral("গ"), 200);
+    load();
+    lockFilesOf({QStringLiteral("5011")});
+
+    bool done = false;
+    state.deleteCenterCache(screen, QStringLiteral("5011"), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_EQ(feedback.snackBars[0].shownText(), CachedDataManagerState::fileNotDeletedText);
+    EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5011"))));
+    EXPECT_FALSE(checkIfDataSaved(QStringLiteral("5011"))) << "its rows are gone all the same";
+
+    // Clearing all: the centre whose file stays counts as not cleared.
+    lockFilesOf({QStringLiteral("6101")});
+    done = false;
+    state.clearAll(screen, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("Error: ১ টি সেন্টারের ডাটা মুছে ফেলা যায়নি"));
+    EXPECT_FALSE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5012"))));
+    EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("6101"))));
+    EXPECT_TRUE(state.cachedCenters().empty());
+}
+
+TEST_F(CachedDataTest, AFileSharedWithAnotherCentreIsOnlyEmptiedOfTheCentre)
+{
+    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("5011"))->insertVotersBatch(centre(4, 500, QStringLiteral("5099")));
+    load();
+    bool done = false;
+    state.deleteCenterCache(screen, QStringLiteral("5011"), [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_EQ(feedback.snackBars.back().type, AlertType::success);
+    const QString file = CenterDatabaseFactory::_dbFile(QStringLiteral("5011"));
+    ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(voter_samples::scalar(file, QStringLiteral("SELECT COUNT(*) FROM voters WHERE center_id = '5099'")), 4);
+    EXPECT_FALSE(checkIfDataSaved(QStringLiteral("5011")));
 }
 
 TEST_F(CachedDataTest, AFailedScanKeepsThePreviousList)

@@ -5,10 +5,12 @@
 #include "provider/app_root.h"
 #include "provider/contributors_state.h"
 #include "provider/emergency_contacts_state.h"
+#include "provider/provider_election.h"
 #include "provider/polling_agents_state.h"
 #include "provider/provider_auth.h"
 #include "service/election_service_records.h"
 #include "support/wait.h"
+#include "support/widget_env.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +41,18 @@ protected:
         AppRoot::registerProvider<ProviderAuth>();
         AppRoot::read<ProviderAuth>().setConstituencyId(seat());
         LocalSave::set(QStringLiteral("accessToken"), kToken);
+        // The tab on display: messages of the states' own are raised only while it is.
+        ui = std::make_unique<WidgetEnv>();
+        Feedback::setPresenter(&feedback);
     }
     void TearDown() override
     {
+        ui.reset();
+        WidgetEnv::settle();
         AppRoot::reset();
         ApiTest::TearDown();
     }
+    QWidget *tab() const { return ui->first; }
     std::vector<std::string> paths()
     {
         std::vector<std::string> out;
@@ -52,6 +60,8 @@ protected:
             out.push_back(r.method + " " + r.path);
         return out;
     }
+
+    std::unique_ptr<WidgetEnv> ui;
 };
 
 } // namespace
@@ -61,7 +71,7 @@ protected:
 TEST_F(ElectionTabStates, AgentsOfTheUsersSeatReplaceTheListAsAWhole)
 {
     PollingAgentsState state;
-    state.setContext(&screen);
+    state.setContext(tab());
     EXPECT_TRUE(state.isLoading());
     EXPECT_TRUE(state.agents().empty());
     state.loadPollingAgents();
@@ -84,32 +94,56 @@ TEST_F(ElectionTabStates, AgentsOfTheUsersSeatReplaceTheListAsAWhole)
     }
 }
 
-TEST_F(ElectionTabStates, AFailedAgentLoadShowsTheDownloadsAlertAndEmptiesTheList)
+TEST_F(ElectionTabStates, AFailedAgentReloadKeepsTheAgentsAndShowsTheDownloadsAlertOnly)
 {
     PollingAgentsState state;
-    state.setContext(&screen);
+    state.setContext(tab());
     state.loadPollingAgents();
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
-    ASSERT_FALSE(state.agents().empty());
+    const json before = state.agents();
+    ASSERT_EQ(before.size(), 6u);
+    // A body too short to be sealed raises the download's own "too short" alert before its
+    // failure alert; how many alerts the download raises is its own affair, checked there.
+    const bool oneAlert = true, downloadsOwn = false;
     const struct {
         const char *what;
         std::function<void()> arrange;
+        bool exactlyOneAlert;
     } cases[] = {
-        {"404", [&] { service().setFailure("/api/agent/", TestService::Failure::NotFound); }},
-        {"an object", [&] { election_sample::setSwitch(service(), "agents", "object"); }},
+        {"404", [&] { service().setFailure("/api/agent/", TestService::Failure::NotFound); }, oneAlert},
+        {"500 HTML page", [&] { service().setFailure("/api/agent/", TestService::Failure::ServerError); }, oneAlert},
+        {"200 HTML page", [&] { service().setFailure("/api/agent/", TestService::Failure::HtmlPage); }, oneAlert},
+        {"200 null", [&] { service().setFailure("/api/agent/", TestService::Failure::NullBody); }, downloadsOwn},
+        {"200 empty body", [&] { service().setFailure("/api/agent/", TestService::Failure::EmptyBody); }, downloadsOwn},
+        {"200 garbage", [&] { service().setFailure("/api/agent/", TestService::Failure::Malformed); }, downloadsOwn},
+        {"cut off", [&] { service().setFailure("/api/agent/", TestService::Failure::TruncatedBody); }, oneAlert},
+        {"a sealed object", [&] { service().setFailure("/api/agent/", TestService::Failure::EmptyObject); }, oneAlert},
+        {"an object", [&] { election_sample::setSwitch(service(), "agents", "object"); }, oneAlert},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
         feedback.alerts.clear();
+        feedback.snackBars.clear();
         c.arrange();
         state.loadPollingAgents();
-        ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000)) << c.what;
-        EXPECT_TRUE(state.agents().empty()) << c.what;
-        EXPECT_EQ(feedback.alerts.size(), 1u) << c.what;
+        ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
+        EXPECT_EQ(state.agents(), before);
+        EXPECT_TRUE(state.loadFailed());
+        if (c.exactlyOneAlert)
+            EXPECT_EQ(feedback.alerts.size(), 1u);
+        else
+            EXPECT_FALSE(feedback.alerts.empty());
+        EXPECT_TRUE(feedback.snackBars.empty());
+        const size_t alerts = feedback.alerts.size();
+
+        // The good reply puts its list in place again.
         service().clearFailures();
         election_sample::setSwitch(service(), "agents", "list");
-        // Back to a full list for the next case.
         state.loadPollingAgents();
         ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
+        EXPECT_FALSE(state.loadFailed());
+        EXPECT_EQ(state.agents(), json(election_sample::agents(seat())));
+        EXPECT_EQ(feedback.alerts.size(), alerts);
     }
 }
 
@@ -172,7 +206,7 @@ TEST(ContributorRoles, OnlyABooleanTrueCounts)
 TEST_F(ElectionTabStates, ContributorsLoadAreasFirstThenPostTheStoredToken)
 {
     ContributorsState state;
-    state.setContext(&screen);
+    state.setContext(tab());
     EXPECT_TRUE(state.isLoading());
     state.loadContributors();
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
@@ -201,7 +235,7 @@ TEST_F(ElectionTabStates, ContributorsLoadAreasFirstThenPostTheStoredToken)
 TEST_F(ElectionTabStates, ContributorReplyShapes)
 {
     ContributorsState state;
-    state.setContext(&screen);
+    state.setContext(tab());
     int changes = 0;
     QObject::connect(&state, &ContributorsState::changed, [&] { ++changes; });
     auto load = [&] {
@@ -215,28 +249,207 @@ TEST_F(ElectionTabStates, ContributorReplyShapes)
         EXPECT_EQ(state.contributors().size(), 12u) << shape;
     }
     // Without a stored token the body carries null; the service refuses with a message:
-    // the list empties, and Http shows the refusal.
+    // Http shows the refusal, the rows stay.
     service().clearRequests();
+    feedback.snackBars.clear();
     LocalSave::remove(QStringLiteral("accessToken"));
     ASSERT_TRUE(load());
     EXPECT_EQ(json::parse(service().requestsTo("/api/contributor/list/" + seatText())[0].body), (json{{"token", nullptr}}));
-    EXPECT_TRUE(state.contributorList().empty());
-    EXPECT_FALSE(feedback.snackBars.empty());
+    EXPECT_EQ(state.contributors().size(), 12u);
+    EXPECT_TRUE(state.loadFailed());
+    EXPECT_EQ(feedback.snackBars.size(), 1u);
 }
 
-TEST_F(ElectionTabStates, ContributorLoadWithoutAnswerEndsLoadingAndKeepsTheRows)
+// What may come back in place of a plain JSON list.
+const struct ReplyFailure {
+    const char *what;
+    TestService::Failure failure;
+} kReplyFailures[] = {
+    {"500 HTML page", TestService::Failure::ServerError},
+    {"503 HTML page", TestService::Failure::Unavailable},
+    {"404 with a message", TestService::Failure::NotFound},
+    {"400 refusal", TestService::Failure::BadRequest},
+    {"200 HTML page", TestService::Failure::HtmlPage},
+    {"200 garbage", TestService::Failure::Malformed},
+    {"200 null", TestService::Failure::NullBody},
+    {"200 empty body", TestService::Failure::EmptyBody},
+    {"200 invalid UTF-8", TestService::Failure::BadUtf8},
+    {"200 wrong shape", TestService::Failure::WrongShape},
+    {"connection dropped", TestService::Failure::DropConnection},
+};
+
+// One of the two tabs whose lists come as plain JSON, seen from outside.
+struct PlainList {
+    const char *name;
+    std::string failingPath;
+    std::function<void()> load;
+    std::function<json()> rows;
+    std::function<bool()> failed;
+    std::function<int()> changes;
+};
+
+TEST_F(ElectionTabStates, AFailedReloadKeepsTheRowsAndSaysSoOnce)
+{
+    ContributorsState contributors;
+    contributors.setContext(tab());
+    EmergencyContactsState contacts;
+    contacts.setContext(tab());
+    int contributorChanges = 0;
+    int contactChanges = 0;
+    QObject::connect(&contributors, &ContributorsState::changed, [&] { ++contributorChanges; });
+    QObject::connect(&contacts, &EmergencyContactsState::changed, [&] { ++contactChanges; });
+    const PlainList lists[] = {
+        {"contributors", "/api/contributor/", [&] { contributors.loadContributors(); },
+         [&] { return json{contributors.contributorList(), contributors.areas()}; },
+         [&] { return contributors.loadFailed(); }, [&] { return contributorChanges; }},
+        {"emergency contacts", "/api/emergency/", [&] { contacts.loadEmergencyContacts(); },
+         [&] { return json{contacts.contacts(), contacts.filteredContacts(), json(contacts.divisions().join('|').toStdString())}; },
+         [&] { return contacts.loadFailed(); }, [&] { return contactChanges; }},
+    };
+    for (const PlainList &list : lists) {
+        auto loadOnce = [&] {
+            const int before = list.changes();
+            list.load();
+            return waitUntil([&] { return list.changes() > before; }, 10000);
+        };
+        ASSERT_TRUE(loadOnce()) << list.name;
+        const json good = list.rows();
+        ASSERT_FALSE(good[0].empty()) << list.name;
+        for (const ReplyFailure &c : kReplyFailures) {
+            SCOPED_TRACE(std::string(list.name) + ", " + c.what);
+            feedback.alerts.clear();
+            feedback.snackBars.clear();
+            service().setFailure(list.failingPath, c.failure);
+            ASSERT_TRUE(loadOnce());
+            EXPECT_EQ(list.rows(), good);
+            EXPECT_TRUE(list.failed());
+            EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u) << snackTexts().size();
+
+            service().clearFailures();
+            ASSERT_TRUE(loadOnce());
+            EXPECT_FALSE(list.failed());
+            EXPECT_EQ(list.rows(), good);
+            EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+        }
+    }
+    EXPECT_FALSE(contributors.isLoading()); // a refresh never brings the loading view back
+    EXPECT_FALSE(contacts.isLoading());
+}
+
+TEST_F(ElectionTabStates, AFailedFirstLoadEndsEmptyWithOneMessage)
+{
+    const struct {
+        const char *what;
+        TestService::Failure failure;
+        const char *path;
+    } cases[] = {
+        {"contributors refused", TestService::Failure::NotFound, "/api/contributor/"},
+        {"contributors, an HTML page", TestService::Failure::ServerError, "/api/contributor/"},
+        {"contacts, the wrong shape", TestService::Failure::WrongShape, "/api/emergency/"},
+        {"contacts dropped", TestService::Failure::DropConnection, "/api/emergency/"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        feedback.alerts.clear();
+        feedback.snackBars.clear();
+        service().setFailure(c.path, c.failure);
+        ContributorsState contributors;
+        contributors.setContext(tab());
+        EmergencyContactsState contacts;
+        contacts.setContext(tab());
+        if (std::string(c.path) == "/api/contributor/") {
+            contributors.loadContributors();
+            ASSERT_TRUE(waitUntil([&] { return !contributors.isLoading(); }, 10000));
+            EXPECT_TRUE(contributors.contributorList().empty());
+            EXPECT_TRUE(contributors.loadFailed());
+        } else {
+            contacts.loadEmergencyContacts();
+            ASSERT_TRUE(waitUntil([&] { return !contacts.isLoading(); }, 10000));
+            EXPECT_TRUE(contacts.contacts().empty());
+            EXPECT_TRUE(contacts.loadFailed());
+        }
+        EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+        service().clearFailures();
+    }
+}
+
+TEST_F(ElectionTabStates, TheAreaRequestsFailures)
 {
     ContributorsState state;
-    state.setContext(&screen);
-    state.loadContributors();
-    ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
-    service().setFailure("/api/contributor/", TestService::Failure::Malformed);
+    state.setContext(tab());
     int changes = 0;
     QObject::connect(&state, &ContributorsState::changed, [&] { ++changes; });
-    state.loadContributors();
-    EXPECT_FALSE(state.isLoading()); // a refresh never brings the loading view back
-    ASSERT_TRUE(waitUntil([&] { return changes == 1; }, 10000));
+    auto load = [&] {
+        const int before = changes;
+        state.loadContributors();
+        return waitUntil([&] { return changes > before; }, 10000);
+    };
+    ASSERT_TRUE(load());
+    const json areas = state.areas();
+
+    // An answer that is no area list: the areas stay, the contributors still come, and the
+    // worker learns that area names may be missing.
+    service().setFailure("/api/area/", TestService::Failure::ServerError);
+    service().clearRequests();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(state.areas(), areas);
+    EXPECT_FALSE(state.loadFailed());
     EXPECT_EQ(state.contributors().size(), 12u);
+    EXPECT_EQ(service().requestsTo("/api/contributor/list/" + seatText()).size(), 1u);
+    EXPECT_EQ(snackTexts(), std::vector<std::string>{ContributorsState::areaFailedText.toStdString()});
+
+    // No answer at all: the contributors are not asked for, one message.
+    feedback.snackBars.clear();
+    service().setFailure("/api/area/", TestService::Failure::SlowHeaders, 800);
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(100));
+    service().clearRequests();
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(service().requestsTo("/api/contributor/list/" + seatText()).empty());
+    EXPECT_TRUE(state.loadFailed());
+    EXPECT_EQ(state.contributors().size(), 12u);
+    EXPECT_EQ(state.areas(), areas);
+    EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+}
+
+TEST_F(ElectionTabStates, ATabMadeAnewShowsTheRowsOfItsLastVisitWhenItsLoadFails)
+{
+    AppRoot::registerProvider<ProviderElection>();
+    AppRoot::read<ProviderAuth>().setUserId(41);
+    {
+        PollingAgentsState agents;
+        ContributorsState contributors;
+        EmergencyContactsState contacts;
+        agents.loadPollingAgents();
+        contributors.loadContributors();
+        contacts.loadEmergencyContacts();
+        ASSERT_TRUE(waitUntil([&] { return !agents.isLoading() && !contributors.isLoading() && !contacts.isLoading(); },
+                              10000));
+    }
+    service().setFailure("/api/", TestService::Failure::ServerError);
+    auto revisit = [&] {
+        auto agents = std::make_unique<PollingAgentsState>();
+        auto contributors = std::make_unique<ContributorsState>();
+        auto contacts = std::make_unique<EmergencyContactsState>();
+        agents->loadPollingAgents();
+        contributors->loadContributors();
+        contacts->loadEmergencyContacts();
+        EXPECT_TRUE(waitUntil([&] { return !agents->isLoading() && !contributors->isLoading() && !contacts->isLoading(); },
+                              10000));
+        EXPECT_TRUE(agents->loadFailed() && contributors->loadFailed() && contacts->loadFailed());
+        return std::make_tuple(agents->agents().size(), contributors->contributors().size(), contacts->contacts().size(),
+                               contributors->areas().size(), contacts->divisions().size());
+    };
+    EXPECT_EQ(revisit(), std::make_tuple(size_t(6), size_t(12), size_t(12), size_t(4), qsizetype(3)));
+
+    // Another user, or another seat, never sees them.
+    AppRoot::read<ProviderAuth>().setUserId(42);
+    EXPECT_EQ(revisit(), std::make_tuple(size_t(0), size_t(0), size_t(0), size_t(0), qsizetype(0)));
+    AppRoot::read<ProviderAuth>().setUserId(41);
+    AppRoot::read<ProviderAuth>().setConstituencyId(12);
+    const auto otherSeat = revisit();
+    EXPECT_EQ(std::get<0>(otherSeat), 0u);
+    EXPECT_EQ(std::get<1>(otherSeat), 0u);
+    EXPECT_EQ(std::get<2>(otherSeat), 12u) << "the directory is the same for every seat";
 }
 
 TEST_F(ElectionTabStates, AContributorStateGoneDuringTheAreaRequestSendsNoPost)
@@ -266,15 +479,16 @@ TEST(EmergencyDirectory, RecordsOfEachReplyShape)
         {{{"data", nullptr}, {"contacts", contacts}}, 1},
         {{{"data", json::array()}, {"contacts", contacts}}, 0},
         {{{"data", json::object()}, {"contacts", contacts}}, std::nullopt},
-        {{{"message", "refused"}}, 0},
+        {{{"message", "refused"}}, std::nullopt},
         {"text", std::nullopt},
         {12, std::nullopt},
     };
     for (const auto &c : cases) {
         const auto records = EmergencyContactsState::recordsOf(c.reply);
         ASSERT_EQ(records.has_value(), c.records.has_value()) << c.reply.dump();
-        if (records)
+        if (records) {
             EXPECT_EQ(records->size(), *c.records) << c.reply.dump();
+        }
     }
     EXPECT_EQ(EmergencyContactsState::distinctSorted({"b", "B", "a", "b", ""}), (QStringList{"", "B", "a", "b"}));
     EXPECT_EQ(EmergencyContactsState::getForceType({{"type", "RAB"}}), QStringLiteral("rab"));
@@ -284,7 +498,7 @@ TEST(EmergencyDirectory, RecordsOfEachReplyShape)
 TEST_F(ElectionTabStates, EmergencyDirectoryLoadsAndNarrowsStepByStep)
 {
     EmergencyContactsState state;
-    state.setContext(&screen);
+    state.setContext(tab());
     state.loadEmergencyContacts();
     ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000));
     EXPECT_EQ(json::parse(service().requestsTo("/api/emergency/list")[0].body), (json{{"token", kToken.toStdString()}}));
@@ -328,7 +542,7 @@ TEST_F(ElectionTabStates, EmergencyLoadsThatFailChangeNothing)
     } cases[] = {{"numericDivision"}, {"dataObject"}};
     for (const auto &c : cases) {
         EmergencyContactsState state;
-        state.setContext(&screen);
+        state.setContext(tab());
         election_sample::setSwitch(service(), "emergency", c.shape);
         state.loadEmergencyContacts();
         ASSERT_TRUE(waitUntil([&] { return !state.isLoading(); }, 10000)) << c.shape;

@@ -1,6 +1,7 @@
 #include "provider/enroll_as_contributor_state.h"
 #include "provider/enroll_as_polling_agent_state.h"
 
+#include "api/http.h"
 #include "data/ashon.h"
 #include "platform/identity_service.h"
 #include "provider/app_root.h"
@@ -356,36 +357,79 @@ TEST_F(EnrollFormTest, AgentBodyCarriesTheCentreIdAsReceivedAndTheLeaderFlag)
     EXPECT_EQ(feedback.alerts.size(), 2u);
 }
 
-TEST_F(EnrollFormTest, AgentFailuresShowNoSuccess)
+TEST_F(EnrollFormTest, AnEnrolmentIsJudgedByItsStatusAloneAndEveryFailureIsToldOnce)
 {
+    using F = TestService::Failure;
+    const QString success = EnrollFormState::successText;
+    const QString notTaken = EnrollFormState::notTakenText;
     struct Case {
         const char *what;
-        std::optional<TestService::Failure> failure; // none: the service is gone
+        std::optional<F> failure; // none: nothing answers at the service's address
+        QString alert;            // the one alert shown, or
+        QString snackBar;         // the one snack bar shown (how its text begins)
+    };
+    const Case cases[] = {
+        {"200, not UTF-8", F::InvalidUtf8, success, {}},
+        {"200, an HTML page", F::HtmlPage, success, {}},
+        {"200, null", F::NullBody, success, {}},
+        {"200, empty", F::EmptyBody, success, {}},
+        {"200, another shape", F::WrongShape, success, {}},
+        {"500 with an HTML page", F::ServerError, {}, notTaken},
+        {"503", F::Unavailable, {}, notTaken},
+        {"400 with the service's words", F::BadRequest, {}, QStringLiteral("অনুরোধটি গ্রহণ করা")},
+        {"404", F::NotFound, {}, QStringLiteral("Not Found")},
+        {"dropped connection", F::DropConnection, NoReplyText::server, {}},
+        {"connection refused", std::nullopt, NoReplyText::server, {}},
     };
     const Settings running = [&] {
         env.startService();
         return Settings::instance();
     }();
     signInAs("agent");
-    for (const Case &c : {Case{"500", TestService::Failure::ServerError}, Case{"400", TestService::Failure::BadRequest},
-                          Case{"dropped connection", TestService::Failure::DropConnection},
-                          Case{"connection refused", std::nullopt}}) {
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         Settings::setInstance(running);
         env.service->clearFailures();
         EnrollAsPollingAgentState state(QStringLiteral("4521194"));
         prepare(state);
         state.setSelectedCenter(state.centers().front());
+        state.nameController().setText(QStringLiteral("মোঃ সাইফুল ইসলাম"));
         if (c.failure)
             env.service->setFailure("/api/agent/add", *c.failure);
         else
             Settings::setInstance(TestEnv::offlineSettings());
         feedback.alerts.clear();
+        feedback.snackBars.clear();
         submit(state);
-        for (const auto &a : feedback.alerts)
-            EXPECT_NE(a.type, AlertType::success) << c.what << " " << a.text.toStdString();
-        EXPECT_FALSE(state.isSubmitting()) << c.what;
-        EXPECT_TRUE(state.selectedCenter()) << c.what;
+        QCoreApplication::processEvents();
+        EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+        if (!c.alert.isEmpty()) {
+            ASSERT_EQ(feedback.alerts.size(), 1u);
+            EXPECT_EQ(feedback.alerts[0].text, c.alert);
+            EXPECT_EQ(feedback.alerts[0].type == AlertType::success, c.alert == success);
+        } else {
+            ASSERT_EQ(feedback.snackBars.size(), 1u);
+            EXPECT_TRUE(feedback.snackBars[0].text.startsWith(c.snackBar)) << feedback.snackBars[0].text.toStdString();
+        }
+        EXPECT_FALSE(state.isSubmitting());
+        EXPECT_TRUE(state.selectedCenter()) << "the form keeps what was chosen";
+        EXPECT_EQ(state.nameController().text(), QStringLiteral("মোঃ সাইফুল ইসলাম"));
     }
+
+    // A good reply afterwards: the enrolment is made and told.
+    Settings::setInstance(running);
+    env.service->clearFailures();
+    EnrollAsPollingAgentState state(QStringLiteral("4521194"));
+    prepare(state);
+    state.setSelectedCenter(state.centers().front());
+    feedback.alerts.clear();
+    feedback.snackBars.clear();
+    submit(state);
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].type, AlertType::success);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    const auto profile = sample::withEnrolments(*env.service, 3310, sample::userByName("agent")->profileReply);
+    EXPECT_EQ(profile["agent"]["centerName"].dump(), state.centers().front()["centerName"].dump());
 }
 
 TEST_F(EnrollFormTest, ClosingTheFormWhileItsRequestRunsShowsNothing)

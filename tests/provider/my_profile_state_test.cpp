@@ -12,6 +12,13 @@
 
 using json = nlohmann::json;
 
+TEST(MyProfileTexts, TheHeadingNamesTheUserAsTheWelcomeDoes)
+{
+    // The welcome's rule (tested with the session); the heading adds its fallback.
+    EXPECT_EQ(MyProfileState::headingName(QString(), QStringLiteral(" ফারহানা আক্তার ")), QStringLiteral("ফারহানা আক্তার"));
+    EXPECT_EQ(MyProfileState::headingName(QStringLiteral("  "), QString()), QStringLiteral("নাম নেই"));
+}
+
 TEST(MyProfileTexts, RoleText)
 {
     struct Case {

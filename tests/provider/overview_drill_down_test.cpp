@@ -2,6 +2,7 @@
 #include "provider/after_frame.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
+#include "support/overview_load.h"
 #include "support/test_env.h"
 
 #include <QSignalSpy>
@@ -59,7 +60,7 @@ protected:
         HiveDatabase::initialize();
         HiveDatabase::set(ProviderOverviewMap::treeKey, fixtureTree());
         provider.setOnlineSource([] { return false; });
-        provider.loadInitialData(nullptr);
+        ASSERT_TRUE(loadToEnd(provider));
         ASSERT_FALSE(provider.isLoading());
         ASSERT_FALSE(provider.hasError());
         QObject::connect(&provider, &ProviderBase::changed, [this] { ++notifications; });
@@ -409,6 +410,60 @@ TEST_F(OverviewDrillDownTest, SeatTapSelectsClearsAndNeverMovesTheCamera)
 
     // A new load keeps the chosen seat.
     provider.handleConstituencyMapTap(inGazipur);
-    provider.loadInitialData(nullptr);
+    ASSERT_TRUE(loadToEnd(provider));
     EXPECT_TRUE(provider.selectedConstituency());
+}
+
+TEST_F(OverviewDrillDownTest, HoverAndTapTestTheLevelShownNow)
+{
+    // The ring boxes are made for the features of the level shown: a level left behind
+    // must not answer for the one shown now.
+    const LatLng inSylhet{24.9, 91.87};
+    provider.handleMapHover(inSylhet);
+    EXPECT_TRUE(provider.isHovering()) << "country level: every division";
+    provider.handleFeatureSelection(feature(provider.divisionFeatures(), "Dhaka"), nullptr);
+    provider.handleMapHover(inSylhet);
+    EXPECT_FALSE(provider.isHovering()) << "Dhaka's districts only";
+    provider.handleMapTap(inGazipur, nullptr);
+    ASSERT_EQ(provider.level(), MapLevel::district);
+    provider.handleMapHover(inDhakaCity);
+    EXPECT_FALSE(provider.isHovering()) << "Gazipur's upazilas only";
+    provider.goBack();
+    provider.handleMapHover(inDhakaCity);
+    EXPECT_TRUE(provider.isHovering());
+}
+
+TEST_F(OverviewDrillDownTest, SeatTapsFindTheFirstSeatThatHoldsThePoint)
+{
+    // Points on and beside the corners of every seat (where the ray rule decides edges)
+    // and across the country: the tap picks what a walk over every ring picks.
+    const auto &seats = provider.constituencyFeatures();
+    auto firstByWalk = [&](const LatLng &p) -> QString {
+        for (const auto &f : seats)
+            for (const auto &ring : f.polygons())
+                if (ProviderOverviewMap::isPointInPolygon(p, ring))
+                    return f.name();
+        return {};
+    };
+    QList<LatLng> points;
+    for (const auto &f : seats)
+        for (const auto &ring : f.polygons())
+            for (qsizetype i = 0; i < ring.size(); i += 37)
+                for (const LatLng d : {LatLng{0, 0}, LatLng{1e-9, 0}, LatLng{0, -1e-9}, LatLng{-1e-4, 1e-4}})
+                    points.append({ring[i].latitude + d.latitude, ring[i].longitude + d.longitude});
+    for (double lat = 20.5; lat < 26.7; lat += 0.13)
+        for (double lng = 88.0; lng < 92.7; lng += 0.13)
+            points.append({lat, lng});
+    int mismatches = 0, hits = 0;
+    for (const LatLng &p : points) {
+        provider.handleConstituencyMapTap(p);
+        const QString chosen = provider.selectedConstituency() ? provider.selectedConstituency()->name() : QString();
+        const QString expected = firstByWalk(p);
+        hits += expected.isEmpty() ? 0 : 1;
+        if (chosen != expected && ++mismatches < 5)
+            ADD_FAILURE() << p.latitude << ", " << p.longitude << ": " << chosen.toStdString() << " instead of "
+                          << expected.toStdString();
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(hits, 1000);
 }

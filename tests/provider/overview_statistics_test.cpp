@@ -1,5 +1,6 @@
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
+#include "support/overview_load.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ protected:
     {
         HiveDatabase::set(ProviderOverviewMap::treeKey, tree);
         provider.setOnlineSource([] { return false; });
-        provider.loadInitialData(nullptr);
+        ASSERT_TRUE(loadToEnd(provider));
         ASSERT_FALSE(provider.hasError());
     }
     void SetUp() override { HiveDatabase::initialize(); }

@@ -2,6 +2,7 @@
 
 #include "api/api_config.h"
 #include "api/api_log.h"
+#include "api/http.h"
 #include "platform/connectivity.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -206,51 +207,65 @@ TEST_F(ProviderMoreOptionTest, RefusedPinShowsTheWrongPinAlert)
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].type, AlertType::error);
     EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("দুঃখিত"));
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে"));
+    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে"));
     EXPECT_TRUE(feedback.snackBars.empty());
 }
 
-TEST_F(ProviderMoreOptionTest, StatusDecidesBetweenFormAndWrongPin)
+TEST_F(ProviderMoreOptionTest, StatusDecidesBetweenFormWrongPinSignInAndServerTrouble)
 {
+    const QString wrongPin = ProviderMoreOption::wrongPinText;
+    const QString signInAgain = ProviderMoreOption::signInAgainText;
+    const QString server = NoReplyText::server;
     struct Case {
         int status;
-        bool opensForm;
+        QString alert; // empty: the form opens
     };
-    for (const Case c : {Case{200, true}, Case{201, true}, Case{204, false}, Case{403, false}, Case{500, false}}) {
-        RawServer server(c.status);
+    const Case cases[] = {
+        {200, {}},          {201, {}},           {400, wrongPin},    {403, wrongPin},
+        {404, wrongPin},    {422, wrongPin},     {401, signInAgain}, {408, server},
+        {429, server},      {500, server},       {503, server},      {204, server},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        RawServer raw(c.status);
         Settings s = TestEnv::offlineSettings();
-        s.serviceBaseUrl = server.base();
+        s.serviceBaseUrl = raw.base();
         Settings::setInstance(s);
         LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));
         forms.clear();
         feedback.alerts.clear();
         enroll(QStringLiteral("1234001"), ProviderMoreOption::agentRole);
-        EXPECT_EQ(forms.size(), c.opensForm ? 1 : 0) << c.status;
-        EXPECT_EQ(feedback.alerts.size(), c.opensForm ? 0u : 1u) << c.status;
-        if (!c.opensForm && !feedback.alerts.empty())
-            EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("পিন কোড ভূল হয়েছে")) << c.status;
+        EXPECT_EQ(forms.size(), c.alert.isEmpty() ? 1 : 0);
+        if (c.alert.isEmpty()) {
+            EXPECT_TRUE(feedback.alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(feedback.alerts.size(), 1u);
+        EXPECT_EQ(feedback.alerts[0].text, c.alert);
+        EXPECT_EQ(feedback.alerts[0].type, AlertType::error);
+        EXPECT_TRUE(feedback.snackBars.empty());
     }
 }
 
-TEST_F(ProviderMoreOptionTest, ServiceDownShowsFailedToEnrollAndNoInternetAlert)
+TEST_F(ProviderMoreOptionTest, ServiceDownSaysTheServerCannotBeReached)
 {
     Settings::setInstance(TestEnv::offlineSettings());
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("tok"));
     enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ASSERT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(feedback.alerts[0].title, QStringLiteral("দুঃখিত"));
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
+    EXPECT_EQ(feedback.alerts[0].title, NoReplyText::serverTitle);
+    EXPECT_EQ(feedback.alerts[0].text, NoReplyText::server);
     EXPECT_TRUE(feedback.snackBars.empty());
     EXPECT_TRUE(forms.isEmpty());
 }
 
-TEST_F(ProviderMoreOptionTest, WithoutAStoredTokenNothingIsSent)
+TEST_F(ProviderMoreOptionTest, WithoutAStoredTokenNothingIsSentAndTheUserIsToldToSignInAgain)
 {
     env.startService();
     enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     EXPECT_TRUE(pinRequests("contributor").empty());
     ASSERT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
+    EXPECT_EQ(feedback.alerts[0].text, ProviderMoreOption::signInAgainText);
 }
 
 TEST_F(ProviderMoreOptionTest, ADroppedConnectionIsNotSentAgain)
@@ -264,7 +279,7 @@ TEST_F(ProviderMoreOptionTest, ADroppedConnectionIsNotSentAgain)
     EXPECT_EQ(server.requests.size(), 1);
     EXPECT_EQ(server.connections, 1);
     ASSERT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
+    EXPECT_EQ(feedback.alerts[0].text, NoReplyText::server);
 }
 
 TEST_F(ProviderMoreOptionTest, ClosedScreenGetsNeitherFormNorAlert)
@@ -298,6 +313,6 @@ TEST_F(ProviderMoreOptionTest, TheCheckHasTheClientsTimeLimit)
     enroll(QStringLiteral("7390156"), ProviderMoreOption::contributorRole);
     ApiConfig::resetRequestTimeout();
     ASSERT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("Failed to enroll"));
+    EXPECT_EQ(feedback.alerts[0].text, NoReplyText::server);
     EXPECT_TRUE(forms.isEmpty());
 }

@@ -1,7 +1,9 @@
 #include "../api/api_test_support.h"
 #include "overview_sample.h"
+#include "provider/overview_document.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
+#include "support/hive_bytes.h"
 
 #include <gmock/gmock.h>
 
@@ -280,4 +282,145 @@ TEST_F(ProviderOverviewMapTest, ConvertToMapRefusesAbsurdNesting)
     for (int i = 0; i < 40; ++i)
         doc = BoxValue::anyMap({{BoxValue("n"), doc}});
     EXPECT_THROW(ProviderOverviewMap::convertToMap(doc), std::runtime_error);
+}
+
+namespace {
+
+QByteArray boxFile()
+{
+    HiveDatabase::box().flush();
+    return hive_bytes::readFile(HiveDatabase::box().path());
+}
+
+} // namespace
+
+// A reply that fails or holds no usable tree: the stored copy stays byte for byte, the
+// tree held stays, one alert tells it; the next good reply then replaces both.
+TEST_F(ProviderOverviewMapTest, AReplyWithoutAUsableTreeChangesNothingAndIsToldOnce)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    ASSERT_TRUE(load().ok());
+    startOnline();
+    const struct {
+        const char *what;
+        std::optional<TestService::Failure> failure;
+        const char *variant;
+        QString alert;
+    } cases[] = {
+        {"an empty object", TestService::Failure::EmptyObject, "sample",
+         "Failed to load data: " + OverviewDocument::emptyTreeText},
+        {"an empty list", TestService::Failure::EmptyList, "sample",
+         "Failed to load data: " + BulkDataText::wrongKind},
+        {"a node the reader refuses", std::nullopt, "rejected",
+         "Failed to load data: " + OverviewDocument::unreadableTreeText},
+        {"a server error", TestService::Failure::ServerError, "sample",
+         "Failed to load data: Exception: API failed with status: 500"},
+        {"not found", TestService::Failure::NotFound, "sample", "কোন ডাটা পাওয়া যায়নি"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MapTreeModel before = *provider.tree();
+        const QByteArray stored = boxFile();
+        feedback.alerts.clear();
+        overview_sample::setVariant(service(), c.variant);
+        if (c.failure)
+            service().setFailure("/api/map/voterMap", *c.failure);
+        const auto outcome = load();
+        service().clearFailures();
+        EXPECT_TRUE(outcome.error);
+        EXPECT_TRUE(provider.hasError());
+        EXPECT_FALSE(provider.isLoading());
+        EXPECT_TRUE(provider.tree()->isSameNode(before));
+        EXPECT_TRUE(provider.hasUsableTree());
+        EXPECT_EQ(provider.constituencyNodes().size(), 1);
+        EXPECT_EQ(boxFile(), stored);
+        EXPECT_EQ(alertTexts(), std::vector<std::string>{c.alert.toStdString()});
+    }
+
+    overview_sample::setVariant(service(), "sample");
+    feedback.alerts.clear();
+    ASSERT_TRUE(load().ok());
+    EXPECT_FALSE(provider.hasError());
+    EXPECT_EQ(provider.tree()->divisions()->size(), 9);
+    EXPECT_EQ(provider.constituencyNodes().size(), 300);
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), json(overview_sample::tree(TestService::Options{}.seed)));
+    EXPECT_TRUE(feedback.alerts.empty());
+}
+
+TEST(OverviewDocument, RepliesAreBoundedReadAndMustHoldADivision)
+{
+    const std::string manyKeys = [] {
+        std::string s = "{\"divisions\": [{\"name\": \"A\"}]";
+        for (int i = 0; i < 20'000; ++i)
+            s += ",\"k" + std::to_string(i) + "\": 0";
+        return s + "}";
+    }();
+    const std::string manyNodes = [] {
+        std::string s = "{\"divisions\": [{\"name\": \"A\"}";
+        for (std::size_t i = 0; i < OverviewDocument::maxObjects; ++i)
+            s += ",{}";
+        return s + "]}";
+    }();
+    const std::string huge = "{\"divisions\": [{\"name\": \"A\"}], \"pad\": \""
+                             + std::string(OverviewDocument::maxTextBytes, 'x') + "\"}";
+    const struct {
+        const char *what;
+        std::string text;
+        std::optional<QString> refusal; // none: read
+    } cases[] = {
+        {"one division", R"({"divisions": [{"name": "A", "parties": [{"name": "P.BNP", "percentage": 4}]}]})", {}},
+        {"unknown keys and levels", R"({"level": 1, "x": {"y": [1]}, "divisions": [{}]})", {}},
+        {"an empty object", "{}", OverviewDocument::emptyTreeText},
+        {"an empty division list", R"({"divisions": [], "parties": [{"name": "P.BNP"}]})",
+         OverviewDocument::emptyTreeText},
+        {"divisions null", R"({"divisions": null})", OverviewDocument::emptyTreeText},
+        {"a list", "[]", BulkDataText::wrongKind},
+        {"null", "null", BulkDataText::wrongKind},
+        {"not JSON", "{\"divisions\": [", BulkDataText::jsonDamaged},
+        {"nested beyond the limit", std::string(100, '[') + std::string(100, ']'), BulkDataText::jsonDamaged},
+        {"a numeric name", R"({"divisions": [{"name": 5}]})", OverviewDocument::unreadableTreeText},
+        {"a party without a name", R"({"divisions": [{"parties": [{}]}]})", OverviewDocument::unreadableTreeText},
+        {"20,000 keys in one node", manyKeys, OverviewDocument::tooLargeText},
+        {"more nodes than a tree has", manyNodes, OverviewDocument::tooLargeText},
+        {"more text than a tree has", huge, OverviewDocument::tooLargeText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            const OverviewDocument d = OverviewDocument::fromReply(c.text);
+            EXPECT_FALSE(c.refusal) << "read, expected " << c.refusal.value_or("").toStdString();
+            EXPECT_EQ(d.stored, json::parse(c.text));
+            EXPECT_TRUE(OverviewDocument::isUsable(d.tree));
+        } catch (const ApiError &e) {
+            ASSERT_TRUE(c.refusal) << e.detail().toStdString();
+            EXPECT_EQ(e.message(), *c.refusal);
+            EXPECT_FALSE(e.detail().isEmpty());
+        }
+    }
+}
+
+TEST(OverviewDocument, StoredCopiesTakeTypedKeysAndRefuseKeysThatAreContainers)
+{
+    // As the box gives back a tree written elsewhere: maps with keys of any kind.
+    const BoxValue party = BoxValue::anyMap({{BoxValue("name"), BoxValue("P.BNP")}, {BoxValue(7), BoxValue("x")}});
+    const BoxValue division = BoxValue::anyMap({{BoxValue("name"), BoxValue("Dhaka")},
+                                                {BoxValue("parties"), BoxValue::list({party})},
+                                                {BoxValue(), BoxValue(true)}});
+    const BoxValue root = BoxValue::anyMap({{BoxValue("divisions"), BoxValue::list({division})}});
+    const OverviewDocument read = OverviewDocument::fromStored(root);
+    ASSERT_TRUE(read.tree.divisions());
+    EXPECT_EQ(read.tree.divisions()->at(0).name(), "Dhaka");
+    EXPECT_EQ(read.tree.divisions()->at(0).parties().at(0).name, "P.BNP");
+    EXPECT_TRUE(read.stored.is_null()); // nothing to store again
+
+    // Nothing stored reads as the empty tree; that is not a failure offline.
+    EXPECT_FALSE(OverviewDocument::fromStored(BoxValue::list({})).tree.divisions());
+
+    const BoxValue containerKey =
+        BoxValue::anyMap({{BoxValue::anyMap({{BoxValue::anyMap({}), BoxValue(1)}}), BoxValue("x")}});
+    EXPECT_THROW(OverviewDocument::fromStored(containerKey), ApiError);
+    BoxValue::Map wide;
+    for (int i = 0; i <= int(OverviewDocument::maxKeysPerObject); ++i)
+        wide.push_back({BoxValue(qint64(i)), BoxValue()});
+    EXPECT_THROW(OverviewDocument::fromStored(BoxValue::anyMap(std::move(wide))), ApiError);
 }

@@ -16,8 +16,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr unsigned kSeed = TestService::Options{}.seed;
-
 struct Waiter {
     bool called = false;
     ResultLoadOutcome outcome;
@@ -133,8 +131,9 @@ TEST_F(ProviderResultTest, CountryListSortsIdsAsTextAndSumsTheCountry)
     for (int i = 0; i < ranking.size(); ++i) {
         EXPECT_GT(ranking[i].votes, 0);
         EXPECT_EQ(country.votesOf(ranking[i].name), ranking[i].votes);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(ranking[i - 1].votes, ranking[i].votes);
+        }
     }
     EXPECT_FALSE(provider.isLoading());
     EXPECT_EQ(progress.back(), 1.0);

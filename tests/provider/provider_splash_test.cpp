@@ -1,5 +1,6 @@
 #include "provider/provider_splash.h"
 
+#include "api/http.h"
 #include "api/network_access.h"
 #include "platform/clock.h"
 #include "platform/connectivity.h"
@@ -10,6 +11,7 @@
 #include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/print.h"
+#include "support/manual_delay.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -276,15 +278,35 @@ TEST_F(SplashRun, OfflineWithoutTokenGoesToSignInWithoutARequest)
     EXPECT_EQ(stack.size(), 1);
 }
 
-TEST_F(SplashRun, OfflineWithTokenLoadsTheSessionAndGoesHome)
+TEST_F(SplashRun, OfflineATokenWithoutAKeptSessionStaysAtSignInWithANotice)
 {
     TestService &s = service();
-    HiveDatabase::initialize(); // the offline session reads the cached areas from the box
+    HiveDatabase::initialize();
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("stored-token"));
     network.setConnections({ConnectionKind::none});
-    runUntilScreen(QStringLiteral("Home"));
+    runUntilScreen(QStringLiteral("SignIn"));
     EXPECT_TRUE(s.requests().empty());
     EXPECT_EQ(provider().accessToken(), QStringLiteral("stored-token"));
+    EXPECT_EQ(LocalSave::get(QStringLiteral("accessToken")), QStringLiteral("stored-token"));
+    EXPECT_EQ(AppRoot::read<ProviderAuth>().signInNotice(), NoReplyText::server);
+    EXPECT_TRUE(AppRoot::read<ProviderAuth>().isOnlyVisitor());
+}
+
+TEST_F(SplashRun, OfflineStartAsksTheServiceOnceTheNetworkIsBack)
+{
+    ManualDelay delay;
+    TestService &s = service();
+    network.setConnections({ConnectionKind::none});
+    runUntilScreen(QStringLiteral("SignIn"));
+    EXPECT_TRUE(provider().isWatchingServer());
+    EXPECT_EQ(Delay::pending(), 0) << "nothing to ask without a network";
+
+    QSignalSpy back(&provider(), &ProviderSplash::serverBack);
+    network.setConnections({ConnectionKind::wifi});
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }));
+    EXPECT_EQ(s.requestsTo("/").size(), 1u);
+    EXPECT_TRUE(provider().isServerAvailable());
+    EXPECT_FALSE(provider().isWatchingServer());
 }
 
 TEST_F(SplashRun, AnEmptyTokenCountsAsNone)
@@ -325,22 +347,56 @@ TEST_F(SplashRun, ServiceDownSkipsTheVersionFile)
     EXPECT_TRUE(provider().allowVoterListPublic());
 }
 
-TEST_F(SplashRun, ServiceDownWithATokenWorksOfflineWithTheCachedAreas)
+TEST_F(SplashRun, ServiceDownAKeptSessionGoesHomeAsItsUserAndLoadsAgainOnceTheServiceIsBack)
 {
+    ManualDelay delay;
     TestService &s = service();
     HiveDatabase::initialize();
-    const auto areas = nlohmann::json::parse(R"([{"areaCode":"NK1-5012","centerIds":[5012,5011]}])");
-    HiveDatabase::set(QStringLiteral("myContributorAreas"), areas);
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
-    s.setFailure("/", TestService::Failure::Unavailable);
-    runUntilScreen(QStringLiteral("Home"));
+    runUntilScreen(QStringLiteral("Home")); // with the service: the session is kept
+    ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    const auto areas = auth.contributors();
+    ASSERT_EQ(areas->size(), 2u);
 
+    // The next start finds the service down.
+    AppRoot::reset();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
+    s.setFailure("/", TestService::Failure::Unavailable);
+    s.clearRequests();
+    feedback.snackBars.clear();
+    pushSplash();
+    runUntilScreen(QStringLiteral("Home"));
+    ProviderAuth &kept = AppRoot::read<ProviderAuth>();
     // The session request would fail as well: it is never sent.
     EXPECT_TRUE(s.requestsTo("/api/auth/user").empty());
-    EXPECT_EQ(AppRoot::read<ProviderAuth>().contributors(), areas);
-    EXPECT_TRUE(AppRoot::read<ProviderAuth>().isOnlyVisitor());
-    EXPECT_EQ(snackBars(), std::vector<std::string>{"সার্ভার ডাউন হয়েছে: অ্যাপ অফলাইন মোডে চলছে..."});
-    EXPECT_EQ(LocalSave::get(QStringLiteral("accessToken")), QStringLiteral("vlm-contributor-8b24f06e15"));
+    EXPECT_TRUE(kept.isKeptSession());
+    EXPECT_EQ(kept.role(), QStringList{QStringLiteral("ROLE_CONTRIBUTOR")});
+    EXPECT_EQ(kept.userName(), QStringLiteral("ফারহানা আক্তার"));
+    EXPECT_EQ(kept.userId(), 2045);
+    EXPECT_EQ(kept.contributors(), areas);
+    const QString serverDown = ProviderSplash::serverDownTitle + QStringLiteral(": ") + ProviderSplash::offlineText;
+    EXPECT_EQ(snackBars(), std::vector<std::string>{serverDown.toStdString()});
+    EXPECT_TRUE(provider().isWatchingServer());
+
+    // Still down at the next look, a little later.
+    s.clearRequests();
+    delay.advance(int(ProviderSplash::serverRecheckInterval.count()));
+    ASSERT_TRUE(waitUntil([&] { return s.requestsTo("/").size() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return Delay::pending() == 1; })) << "asked again later";
+    EXPECT_TRUE(kept.isKeptSession());
+
+    // Back: the session comes from the service, without a restart.
+    s.clearFailures();
+    QSignalSpy back(&provider(), &ProviderSplash::serverBack);
+    delay.advance(int(ProviderSplash::serverRecheckInterval.count()));
+    ASSERT_TRUE(waitUntil([&] { return !kept.isKeptSession(); }));
+    EXPECT_EQ(back.count(), 1);
+    EXPECT_EQ(s.requestsTo("/api/auth/user").size(), 1u);
+    EXPECT_EQ(s.requestsTo("/api/user/profile/2045").size(), 1u);
+    EXPECT_FALSE(provider().isWatchingServer());
+    EXPECT_EQ(Delay::pending(), 0);
+    EXPECT_EQ(top(), QStringLiteral("Home"));
 }
 
 TEST_F(SplashRun, AServiceProbeThatTakesTooLongCountsAsDown)
@@ -509,3 +565,40 @@ TEST_F(SplashRun, WithoutVersionInformationTheRunStops)
 }
 
 } // namespace
+
+TEST_F(SplashRun, AnyRequestThatLosesTheServiceStartsTheWatchAndAnAnswerEndsItAtOnce)
+{
+    ManualDelay delay;
+    service();
+    runUntilScreen(QStringLiteral("SignIn"));
+    ASSERT_TRUE(provider().isServerAvailable());
+    ASSERT_FALSE(provider().isWatchingServer());
+
+    const auto ask = [&] {
+        bool done = false;
+        Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { done = true; });
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+    };
+    // Mid-session the service goes away: a screen's request finds it gone.
+    const int port = env.service->port();
+    env.service.reset();
+    ApiNetwork::manager().clearConnectionCache();
+    ask();
+    EXPECT_TRUE(provider().isWatchingServer());
+    EXPECT_FALSE(provider().isServerAvailable());
+    EXPECT_EQ(Delay::pending(), 1) << "the root is asked again later";
+
+    // Another request gets an answer before that recheck is due: the root is asked at once.
+    env.service = std::make_unique<TestService>();
+    env.service->start("127.0.0.1", port);
+    TestService &s = *env.service;
+    QSignalSpy back(&provider(), &ProviderSplash::serverBack);
+    ask();
+    ASSERT_TRUE(waitUntil([&] { return back.count() == 1; }));
+    EXPECT_EQ(s.requestsTo("/").size(), 1u);
+    EXPECT_TRUE(provider().isServerAvailable());
+    EXPECT_FALSE(provider().isWatchingServer());
+    delay.advance(int(ProviderSplash::serverRecheckInterval.count()));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s.requestsTo("/").size(), 1u) << "the due recheck has nothing left to ask";
+}

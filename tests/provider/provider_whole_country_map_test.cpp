@@ -96,8 +96,9 @@ TEST(WholeCountryRingTest, SquareDiamondAndShortRings)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(ProviderWholeCountryMap::isPointInPolygon(c.point, c.ring), c.inside) << c.name;
-        if (c.ring.size() == 4 && c.ring == sq)
+        if (c.ring.size() == 4 && c.ring == sq) {
             EXPECT_EQ(ProviderWholeCountryMap::isPointInPolygon(c.point, closed), c.inside) << c.name << " (closed)";
+        }
     }
 }
 

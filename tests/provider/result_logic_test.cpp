@@ -2,6 +2,7 @@
 #include "model/json_read.h"
 #include "provider/result_logic.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -160,13 +161,18 @@ TEST(ResultLogic, CountsBeyondWhatACountCanBeAreRefused)
         QList<ConstituencyResultModel> seats;
         bool refused;
     } cases[] = {
-        {"ordinary counts", {{.totalNum = 400000, .bnp = 120000, .jp = -3}, {.bnp = 90000}}, false},
+        {"ordinary counts", {{.totalNum = 400000, .bnp = 120000, .jp = 3}, {.bnp = 90000}}, false},
+        {"zero everywhere", {{}, {}}, false},
         {"one count at the limit", {{.abp = limit}}, false},
-        {"one count at the negative limit", {{.abp = -limit}}, false},
         {"one count beyond", {{.abp = limit + 1}}, true},
+        {"a party count below zero", {{.totalNum = 400000, .bnp = 120000, .jp = -3}}, true},
+        {"votes cast below zero", {{.castingNum = -500}}, true},
+        {"voters below zero", {{.totalNum = -1}}, true},
+        {"a count at the negative limit", {{.abp = -limit}}, true},
         {"the lowest 64-bit count", {{.abp = lowest}, {.jp = -9}}, true},
-        {"magnitudes adding up beyond", {{.bnp = limit}, {.bnp = -1}}, true},
-        {"a centre count beyond", {{.totalSubmitted = lowest}}, true},
+        {"counts adding up beyond", {{.bnp = limit}, {.bnp = 1}}, true},
+        {"a centre count below zero", {{.totalSubmitted = lowest}}, true},
+        {"a centre count beyond", {{.totalSubmitted = limit + 1}}, true},
         {"voters beyond", {{.totalNum = std::numeric_limits<qint64>::max()}}, true},
         {"empty list", {}, false},
     };
@@ -191,6 +197,22 @@ TEST(ResultLogic, CountsBeyondWhatACountCanBeAreRefused)
             EXPECT_NO_THROW(countrySum(c.seats));
         }
     }
+}
+
+// A seat "won" with -300 votes and a country of -500 votes cast: the reply is unreadable,
+// as one with a count beyond what a count can be.
+TEST(ResultLogic, AReplyWithCountsBelowZeroIsRefused)
+{
+    QFile file(QStringLiteral(VELMORA_FIXTURES "/results/map_seat_won_with_negative_votes.json"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const nlohmann::json reply = nlohmann::json::parse(file.readAll().toStdString());
+    QList<ConstituencyResultModel> seats;
+    for (const auto &seat : reply)
+        seats.append(ConstituencyResultModel::fromJson(seat));
+    ASSERT_EQ(seats.size(), 2);
+    EXPECT_EQ(seats[1].bnp, -300);
+    EXPECT_THROW(checkCounts(seats), JsonError);
+    EXPECT_NO_THROW(checkCounts(seats.mid(0, 1)));
 }
 
 TEST(ResultLogic, SumsNeverWrap)

@@ -79,7 +79,7 @@ TEST(WholeCountrySeatCell, SubmittedShareAndTooltip)
         seat.totalCenter = c.centres;
         EXPECT_DOUBLE_EQ(WholeCountryTable::submittedFraction(seat), c.fraction) << c.submitted;
         const QString tip = WholeCountryTable::submittedTooltip(seat);
-        EXPECT_TRUE(tip.startsWith(QStringLiteral("ভোট ফলাফল সাবমিট হয়েছে: "))) << tip.toStdString();
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("ভোট ফলাফল সাবমিট হয়েছে: "))) << tip.toStdString();
         EXPECT_TRUE(tip.endsWith(QString::fromUtf8(c.tooltipEnd))) << tip.toStdString();
     }
     EXPECT_EQ(WholeCountryTable::voteText(123456), QStringLiteral("১,২৩,৪৫৬"));

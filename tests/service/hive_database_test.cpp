@@ -22,6 +22,8 @@ TEST(HiveDatabase, GetGivesAnEmptyListForAnAbsentKeyAndForNull)
     HiveDatabase::initialize();
     EXPECT_EQ(HiveDatabase::get("myContributorAreas"), json::array());
     EXPECT_TRUE(HiveDatabase::box().contains("myContributorAreas"));
+    for (const char *key : {"lookup", "myContributorAreas"})
+        EXPECT_EQ(HiveDatabase::getValue(key), BoxValue::list({})) << key;
 }
 
 TEST(HiveDatabase, KeepsItsEntriesInTheDocumentsFolderAcrossRuns)

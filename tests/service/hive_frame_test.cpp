@@ -294,6 +294,61 @@ TEST_F(HiveFrameFile, MapsWithNumberBoolAndNullKeysOpenAndReadBack)
     EXPECT_EQ(*box->find("mixed"), json::array({json{{"a", 5}, {"5", true}, {"null", nullptr}}}));
 }
 
+// The typed reading keeps every map key as written, to any depth, also after a failed
+// write of a new value; a value written again by this program has text keys.
+TEST_F(HiveFrameFile, MapKeysReadBackAsTheyWereWritten)
+{
+    const QByteArray whole = QByteArray("\x01", 1) + f64(5);
+    const QByteArray text1 = fromHex("04 01000000 61"); // "a"
+    const struct {
+        const char *what;
+        QByteArray key;
+        BoxValue expected;
+    } cases[] = {
+        {"whole number", whole, BoxValue(5)},
+        {"negative whole number", QByteArray("\x01", 1) + f64(-12), BoxValue(-12)},
+        {"fractional number", QByteArray("\x02", 1) + f64(1.5), BoxValue(1.5)},
+        {"true", fromHex("03 01"), BoxValue(true)},
+        {"null", fromHex("00"), BoxValue()},
+        {"big whole number", fromHex("11 02 3432"), BoxValue(42)},
+        {"list", fromHex("0a 01000000") + whole, BoxValue::list({BoxValue(5)})},
+    };
+    QByteArray file;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        file += frame(textKey(QByteArray::number(qulonglong(i))) + fromHex("0a 01000000 0b 02000000") + cases[i].key
+                      + fromHex("03 01") + text1 + whole);
+    ASSERT_TRUE(writeFile(hivePath(), file));
+
+    auto box = open();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const std::optional<BoxValue> read = box->findValue(QString::number(i));
+        ASSERT_TRUE(read);
+        const BoxValue expected = BoxValue::list(
+            {BoxValue::anyMap({{cases[i].expected, BoxValue(true)}, {BoxValue("a"), BoxValue(5)}})});
+        EXPECT_EQ(*read, expected);
+    }
+    EXPECT_FALSE(box->findValue("absent"));
+
+    // A failed write brings the typed entry back with the old value.
+    const BoxValue before = *box->findValue("0");
+    box->setWriteFault([](qint64 size) { return size / 2; });
+    box->put("0", json::object({{"5", false}}));
+    EXPECT_EQ(*box->findValue("0"), BoxValue::anyMap({{BoxValue("5"), BoxValue(false)}}));
+    MessageLog log;
+    box->flush();
+    EXPECT_EQ(*box->findValue("0"), before);
+
+    // A new value replaces it, and reads back with the text keys it was written with.
+    box->setWriteFault(nullptr);
+    box->put("0", json::object({{"5", false}}));
+    box.reset();
+    box = open();
+    EXPECT_EQ(*box->findValue("0"), BoxValue::anyMap({{BoxValue("5"), BoxValue(false)}}));
+    EXPECT_EQ(*box->findValue("1"), BoxValue::list({BoxValue::anyMap(
+                                        {{BoxValue(-12), BoxValue(true)}, {BoxValue("a"), BoxValue(5)}})}));
+}
+
 // A frame whose checksum is right but whose content the format does not define is
 // not damage to cut off: opening fails and the file stays as it is.
 TEST_F(HiveFrameFile, ACheckedFrameOfUndefinedContentMakesOpeningFail)

@@ -50,8 +50,9 @@ TEST(ResultSample, MapListsEverySeatWithVariedLeaders)
         const auto seat = ConstituencyResultModel::fromJson(list[i]);
         EXPECT_EQ(seat.constituencyId, QString::number(i + 1));
         // The service's seat names are the seat table's Bangla names (Feni-1 aside).
-        if (i + 1 != 265)
+        if (i + 1 != 265) {
             EXPECT_EQ(seat.constituencyName.toStdString(), ashonList()[i]["constituencyNameBn"].get<std::string>());
+        }
         // Seat 299 has no centre sheet at all, so nothing to sum.
         if (i + 1 == 299)
             EXPECT_EQ(seat.totalNum, 0);

@@ -1,5 +1,6 @@
 #include "view/sign_in.h"
 
+#include "api/http.h"
 #include "config/settings.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
@@ -9,6 +10,7 @@
 #include "provider/provider_splash.h"
 #include "service/local_save.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 #include "support/widget_env.h"
 #include "widget/action_button.h"
 #include "widget/theme_text_field.h"
@@ -101,11 +103,28 @@ TEST_F(SignInTest, TheFieldHidesTheTokenAndTheButtonStoresIt)
     EXPECT_FALSE(LocalSave::get(QStringLiteral("accessToken")).has_value());
     EXPECT_EQ(screens.stack()->top(), screen);
 
-    // A token: stored, and start-up begins again on a new splash (offline as well).
+    // A token nobody can check now: not taken; the screen says why and keeps the text.
     line->clear();
     QTest::keyClicks(line, QStringLiteral("vlm-visitor-3c7e91a4d2"));
     EXPECT_EQ(AppRoot::read<ProviderAuth>().accessTokenController().text(), QStringLiteral("vlm-visitor-3c7e91a4d2"));
+    EXPECT_FALSE(screen->noticeLabel()->isVisible());
     QTest::mouseClick(screen->logInButton(), Qt::LeftButton, Qt::NoModifier, screen->logInButton()->buttonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return screen->noticeLabel()->isVisible(); }));
+    EXPECT_EQ(screen->noticeLabel()->text(), NoReplyText::server);
+    EXPECT_EQ(screen->noticeLabel()->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(LocalSave::get(QStringLiteral("accessToken")).has_value());
+    EXPECT_EQ(screens.stack()->top(), screen);
+    EXPECT_EQ(line->text(), QStringLiteral("vlm-visitor-3c7e91a4d2"));
+    EXPECT_TRUE(screen->logInButton()->acceptsTaps()) << "the user may try again";
+
+    // With the service there: stored, and start-up begins again on a new splash.
+    env.startService();
+    network.setOnline(true);
+    QTest::mouseClick(screen->logInButton(), Qt::LeftButton, Qt::NoModifier, screen->logInButton()->buttonRect().center());
+    AfterFrame::flush();
+    EXPECT_FALSE(screen->logInButton()->acceptsTaps()) << "busy while the service is asked";
+    EXPECT_FALSE(screen->noticeLabel()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return LocalSave::get(QStringLiteral("accessToken")).has_value(); }));
     WidgetEnv::settle();
     EXPECT_EQ(LocalSave::get(QStringLiteral("accessToken")), QStringLiteral("vlm-visitor-3c7e91a4d2"));
     ASSERT_NE(screens.stack()->top(), nullptr);

@@ -217,8 +217,9 @@ TEST(ThemeTextField, HideLabelMakesTheCaptionTheHint)
         Form form(args);
         auto *caption = form.field->findChild<QLabel *>(QStringLiteral("caption"));
         EXPECT_EQ(caption != nullptr, c.caption);
-        if (caption)
+        if (caption) {
             EXPECT_EQ(caption->text(), QStringLiteral("ভোটার খুঁজুন"));
+        }
         EXPECT_EQ(qobject_cast<QLineEdit *>(form.field->editor())->placeholderText(), QString::fromUtf8(c.hint));
     }
 }

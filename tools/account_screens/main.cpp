@@ -1,9 +1,11 @@
 // Renders the account screens offscreen and saves PNG files: the more-options screen
 // (wide, narrow, the PIN dialog, the sign-out question), both enrolment forms, the profile
-// of a contributor and of an agent, the offline-data manager with centres and empty, and
+// of a contributor (also started without the service) and of an agent, the offline-data
+// manager with centres and empty, and
 // the voter-data status list. The local service runs in-process. Not part of the
 // application.
 #include "database/center_database_factory.h"
+#include "platform/connectivity.h"
 #include "platform/identity_service.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
@@ -174,6 +176,25 @@ int main(int argc, char **argv)
     for (const auto &[name, size] : {std::pair{QStringLiteral("profile_contributor_wide"), wide},
                                      std::pair{QStringLiteral("profile_contributor_narrow"), narrow}})
         shoot(name, size, [] { return new MyProfile; });
+    // A contributor starting without the service: the session kept at their last start.
+    {
+        IdentityService::instance().setCurrentUser(std::nullopt);
+        FakeConnectivity network({ConnectionKind::wifi});
+        auto &splash = AppRoot::read<ProviderSplash>();
+        auto load = [&] {
+            splash.checkInternetStatus(nullptr);
+            bool done = false;
+            AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool) { done = true; });
+            waitFor([&] { return done; });
+        };
+        LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+        load();
+        network.setOnline(false);
+        load();
+        for (const auto &[name, size] : {std::pair{QStringLiteral("profile_contributor_offline_wide"), wide},
+                                         std::pair{QStringLiteral("profile_contributor_offline_narrow"), narrow}})
+            shoot(name, size, [] { return new MyProfile; });
+    }
     signIn("agent");
     AppRoot::read<ProviderAuth>().setAgent(nlohmann::json{{"name", "মোঃ সাইফুল ইসলাম"},
                                                           {"isLeader", true},

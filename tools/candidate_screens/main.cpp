@@ -1,4 +1,5 @@
-// Renders the candidate list (loading, loaded wide and narrow, a search, the empty sheet)
+// Renders the candidate list (loading, loaded wide and narrow, a search, the empty sheet,
+// a load that failed wide and narrow)
 // and a candidate's details (loading, with the seat summary wide and narrow, without a seat
 // id) to PNG files. The local service runs in-process. Not part of the application.
 #include "candidate_sample.h"
@@ -82,6 +83,11 @@ int main(int argc, char **argv)
     candidate_sample::setSheetVariant(service, candidate_sample::SheetVariant::headerOnly);
     listAt(QSize(1366, 768), QStringLiteral("candidates_empty_sheet"));
     candidate_sample::setSheetVariant(service, candidate_sample::SheetVariant::normal);
+    // A page served in place of the sheet: the failure and its button.
+    service.setFailure("/sheet/", TestService::Failure::HtmlPage);
+    listAt(QSize(1366, 768), QStringLiteral("candidates_failed_wide"));
+    listAt(QSize(480, 800), QStringLiteral("candidates_failed_narrow"));
+    service.clearFailures();
 
     service.setFailure("/api/result/", TestService::Failure::SlowHeaders, 2000);
     detailsAt(QSize(1366, 768), QStringLiteral("candidate_details_loading"), QStringLiteral("7"), true);

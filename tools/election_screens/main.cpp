@@ -1,5 +1,6 @@
 // Renders the election-service screen: the polling agents (loading, list, contact sheet),
-// the contributors and the emergency contacts (all, then a division and district chosen),
+// a tab whose first load failed, the contributors and the emergency contacts (all, then a
+// division and district chosen),
 // wide (1280 x 800) and narrow (480 x 800), to PNG files. The local service runs
 // in-process. Not part of the application.
 #include "provider/app_root.h"
@@ -82,6 +83,21 @@ int main(int argc, char **argv)
         save(&window, QStringLiteral("election_agents_loading"));
         service.clearFailures();
         pump(1600);
+    }
+    // Before any list has loaded, so that nothing earlier stands in for the failed one.
+    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+        service.setFailure("/api/emergency/", TestService::Failure::ServerError);
+        auto *screen = new ElectionService;
+        AppWindow window(screen);
+        window.resize(size);
+        window.show();
+        pump(300);
+        screen->tabController()->setIndex(2);
+        auto *contacts = qobject_cast<EmergencyContacts *>(screen->currentPage());
+        waitFor([contacts] { return contacts->bodyState() == QLatin1String("failed"); });
+        pump(400);
+        save(&window, QStringLiteral("election_failed_") + (size.width() < 540 ? QStringLiteral("narrow") : QStringLiteral("wide")));
+        service.clearFailures();
     }
     tabs(QSize(1280, 800), QStringLiteral("wide"));
     tabs(QSize(480, 800), QStringLiteral("narrow"));

@@ -64,6 +64,7 @@ void render(const Shot &shot)
         const LatLngBounds b = calculateBounds({f});
         markers.append({.point = {(b.southWest.latitude + b.northEast.latitude) / 2,
                                   (b.southWest.longitude + b.northEast.longitude) / 2},
+                        .key = f.name(),
                         .paint = [name = f.name()](QPainter &p, const QRectF &box) {
                             p.setPen(QColor(0x21, 0x21, 0x21));
                             p.setFont(Material::font(9, 600));

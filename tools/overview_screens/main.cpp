@@ -70,6 +70,11 @@ int main(int argc, char **argv)
         [](const MapTreeModel &node, const QString &title) { return static_cast<QObject *>(new UnionDetail(node, title)); });
 
     const QSize wide(1366, 768), narrow(480, 800);
+    // A first load that fails: the empty state with its retry button.
+    session.service().setFailure("/api/map/voterMap", TestService::Failure::Unavailable);
+    for (const auto &[suffix, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}})
+        shoot(QStringLiteral("overview_failed_") + suffix, size, {});
+    session.service().clearFailures();
     // Loading: the download waits.
     session.service().setFailure("/api/map/voterMap", TestService::Failure::SlowHeaders, 4000);
     for (const auto &[suffix, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {
@@ -82,7 +87,6 @@ int main(int argc, char **argv)
         screen_kit::save(&screen, QStringLiteral("overview_loading_") + suffix, 100);
     }
     screen_kit::pump(4500);
-    session.service().clearFailures();
 
     for (const auto &[suffix, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}}) {
         shoot(QStringLiteral("overview_country_") + suffix, size, [] { state().resetMap(); });
@@ -94,11 +98,34 @@ int main(int argc, char **argv)
             if (state().sortColumn() != QStringLiteral("BNP"))
                 state().toggleSort(QStringLiteral("BNP"));
         });
+        // An upazila whose node stands under more than one seat of its district.
+        shoot(QStringLiteral("overview_upazila_") + suffix, size, [] {
+            state().resetMap();
+            AfterFrame::flush();
+            state().handleFeatureSelection(feature(state().divisionFeatures(), QStringLiteral("Dhaka")), nullptr);
+            state().handleFeatureSelection(feature(state().districtFeatures(), QStringLiteral("Gazipur")), nullptr);
+            state().handleFeatureSelection(feature(state().getCurrentLevelFeatures(), QStringLiteral("Gazipur Sadar")),
+                                           nullptr);
+        });
         shoot(QStringLiteral("overview_seats_") + suffix, size, [] {
             state().tabController()->setIndex(1);
             state().handleConstituencyMapTap({23.75, 90.38});
         });
         state().handleConstituencyMapTap({0, 0});
+    }
+
+    // A later load that fails: the map shown before stays, under the note with its retry.
+    session.service().setFailure("/api/map/voterMap", TestService::Failure::Unavailable);
+    for (const auto &[suffix, size] : {std::pair{QStringLiteral("wide"), wide}, std::pair{QStringLiteral("narrow"), narrow}})
+        shoot(QStringLiteral("overview_kept_after_failure_") + suffix, size, [] { state().resetMap(); });
+    session.service().clearFailures();
+    {
+        OverviewMap screen; // a good load again, for the union page below
+        screen.show();
+        screen_kit::pump(50);
+        AfterFrame::flush();
+        for (int i = 0; i < 100 && state().isLoading(); ++i)
+            screen_kit::pump(50);
     }
 
     // A union page.

@@ -12,6 +12,7 @@
 #include "provider/provider_whole_country_map.h"
 #include "service/map_cache.h"
 #include "sample_users.h"
+#include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "service/start_up.h"
@@ -25,6 +26,7 @@
 #include "view/result/all_constituency_result.h"
 #include "view/result/constituency_result.h"
 #include "view/result/election_result.h"
+#include "view/result/whole_country.h"
 #include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/material.h"
@@ -193,6 +195,43 @@ void run(const QString &prefix, QSize size)
     waitUntil([] { return true; }, 600);
 }
 
+// The results screen while its seats load, then started while the service is down (on a
+// laptop screen the failure, narrow the results of that earlier load), and once its button
+// has loaded the results.
+void shootServiceDown(TestService &service)
+{
+    {
+        // The seats on their way: the map and column with empty tiles of their own height.
+        service.setFailure("/api/result/", TestService::Failure::SlowHeaders, 1500);
+        auto *screen = new ElectionResult;
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        waitUntil([] { return true; }, 600);
+        save(&window, QStringLiteral("laptop_0_loading"));
+        service.clearFailures();
+        waitUntil(idle, 300);
+    }
+    for (const QSize size : {QSize(1366, 768), QSize(480, 800)}) {
+        const QString prefix = size.width() < 540 ? QStringLiteral("narrow") : QStringLiteral("laptop");
+        service.setFailure("/api/result/", TestService::Failure::Unavailable);
+        auto *screen = new ElectionResult;
+        AppWindow window(screen);
+        window.resize(size);
+        window.show();
+        auto *page = find<WholeCountry>(screen);
+        waitUntil([page] { return page && page->showsFailure(); }, 900);
+        save(&window, prefix + QStringLiteral("_0_service_down_alert"));
+        AlertMessage::close(screen);
+        waitUntil([] { return true; }, 600);
+        save(&window, prefix + QStringLiteral("_0_service_down"));
+        service.clearFailures();
+        page->retry();
+        waitUntil([page] { return idle() && !AppRoot::read<ProviderWholeCountryMap>().isLoadingGeometry && !page->filteredResults().isEmpty(); }, 900);
+        save(&window, prefix + QStringLiteral("_0_service_back"));
+    }
+}
+
 // The home shell of a worker whose seat is 157, on its results entry.
 void shootHome()
 {
@@ -249,6 +288,7 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    shootServiceDown(service);
     shootHome();
     run(QStringLiteral("wide"), QSize(1280, 800));
     run(QStringLiteral("narrow"), QSize(480, 800));

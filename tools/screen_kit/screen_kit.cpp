@@ -9,6 +9,7 @@
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
 #include "service/print.h"
+#include "widget/map/map_view.h"
 #include "widget/material.h"
 
 #include <QElapsedTimer>
@@ -70,6 +71,12 @@ void save(QWidget *w, const QString &name, int settleMs)
 {
     if (settleMs > 0)
         pump(settleMs);
+    // Maps draw their layers on a worker: the picture waits for the render under way.
+    QList<MapView *> maps = w->findChildren<MapView *>();
+    if (auto *map = qobject_cast<MapView *>(w))
+        maps.append(map);
+    for (MapView *map : std::as_const(maps))
+        map->waitForFrame();
     saveImage(w->grab().toImage(), name);
 }
 

@@ -1,6 +1,7 @@
 // Renders the start-up screens (splash, update page, required update) offscreen and
 // saves each as a PNG file. The local service runs in-process for the banner picture.
 // Not part of the application.
+#include "api/http.h"
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
@@ -99,18 +100,25 @@ void saveLogoFrames()
     std::printf("%s\n", qPrintable(path));
 }
 
-// Loads the session of a sample user from the local service, as start-up does online.
-bool signInAs(const char *name)
+// Loads the session of the stored token as start-up does, for `context`.
+bool loadSession(QObject *context = nullptr)
 {
-    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(name)->token));
     std::optional<bool> loaded;
-    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+    AppRoot::read<ProviderAuth>().getUserInfo(context, [&](bool ok) { loaded = ok; });
     QElapsedTimer t;
     t.start();
     while (!loaded && t.elapsed() < 5000)
         pump(20);
-    pump(50);
     return loaded.value_or(false);
+}
+
+// Loads the session of a sample user from the local service, as start-up does online.
+bool signInAs(const char *name)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName(name)->token));
+    const bool loaded = loadSession();
+    pump(50);
+    return loaded;
 }
 
 void shootHome(const char *user, const QString &name)
@@ -137,12 +145,7 @@ void shootWelcome(const char *user, const QString &name)
     window.resize(1366, 728 - 33);
     window.show();
     pump(200);
-    std::optional<bool> loaded;
-    AppRoot::read<ProviderAuth>().getUserInfo(window.navigator()->currentPage(), [&](bool ok) { loaded = ok; });
-    QElapsedTimer t;
-    t.start();
-    while (!loaded && t.elapsed() < 5000)
-        pump(20);
+    loadSession(window.navigator()->currentPage());
     pump(400);
     save(&window, name);
 }
@@ -214,6 +217,22 @@ int main(int argc, char **argv)
         shootHome("visitor", QStringLiteral("home_visitor"));
         shootWelcome("contributor", QStringLiteral("welcome_1366x768"));
     }
+    {
+        // The contributor's next start finds no network: the session kept at the last one.
+        FakeConnectivity offline({ConnectionKind::none});
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        if (!loadSession())
+            std::fprintf(stderr, "the kept session did not open\n");
+        AppWindow window(new Home);
+        window.resize(1366, 768);
+        window.show();
+        pump(400);
+        save(&window, QStringLiteral("home_worker_offline_1366x768"));
+    }
+    // A token pasted while the service does not answer: the sign-in screen says why.
+    AppRoot::read<ProviderAuth>().accessTokenController().setText(QStringLiteral("pasted-token"));
+    AppRoot::read<ProviderAuth>().setSignInNotice(NoReplyText::server);
+    shootSignIn(true, QStringLiteral("sign_in_server_unreachable"));
     AppRoot::reset();
     HiveDatabase::closeForTests();
     service.stop();

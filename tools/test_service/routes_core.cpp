@@ -80,7 +80,7 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
         res.set_content(png, "image/png");
     });
     // Lets a running service (scripts/run) be switched from outside:
-    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|deep|deepsealed|badrequest|none&delay=ms
+    //   /__control/failure?path=/api/x&mode=notfound|servererror|unavailable|slowheaders|slowbody|truncated|malformed|deep|deepsealed|badrequest|html|null|empty|badutf8|badutf8declared|wrongshape|none&delay=ms
     //     (also emptylist|emptyobject|drop, which answer one request and then switch off)
     //   /__control/update?available=1&force=0
     //   POST /__control/version with a body: the version file from now on (an empty body
@@ -96,6 +96,12 @@ const RouteRegistrar coreRoutes("core", [](TestService &service, httplib::Server
             {"truncated", TestService::Failure::TruncatedBody},
             {"malformed", TestService::Failure::Malformed},
             {"badrequest", TestService::Failure::BadRequest},
+            {"html", TestService::Failure::HtmlPage},
+            {"null", TestService::Failure::NullBody},
+            {"empty", TestService::Failure::EmptyBody},
+            {"badutf8", TestService::Failure::BadUtf8},
+            {"badutf8declared", TestService::Failure::InvalidUtf8},
+            {"wrongshape", TestService::Failure::WrongShape},
             {"emptylist", TestService::Failure::EmptyList},
             {"emptyobject", TestService::Failure::EmptyObject},
             {"drop", TestService::Failure::DropConnection},

@@ -252,6 +252,29 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 200;
         res.set_content("{\"this is\": not json", "application/json");
         return true;
+    case Failure::HtmlPage:
+        res.status = 200;
+        res.set_content("<!DOCTYPE html>\n<html><head><title>Sign in</title></head><body><p>Please sign in.</p></body></html>\n",
+                        "text/html");
+        return true;
+    case Failure::NullBody:
+        replyJson(res, "null");
+        return true;
+    case Failure::InvalidUtf8:
+        res.status = 200;
+        res.set_content(std::string("{\"message\":\"\xff\xfe\xc3\"}"), "application/json; charset=utf-8");
+        return true;
+    case Failure::EmptyBody:
+        res.status = 200;
+        res.set_content("", "application/json");
+        return true;
+    case Failure::BadUtf8:
+        res.status = 200;
+        res.set_content(std::string("{\"message\": \"\xC3\x28\"}"), "application/json");
+        return true;
+    case Failure::WrongShape:
+        replyJson(res, R"({"unexpected": true})");
+        return true;
     case Failure::DeeplyNested:
         replyJson(res, deeplyNestedJson());
         return true;

@@ -44,6 +44,12 @@ public:
         DeeplyNested,       // 200 with a JSON list nested 100,000 deep
         DeeplyNestedSealed, // the same list as sealed bulk data
         BadRequest,    // 400 {"message": ...}, as the service refuses a request it will not take
+        HtmlPage,      // 200 with an HTML page (a proxy's or sign-in page in place of the reply)
+        NullBody,      // 200 with the JSON body null
+        EmptyBody,     // 200 with an empty body
+        BadUtf8,       // 200 with a JSON body holding bytes that are not UTF-8 (no charset declared)
+        InvalidUtf8,   // the same, declared "application/json; charset=utf-8"
+        WrongShape,    // 200 with a JSON object that holds none of the keys a reply has
         // The next three answer one request only; the path is served normally afterwards.
         EmptyList,      // 200, a sealed empty list (a centre roll or lookup tree of nothing)
         EmptyObject,    // 200, a sealed empty object (a voter record of nothing)

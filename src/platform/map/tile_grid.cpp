@@ -22,16 +22,31 @@ double scaleFor(double zoom, int level)
     return std::exp2(zoom - level);
 }
 
+namespace {
+
+// A tile column or row, held to [low, high] while still a double: a camera fitted to huge
+// (finite) coordinates puts the view's edges far beyond what an int holds, and converting
+// such a double is undefined.
+int heldIndex(double index, int low, int high)
+{
+    return int(std::clamp(index, double(low), double(high)));
+}
+
+} // namespace
+
 QRect tileRange(const MapCamera &camera, int z, int margin)
 {
     const double n = std::exp2(z);
     const QRectF unit = camera.visibleUnitRect();
+    if (std::isnan(unit.left()) || std::isnan(unit.top()) || std::isnan(unit.right()) || std::isnan(unit.bottom()))
+        return {};
     const int last = int(n) - 1;
-    const int x0 = std::max(0, int(std::floor(unit.left() * n)) - margin);
-    const int y0 = std::max(0, int(std::floor(unit.top() * n)) - margin);
+    // Held just far enough outside the world that a view beyond it still covers no tile.
+    const int x0 = std::max(0, heldIndex(std::floor(unit.left() * n), -1, last + 1 + margin) - margin);
+    const int y0 = std::max(0, heldIndex(std::floor(unit.top() * n), -1, last + 1 + margin) - margin);
     // A right or bottom edge exactly on a tile border does not reach into the next tile.
-    const int x1 = std::min(last, int(std::ceil(unit.right() * n)) - 1 + margin);
-    const int y1 = std::min(last, int(std::ceil(unit.bottom() * n)) - 1 + margin);
+    const int x1 = std::min(last, heldIndex(std::ceil(unit.right() * n), -margin, last + 2) - 1 + margin);
+    const int y1 = std::min(last, heldIndex(std::ceil(unit.bottom() * n), -margin, last + 2) - 1 + margin);
     if (x1 < x0 || y1 < y0)
         return {};
     return QRect(QPoint(x0, y0), QPoint(x1, y1));

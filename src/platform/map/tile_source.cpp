@@ -78,12 +78,17 @@ void CachedTileSource::fetch(Pending pending)
     request.setTransferTimeout(30'000);
     ++m_inFlight;
     QNetworkReply *reply = m_network->get(request);
+    // Cut off a reply larger than any tile, announced or not.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
+        if (received > maxTileBytes || total > maxTileBytes)
+            reply->abort();
+    });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, address = pending.address, done = std::move(pending.done)]() mutable {
                 reply->deleteLater();
                 --m_inFlight;
                 const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                if (reply->error() != QNetworkReply::NoError || status != 200) {
+                if (reply->error() != QNetworkReply::NoError || status != 200 || reply->bytesAvailable() > maxTileBytes) {
                     Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" failed: ") + QString::number(status)
                                  + QLatin1Char(' ') + reply->errorString());
                     done(QImage());
@@ -94,22 +99,35 @@ void CachedTileSource::fetch(Pending pending)
             });
 }
 
+QImage CachedTileSource::decodeTile(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const auto fits = [](const QSize &size) {
+        return size.width() >= 1 && size.height() >= 1 && size.width() <= maxTileEdge && size.height() <= maxTileEdge;
+    };
+    // The size from the header alone; a format that cannot tell it unread is refused too.
+    if (!fits(reader.size()))
+        return {};
+    QImage image;
+    if (!reader.read(&image) || !fits(image.size()))
+        return {};
+    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); // fast to draw
+}
+
 void CachedTileSource::decode(const QString &address, QByteArray bytes, bool store, std::function<void(QImage)> done)
 {
     // Decoding runs on the thread pool; the answer comes back through this source.
     QPointer<CachedTileSource> self(this);
     TileStore target = m_store;
     (void)QtConcurrent::run([self, target, address, bytes = std::move(bytes), store, done = std::move(done)]() mutable {
-        QImage image = QImage::fromData(bytes);
-        const bool usable = !image.isNull() && image.width() >= 1;
-        if (!usable) {
-            Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" is no image"));
-            image = QImage();
-        } else {
-            if (store)
-                target.write(address, bytes);
-            image = image.convertToFormat(QImage::Format_ARGB32_Premultiplied); // fast to draw
-        }
+        QImage image = decodeTile(bytes);
+        if (image.isNull())
+            Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" is no tile"));
+        else if (store)
+            target.write(address, bytes);
         if (!self)
             return;
         QMetaObject::invokeMethod(

@@ -1,10 +1,12 @@
 #pragma once
 
 // Where a map's raster tiles come from: a store of the tile cache first, the tile server
-// only for a tile the store lacks; every fetched tile is written to the store. A stored
-// tile never expires. Each source has a client of its own that sends the source's
-// header map ("User-Agent") and no credentials; at most a few requests are in flight,
-// the rest wait their turn.
+// only for a tile the store lacks; every fetched tile that is a tile is written to the
+// store. A stored tile never expires. Each source has a client of its own that sends the
+// source's header map ("User-Agent") and no credentials; at most a few requests are in
+// flight, the rest wait their turn. A reply larger than maxTileBytes is cut off, and a
+// picture larger than maxTileEdge is refused unread: both fail as a missing tile and are
+// never stored.
 #include "platform/tile_store.h"
 
 #include <QImage>
@@ -37,6 +39,15 @@ public:
 
     QMap<QString, QString> headers;
     static constexpr int maxInFlight = 6;
+    // A tile is 256 pixels square (512 on high-density servers); a body or a picture beyond
+    // these is no tile: a few kilobytes can unpack into hundreds of megabytes.
+    static constexpr qint64 maxTileBytes = 2 * 1024 * 1024;
+    static constexpr int maxTileEdge = 512;
+
+    // The picture of a tile's bytes, ready to draw; a null image when the bytes are no
+    // picture or the picture is larger than maxTileEdge either way (judged from its header,
+    // before anything is decoded). Any thread.
+    static QImage decodeTile(const QByteArray &bytes);
 
     // Loads the tile at `address`: the decoded image, or a null image when it failed
     // (not stored and no usable reply). `done` runs on this object's thread unless this

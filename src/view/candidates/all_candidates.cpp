@@ -33,6 +33,8 @@ AllCandidates::AllCandidates(QWidget *parent) : QWidget(parent), m_state(new All
     m_loadingView->setObjectName(QStringLiteral("loadingView"));
     m_emptyView = NoData::empty(this);
     m_emptyView->setObjectName(QStringLiteral("emptyView"));
+    m_failedView = NoData::failed(AllCandidatesState::loadFailedText,
+                                  [this] { Print::guarded("Candidate retry", [this] { m_state->loadCandidates(); }); });
 
     m_listing = new QWidget;
     m_listing->setObjectName(QStringLiteral("listing"));
@@ -64,6 +66,7 @@ AllCandidates::AllCandidates(QWidget *parent) : QWidget(parent), m_state(new All
 
     m_body->addWidget(m_loadingView);
     m_body->addWidget(m_emptyView);
+    m_body->addWidget(m_failedView);
     m_body->addWidget(m_listing);
     column->addWidget(m_body, 1);
 
@@ -80,14 +83,17 @@ QString AllCandidates::bodyState() const
         return QStringLiteral("loading");
     if (m_body->currentWidget() == m_emptyView)
         return QStringLiteral("empty");
+    if (m_body->currentWidget() == m_failedView)
+        return QStringLiteral("failed");
     return QStringLiteral("listing");
 }
 
 void AllCandidates::rebuild()
 {
     QWidget *shown = m_state->isLoading()                    ? m_loadingView
-                     : m_state->allCandidates()->empty() ? m_emptyView
-                                                             : m_listing;
+                     : !m_state->allCandidates()->empty() ? m_listing
+                     : m_state->loadFailed()              ? m_failedView
+                                                          : m_emptyView;
     if (m_body->currentWidget() != shown)
         m_body->setCurrentWidget(shown);
     if (shown != m_listing)

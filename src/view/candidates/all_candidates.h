@@ -1,9 +1,9 @@
 #pragma once
 
 // The candidate list, page of the main menu's "সব প্রার্থী": under the app bar (title
-// "সকল প্রার্থী", refresh always allowed) the loading view, the empty view, or the
-// search field over the grid of candidate cards (the empty view below the field when no
-// row matches). Loads the sheet after its first frame; everything it decides lives in
+// "সকল প্রার্থী", refresh always allowed) the loading view, the empty view, the failure
+// view with its retry button (a first load that failed), or the search field over the
+// grid of candidate cards (the empty view below the field when no row matches). Loads the sheet after its first frame; everything it decides lives in
 // AllCandidatesState.
 #include "provider/all_candidates_state.h"
 
@@ -26,7 +26,7 @@ public:
     AppBar *appBar() const { return m_appBar; }
     CandidateGrid *grid() const { return m_grid; }
     ThemeTextField *searchField() const { return m_search; }
-    // "loading", "empty" or "listing".
+    // "loading", "empty", "failed" or "listing".
     QString bodyState() const;
 
 private:
@@ -38,6 +38,7 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_loadingView = nullptr;
     QWidget *m_emptyView = nullptr;
+    QWidget *m_failedView = nullptr;
     QWidget *m_listing = nullptr;
     ThemeTextField *m_search = nullptr;
     QStackedWidget *m_results = nullptr;

@@ -12,6 +12,7 @@
 #include "widget/responsive_list_view.h"
 #include "widget/theme_app_bar.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -142,10 +143,10 @@ CandidateDetails::CandidateDetails(QString candidateBn, QString constituencyBn, 
 
     std::vector<QWidget *> items;
     items.push_back(headerCard());
-    auto *spacer = new QWidget;
-    spacer->setObjectName(QStringLiteral("spacer"));
-    spacer->setFixedHeight(16);
-    items.push_back(spacer);
+    m_spacer = new QWidget;
+    m_spacer->setObjectName(QStringLiteral("spacer"));
+    m_spacer->setFixedHeight(16);
+    items.push_back(m_spacer);
     if (m_state->hasResultSection())
         items.push_back(resultSection());
     ResponsiveListView::Options options;
@@ -153,6 +154,7 @@ CandidateDetails::CandidateDetails(QString candidateBn, QString constituencyBn, 
     m_list = new ResponsiveListView(items, options);
     m_list->setObjectName(QStringLiteral("detailsList"));
     column->addWidget(m_list, 1);
+    m_list->content()->installEventFilter(this);
 
     connect(m_state, &CandidateDetailsState::changed, this,
             [this] { Print::guarded("Candidate details", [this] { rebuildResult(); }); });
@@ -168,6 +170,31 @@ CandidateDetails::CandidateDetails(QString candidateBn, QString constituencyBn, 
 }
 
 CandidateDetails::~CandidateDetails() = default;
+
+bool CandidateDetails::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->content() && event->type() == QEvent::Resize)
+        fitWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void CandidateDetails::fitWidth()
+{
+    static constexpr int side = 16;
+    const int width = m_list->content()->width();
+    if (!m_resultCard) {
+        // One card: at most as wide as one column may be, in the middle.
+        static constexpr int readable = 536;
+        const int margin = std::max(side, (width - readable) / 2);
+        const QMargins now = m_list->grid()->contentsMargins();
+        if (now.left() != margin)
+            m_list->grid()->setContentsMargins(margin, now.top(), margin, now.bottom());
+        return;
+    }
+    // Two columns: the header and the result side by side rather than the header beside
+    // an empty spacer and the result alone below.
+    m_spacer->setVisible(ResponsiveGridLayout::columnsFor(width - 2 * side) != 2);
+}
 
 QString CandidateDetails::resultState() const
 {

@@ -28,7 +28,13 @@ public:
     // "loading", "none" or "summary" (empty without a result section).
     QString resultState() const;
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // The page's use of a wide window: two columns hold the two cards side by side (the
+    // spacer gives way), and the header card alone stands in a readable middle column.
+    void fitWidth();
     QWidget *headerCard();
     QWidget *resultSection();
     void rebuildResult();
@@ -37,6 +43,7 @@ private:
     CandidateDetailsState *m_state;
     AppBar *m_appBar = nullptr;
     ResponsiveListView *m_list = nullptr;
+    QWidget *m_spacer = nullptr;
     QWidget *m_resultCard = nullptr;
     QVBoxLayout *m_resultColumn = nullptr;
     QWidget *m_resultBody = nullptr;

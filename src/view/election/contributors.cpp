@@ -19,7 +19,10 @@ void Contributors::rebuild()
         return;
     const nlohmann::json shown = m_state->contributors();
     if (shown.empty()) {
-        showEmpty();
+        if (m_state->loadFailed())
+            showFailed();
+        else
+            showEmpty();
         return;
     }
     QWidget *content = nullptr;

@@ -1,5 +1,6 @@
 #include "view/election/election_tab.h"
 
+#include "service/load_failure.h"
 #include "view/result/page_body.h"
 #include "widget/no_data.h"
 #include "widget/responsive_list_view.h"
@@ -33,6 +34,12 @@ void ElectionTab::showEmpty()
 {
     m_body->setContent(NoData::empty(this));
     m_shown = QStringLiteral("empty");
+}
+
+void ElectionTab::showFailed()
+{
+    m_body->setContent(NoData::failed(LoadFailure::listText, [this] { Print::guarded(m_logName, [this] { m_load(); }); }));
+    m_shown = QStringLiteral("failed");
 }
 
 QVBoxLayout *ElectionTab::pageColumn(QWidget *&content)

@@ -1,7 +1,8 @@
 #pragma once
 
 // What the three tabs of the election-service screen share: one page body that shows the
-// loading view, the empty view or the list; a rebuild on every change of the tab's state;
+// loading view, the empty view, the failure view (a load that failed before any row came,
+// with a retry button that loads again) or the list; a rebuild on every change of the tab's state;
 // the first load right after the tab's first frame; and the heading with its refresh link
 // over the rows' grid.
 #include "service/print.h"
@@ -19,7 +20,7 @@ class ElectionTab : public QWidget
 {
     Q_OBJECT
 public:
-    // "loading", "empty" or "list".
+    // "loading", "empty", "failed" or "list".
     QString bodyState() const { return m_shown; }
     // The rows' grid (null unless rows are shown) and its columns now.
     QWidget *grid() const { return m_grid; }
@@ -47,6 +48,8 @@ protected:
     // when already shown); says whether it did.
     bool showLoading(bool loading);
     void showEmpty();
+    // The failure of a load that left no rows, with the button that loads again.
+    void showFailed();
     // A new page to fill: its column, with the tabs' margins and spacing.
     static QVBoxLayout *pageColumn(QWidget *&content);
     // Adds the heading with its refresh link and the rows' grid, then the stretch below

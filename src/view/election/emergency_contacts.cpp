@@ -48,6 +48,10 @@ void EmergencyContacts::rebuild()
     m_division = m_district = m_type = nullptr;
     if (showLoading(m_state->isLoading()))
         return;
+    if (m_state->contacts().empty() && m_state->loadFailed()) {
+        showFailed();
+        return;
+    }
     // Keep the reader's place: a choice rebuilds the list under the chips.
     int scrolled = 0;
     if (auto *old = qobject_cast<QScrollArea *>(body()->content()))

@@ -18,7 +18,10 @@ void PollingAgents::rebuild()
     if (showLoading(m_state->isLoading()))
         return;
     if (m_state->agents().empty()) {
-        showEmpty();
+        if (m_state->loadFailed())
+            showFailed();
+        else
+            showEmpty();
         return;
     }
     QWidget *content = nullptr;

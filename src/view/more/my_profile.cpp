@@ -94,8 +94,7 @@ MyProfile::MyProfile(QWidget *parent) : QWidget(parent)
     m_avatar = new ProfileAvatar(m_user ? m_user->photoUrl : QString());
     m_column->addWidget(m_avatar, 0, Qt::AlignHCenter);
     m_column->addSpacing(12);
-    const QString name = m_user && !m_user->displayName.isEmpty() ? m_user->displayName : MyProfileState::noNameText;
-    m_name = Material::plainLabel(name, Material::font(24, 700), s.onSurface);
+    m_name = Material::plainLabel(QString(), Material::font(24, 700), s.onSurface);
     m_name->setObjectName(QStringLiteral("profileName"));
     m_name->setAlignment(Qt::AlignCenter);
     m_name->setWordWrap(true);
@@ -121,6 +120,9 @@ void MyProfile::rebuildSections()
 {
     const ColorScheme &s = Material::scheme();
     const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
+    // The heading names the user as the welcome did, so it follows the session too.
+    const QString displayName = m_user && !m_user->displayName.isEmpty() ? m_user->displayName : auth.displayName();
+    m_name->setText(MyProfileState::headingName(displayName, auth.userName()));
     if (m_sections) {
         m_sections->hide();
         m_sections->deleteLater();

@@ -1,9 +1,10 @@
 #pragma once
 
-// The signed-in user's profile: the identity's photo, name and e-mail, the session's
-// user name, roles, id and e-mail check, the contributor areas as centre rows that open
-// the centre's voter list, and the polling-agent record. The identity is read when the
-// screen is made; the rest again whenever the session changes.
+// The signed-in user's profile: the identity's photo and e-mail, the name the welcome
+// greeted the user by, the session's user name, roles, id and e-mail check, the
+// contributor areas as centre rows that open the centre's voter list, and the
+// polling-agent record. The identity is read when the screen is made; the rest again
+// whenever the session changes.
 #include "platform/identity_service.h"
 
 #include <QWidget>

@@ -6,6 +6,8 @@
 #include "service/print.h"
 #include "service/tab_controller.h"
 #include "view/overview_map/overview_tabs.h"
+#include "widget/action_button.h"
+#include "widget/hyperlink.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/progress_line.h"
@@ -13,6 +15,8 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -22,17 +26,57 @@ OverviewMap::OverviewMap(QWidget *parent) : QWidget(parent), m_state(AppRoot::re
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // Shown above the tabs while a tree loaded earlier stays on screen after a failed load.
+    m_failureBar = new QWidget(this);
+    m_failureBar->setObjectName(QStringLiteral("overviewFailureBar"));
+    m_failureBar->setAutoFillBackground(true);
+    QPalette tint = m_failureBar->palette();
+    tint.setColor(QPalette::Window, Material::scheme().errorContainer);
+    m_failureBar->setPalette(tint);
+    auto *bar = new QHBoxLayout(m_failureBar);
+    bar->setContentsMargins(16, 4, 8, 4);
+    bar->setSpacing(8);
+    auto *note = Material::plainLabel(keptTreeText, Material::font(13), Material::scheme().onErrorContainer);
+    note->setWordWrap(true);
+    bar->addWidget(note, 1);
+    QPointer<OverviewMap> self(this);
+    QWidget *link = Hyperlink::text(
+        [self] {
+            if (self)
+                self->start();
+        },
+        QMargins(8, 6, 8, 6), {Material::font(14, 700), Material::scheme().primary}, retryText);
+    link->setObjectName(QStringLiteral("overviewRetryLink"));
+    bar->addWidget(link, 0);
+    m_failureBar->hide();
+    column->addWidget(m_failureBar);
+
     connect(&m_state, &ProviderBase::changed, this, &OverviewMap::rebuild);
     rebuild();
 
     // Each visit starts the state object again after the first frame.
+    AfterFrame::post([this] { start(); }, this);
+}
+
+void OverviewMap::start()
+{
+    Print::guarded("Starting the overview map", [&] { m_state.initiate(this); });
+}
+
+ActionButton *OverviewMap::retryButton()
+{
+    ActionButton::Options o;
+    o.label = retryText;
+    o.margin = QMargins(0, 0, 0, 0);
+    o.outlined = true;
     QPointer<OverviewMap> self(this);
-    AfterFrame::post(
-        [self] {
-            if (self)
-                Print::guarded("Starting the overview map", [&] { self->m_state.initiate(self); });
-        },
-        this);
+    o.onTap = [self] {
+        if (self)
+            self->start();
+    };
+    auto *button = new ActionButton(o);
+    button->setObjectName(QStringLiteral("overviewRetry"));
+    return button;
 }
 
 void OverviewMap::setBody(QWidget *body, const QString &kind)
@@ -70,9 +114,21 @@ void OverviewMap::rebuild()
             m_pages->setCurrentIndex(tabs->index());
     }
 
-    if (m_state.hasError()) {
-        if (m_kind != QStringLiteral("error"))
-            setBody(NoData::empty(this), QStringLiteral("error"));
+    // A failed load over a tree shown before keeps that tree and says so above it.
+    const bool keptTree = m_state.hasError() && m_state.hasUsableTree();
+    m_failureBar->setVisible(keptTree);
+    if (m_state.hasError() && !keptTree) {
+        if (m_kind != QStringLiteral("error")) {
+            auto *box = new QWidget;
+            auto *v = new QVBoxLayout(box);
+            v->setContentsMargins(16, 0, 16, 0);
+            v->setSpacing(0);
+            v->addStretch(1);
+            v->addWidget(NoData::empty(this), 0);
+            v->addWidget(retryButton(), 0, Qt::AlignHCenter);
+            v->addStretch(1);
+            setBody(box, QStringLiteral("error"));
+        }
         m_areaTab = m_seatTab = nullptr;
         m_pages = nullptr;
         return;

@@ -150,16 +150,19 @@ void OverviewTab::refreshTable()
 {
     if (!m_arranged || !m_tableHolder)
         return;
-    // The table is made again only when its rows or the sort arrows would change: hover
-    // notifications come at every area border the pointer crosses.
+    // The table changes only when its rows or the sort arrows would: hover notifications
+    // come at every area border the pointer crosses. Its rows take the new figures in
+    // place, so that the bars move to their new widths.
     auto rowsNow = rows();
     if (m_table && m_shownRows && *m_shownRows == rowsNow && m_shownSort == m_state.sortColumn()
         && m_shownAscending == m_state.sortAscending())
         return;
-    if (m_table)
-        m_table->deleteLater();
-    m_table = new PoliticalOverviewTable(rowsNow);
-    m_tableHolder->addWidget(m_table);
+    if (m_table) {
+        static_cast<PoliticalOverviewTable *>(m_table)->setRows(rowsNow);
+    } else {
+        m_table = new PoliticalOverviewTable(rowsNow);
+        m_tableHolder->addWidget(m_table);
+    }
     m_shownRows = std::move(rowsNow);
     m_shownSort = m_state.sortColumn();
     m_shownAscending = m_state.sortAscending();

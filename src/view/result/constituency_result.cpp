@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <QWheelEvent>
+#include <utility>
 
 namespace {
 
@@ -65,13 +66,35 @@ ConstituencyResult::ConstituencyResult(const VoterDataStatusModel &constituency,
     m_body->setContent(loading);
     const QPointer<ConstituencyResult> self(this);
     AfterFrame::post([self] {
+        if (self)
+            self->load();
+    }, this);
+}
+
+void ConstituencyResult::load()
+{
+    const QPointer<ConstituencyResult> self(this);
+    m_loadPending = true;
+    provider().loadAllResultDataOfConstituency(self, m_constituency.constituencyId, [self](const ResultLoadOutcome &outcome) {
         if (!self)
             return;
-        provider().loadAllResultDataOfConstituency(self, self->m_constituency.constituencyId,
-                                                   [self](const ResultLoadOutcome &outcome) {
-                                                       reportResultLoadFailure(self, outcome);
-                                                   });
-    }, this);
+        self->m_loadPending = false;
+        reportResultLoadFailure(self, outcome);
+        if (outcome.superseded)
+            return;
+        if (!outcome.ok())
+            retryWhenServiceBack(self, [self] { self->retry(); });
+        self->m_failed = !outcome.ok() && provider().constituencyResultsOf() != self->m_constituency.constituencyId;
+        self->rebuild();
+    });
+}
+
+void ConstituencyResult::retry()
+{
+    if (m_loadPending)
+        return; // one is already on its way
+    m_failed = false;
+    load();
 }
 
 void ConstituencyResult::initiateTabListener()
@@ -79,7 +102,7 @@ void ConstituencyResult::initiateTabListener()
     if (!m_tabController)
         return;
     connect(m_tabController, &TabController::indexChanged, this, [this](int index) {
-        if (!provider().isLoading())
+        if (!provider().isLoading() && !m_showingFailure)
             showPage(index);
     });
 }
@@ -97,6 +120,15 @@ QString ConstituencyResult::loadingText() const
 void ConstituencyResult::rebuild()
 {
     const ProviderResult &p = provider();
+    if (m_failed && !p.isLoading()) {
+        if (!m_showingFailure) {
+            m_loadingCaption = nullptr;
+            m_body->setContent(resultFailureView(this, [this] { retry(); }));
+            m_showingFailure = true;
+        }
+        return;
+    }
+    const bool leavingFailure = std::exchange(m_showingFailure, false);
     if (p.isLoading()) {
         const QString text = result_display::loadingProgressText(p.loadingProgress());
         if (m_loadingCaption) {
@@ -108,7 +140,7 @@ void ConstituencyResult::rebuild()
         m_body->setContent(loading);
         return;
     }
-    if (m_loadingCaption || !m_body->content()) {
+    if (m_loadingCaption || leavingFailure || !m_body->content()) {
         m_loadingCaption = nullptr;
         showPage(m_tabController->index());
     }

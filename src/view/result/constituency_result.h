@@ -3,7 +3,10 @@
 // The results of one seat on a screen of its own, in three tabs: the seat's sheets
 // cross-checked against each other, its upazila sheets against their centre sheets, and
 // one card per vote centre. The seat's rows are loaded once, when the screen opens; the
-// tabs only show what the result state holds. A page is made when its tab is shown.
+// tabs only show what the result state holds. A page is made when its tab is shown. When
+// the load fails and the result state holds no sheets of this seat (they would be another
+// seat's), the screen shows the failure with a retry button instead of the tabs' pages,
+// and loads again by itself the next time the service is seen answering.
 #include "model/result_model.h"
 #include "model/voter_data_status_model.h"
 
@@ -32,6 +35,8 @@ public:
     QWidget *currentPage() const;
     // The loading text on display ("লোডিং: 40.00%"); empty when not loading.
     QString loadingText() const;
+    bool showsFailure() const { return m_showingFailure; }
+    void retry();
 
 protected:
     // A sideways swipe (two fingers on a touchpad) moves to the next or previous tab.
@@ -39,6 +44,7 @@ protected:
 
 private:
     void initiateTabListener();
+    void load();
     void rebuild();
     void showPage(int index);
 
@@ -49,6 +55,9 @@ private:
     QPointer<QLabel> m_loadingCaption;
     int m_swipe = 0;
     bool m_swipeUsed = false;
+    bool m_failed = false;
+    bool m_showingFailure = false;
+    bool m_loadPending = false;
 };
 
 // The seat's district, upazila and centre sheets in one cross-check table.

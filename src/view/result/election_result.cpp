@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace {
 
@@ -103,20 +104,54 @@ MyConstituencyResult::MyConstituencyResult(qint64 constituencyId, QWidget *paren
     m_body->setContent(NoData::loading(this));
     const QPointer<MyConstituencyResult> self(this);
     AfterFrame::post([self] {
+        if (self)
+            self->load();
+    }, this);
+}
+
+void MyConstituencyResult::load()
+{
+    const QPointer<MyConstituencyResult> self(this);
+    m_loadPending = true;
+    AppRoot::read<ProviderResult>().loadMyConstituencyData(self, m_constituencyId, [self](const ResultLoadOutcome &outcome) {
         if (!self)
             return;
-        AppRoot::read<ProviderResult>().loadMyConstituencyData(self, self->m_constituencyId,
-                                                               [self](const ResultLoadOutcome &outcome) {
-                                                                   reportResultLoadFailure(self, outcome);
-                                                               });
-    }, this);
+        self->m_loadPending = false;
+        reportResultLoadFailure(self, outcome);
+        if (outcome.superseded)
+            return;
+        const ProviderResult &provider = AppRoot::read<ProviderResult>();
+        if (!outcome.ok())
+            retryWhenServiceBack(self, [self] { self->retry(); });
+        // Sheets of an earlier load stay on show; with none there is only the failure to show.
+        self->m_failed = !outcome.ok() && provider.myDistrictResults().isEmpty() && provider.myUpazilaResults().isEmpty()
+                         && provider.myCenterResults().isEmpty();
+        self->rebuild();
+    });
+}
+
+void MyConstituencyResult::retry()
+{
+    if (m_loadPending)
+        return; // one is already on its way
+    m_failed = false;
+    load();
 }
 
 void MyConstituencyResult::rebuild()
 {
     const ProviderResult &provider = AppRoot::read<ProviderResult>();
+    if (m_failed && !provider.isLoading()) {
+        if (!m_showingFailure) {
+            m_body->setContent(resultFailureView(this, [this] { retry(); }));
+            m_showingFailure = true;
+            m_showingList = false;
+        }
+        return;
+    }
+    const bool leavingFailure = std::exchange(m_showingFailure, false);
     if (provider.isLoading()) {
-        if (m_showingList || !m_body->content()) {
+        if (m_showingList || leavingFailure || !m_body->content()) {
             m_body->setContent(NoData::loading(this));
             m_showingList = false;
             m_district.clear();

@@ -37,7 +37,9 @@ private:
 };
 
 // The own seat's result sheets: its district sheet, its upazila sheets and its centre
-// sheets, each as result cards under a heading.
+// sheets, each as result cards under a heading. A load that fails with no sheets to
+// show gives the failure view with a retry button; the page also loads again by itself
+// the next time the service is seen answering.
 class MyConstituencyResult : public QWidget
 {
     Q_OBJECT
@@ -45,14 +47,20 @@ public:
     explicit MyConstituencyResult(qint64 constituencyId, QWidget *parent = nullptr);
 
     PageBody *body() const { return m_body; }
+    bool showsFailure() const { return m_showingFailure; }
+    void retry();
 
 private:
+    void load();
     void rebuild();
     QWidget *buildSections();
 
     qint64 m_constituencyId;
     PageBody *m_body;
     bool m_showingList = false;
+    bool m_failed = false;
+    bool m_showingFailure = false;
+    bool m_loadPending = false;
     // The lists on display, held so that a replaced list is told apart by its data.
     QList<ResultModel> m_district, m_upazila, m_centre;
 };

@@ -1,9 +1,12 @@
 #include "view/result/page_body.h"
 
+#include "api/service_watch.h"
 #include "provider/provider_result.h"
+#include "service/load_failure.h"
 #include "service/alert_message.h"
 #include "service/navigation.h"
 #include "widget/material.h"
+#include "widget/no_data.h"
 
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -45,4 +48,26 @@ void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome)
     if (outcome.ok() || outcome.alertShown || outcome.superseded || !isDisplayed(context))
         return;
     AlertMessage::error(context, QStringLiteral("Failed to load data: ") + *outcome.error);
+}
+
+namespace {
+
+std::function<void()> whileAlive(QObject *page, std::function<void()> retry)
+{
+    return [guard = QPointer<QObject>(page), retry = std::move(retry)] {
+        if (guard && retry)
+            retry();
+    };
+}
+
+} // namespace
+
+QWidget *resultFailureView(QObject *page, std::function<void()> retry)
+{
+    return NoData::failed(LoadFailure::resultText, whileAlive(page, std::move(retry)));
+}
+
+void retryWhenServiceBack(QObject *page, std::function<void()> retry)
+{
+    ServiceWatch::onceBack(page, whileAlive(page, std::move(retry)));
 }

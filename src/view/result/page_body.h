@@ -5,6 +5,7 @@
 // deletes it later, so a control inside it may safely be the cause of the change.
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 
 class QScrollArea;
 
@@ -28,3 +29,9 @@ private:
 // could not be read), while `context` is on display.
 struct ResultLoadOutcome;
 void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome);
+
+// What a result page shows when a load failed and it has nothing to show: the failure
+// and a button that runs `retry` (only while `page` exists).
+QWidget *resultFailureView(QObject *page, std::function<void()> retry);
+// Runs `retry` once, while `page` exists, when the service is next seen answering.
+void retryWhenServiceBack(QObject *page, std::function<void()> retry);

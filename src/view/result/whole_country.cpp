@@ -66,22 +66,48 @@ void WholeCountry::loadAfterFirstFrame()
 {
     const QPointer<WholeCountry> self(this);
     AfterFrame::post([self] {
+        if (self)
+            self->load();
+    }, this);
+}
+
+void WholeCountry::load()
+{
+    const QPointer<WholeCountry> self(this);
+    m_loadPending = true;
+    AppRoot::read<ProviderResult>().loadMapData(self, [self](const ResultLoadOutcome &outcome) {
+        // The completion comes only while the page still exists.
         if (!self)
             return;
-        AppRoot::read<ProviderResult>().loadMapData(self, [self](const ResultLoadOutcome &outcome) {
-            // The completion comes only while the page still exists.
-            if (!self)
-                return;
-            if (!outcome.ok() || outcome.superseded) {
-                reportResultLoadFailure(self, outcome);
+        self->m_loadPending = false;
+        if (outcome.superseded)
+            return;
+        const QList<ConstituencyResultModel> seats = AppRoot::read<ProviderResult>().mapResults();
+        if (!outcome.ok()) {
+            reportResultLoadFailure(self, outcome);
+            retryWhenServiceBack(self, [self] { self->retry(); });
+            if (seats.isEmpty()) {
+                self->m_failed = true;
+                self->rebuild();
                 return;
             }
-            const QList<ConstituencyResultModel> seats = AppRoot::read<ProviderResult>().mapResults();
-            AppRoot::read<ProviderWholeCountryMap>().initiate(seats);
-            if (self)
-                self->setFilteredResults(seats);
-        });
-    }, this);
+            // An earlier load's results are better than an empty map.
+        }
+        self->m_failed = false;
+        self->rebuild();
+        AppRoot::read<ProviderWholeCountryMap>().initiate(seats);
+        if (self)
+            self->setFilteredResults(seats);
+    });
+}
+
+void WholeCountry::retry()
+{
+    if (m_loadPending)
+        return; // one is already on its way
+    m_failed = false;
+    rebuild();
+    load();
 }
 
 void WholeCountry::setFilteredResults(const QList<ConstituencyResultModel> &rows)
@@ -168,6 +194,9 @@ void WholeCountry::buildParts()
 
     m_table = new WholeCountryResultTable;
     column->addWidget(m_table);
+    // The column may be taller than its parts (the wide layout gives it the window's
+    // height): the room left over stays below them, the tiles keep their height.
+    column->addStretch(1);
     m_side = side;
     refreshSide();
 }
@@ -201,20 +230,23 @@ void WholeCountry::rebuild()
     if (window() && window() != this)
         window()->installEventFilter(this); // installing twice keeps one filter
     const ProviderWholeCountryMap &map = AppRoot::read<ProviderWholeCountryMap>();
-    if (map.isLoadingGeometry) {
-        if (!m_showingLoading) {
-            // The map and the side column stay ours while the placeholder shows.
-            if (m_sideScroll)
-                m_sideScroll->takeWidget();
-            m_mapStack->setParent(nullptr);
-            m_side->setParent(nullptr);
-            m_body->setContent(NoData::loading(this, QStringLiteral("Loading map...")));
-            m_showingLoading = true;
+    const Placeholder wanted = m_failed                ? Placeholder::failed
+                               : map.isLoadingGeometry ? Placeholder::loading
+                                                       : Placeholder::none;
+    if (wanted != Placeholder::none) {
+        if (m_placeholder != wanted) {
+            detachParts();
+            if (wanted == Placeholder::loading) {
+                m_body->setContent(NoData::loading(this, QStringLiteral("Loading map...")));
+            } else {
+                m_body->setContent(resultFailureView(this, [this] { retry(); }));
+            }
+            m_placeholder = wanted;
             m_arranged = false;
         }
         return;
     }
-    m_showingLoading = false;
+    m_placeholder = Placeholder::none;
     const bool wide = windowWidth() >= wideBreakpoint;
     if (!m_arranged || wide != m_wide)
         arrange(wide);
@@ -222,15 +254,21 @@ void WholeCountry::rebuild()
         m_mapStack->setFixedHeight(std::max(160, int(windowHeight() * 0.6)));
 }
 
+void WholeCountry::detachParts()
+{
+    // The map and the side column stay ours while a placeholder shows.
+    if (m_sideScroll)
+        m_sideScroll->takeWidget();
+    m_mapStack->setParent(nullptr);
+    m_side->setParent(nullptr);
+}
+
 void WholeCountry::arrange(bool wide)
 {
     m_wide = wide;
     m_arranged = true;
     // Take the lasting parts out of the old arrangement before it goes.
-    if (m_sideScroll)
-        m_sideScroll->takeWidget();
-    m_mapStack->setParent(nullptr);
-    m_side->setParent(nullptr);
+    detachParts();
 
     auto *root = new QWidget;
     root->setObjectName(wide ? QStringLiteral("wholeCountryWide") : QStringLiteral("wholeCountryNarrow"));

@@ -7,7 +7,10 @@
 //
 // After its first frame the page loads the country's results; while it is still shown
 // when they arrive it hands them to the map state, which loads the seat boundaries, and
-// lists every seat. The map and the side column are made once for the page's life: a
+// lists every seat. A load that fails (the download has shown its alert) shows the
+// results of an earlier load when there are any, else a failure view with a retry
+// button in place of the map and column; either way the page loads again by itself the
+// next time the service is seen answering (ServiceWatch). The map and the side column are made once for the page's life: a
 // change of layout moves them, and the state objects' notifications update them in place
 // (the search field keeps its text and focus).
 #include "model/constituency_result_model.h"
@@ -50,13 +53,22 @@ public:
     bool isWide() const { return m_wide; }
     // The seats the table lists: the very list ProviderResult loaded, once loaded.
     const QList<ConstituencyResultModel> &filteredResults() const { return m_filteredResults; }
+    // The failure view is shown (no results to show, the last load failed).
+    bool showsFailure() const { return m_placeholder == Placeholder::failed; }
+    // Loads the country's results again (the failure view's button).
+    void retry();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    enum class Placeholder { none, loading, failed };
+
     void loadAfterFirstFrame();
+    void load();
+    // Takes the map and the column out of the page, so that a placeholder can take its place.
+    void detachParts();
     void rebuild();
     void arrange(bool wide);
     void buildParts();
@@ -83,6 +95,8 @@ private:
     std::unique_ptr<WholeCountrySearch> m_search;
     bool m_wide = true;
     bool m_arranged = false;
-    bool m_showingLoading = false;
+    Placeholder m_placeholder = Placeholder::none;
+    bool m_failed = false;
+    bool m_loadPending = false;
     QList<ConstituencyResultModel> m_filteredResults;
 };

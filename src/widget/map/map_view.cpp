@@ -20,9 +20,6 @@
 
 namespace {
 
-// Camera moves show the last frame moved along; a new one is rendered this long after
-// the move that made it stale, so a continuous drag refreshes about 25 times a second.
-constexpr int movingRenderDelayMs = 40;
 constexpr double wheelZoomPerNotch = 0.5;   // zoom levels per wheel notch (120 units)
 constexpr double dragZoomPixelsPerLevel = 120.0; // double-click-and-drag
 constexpr double keyPanPixels = 80.0;
@@ -46,8 +43,7 @@ MapView::MapView(MapController *controller, MapOptions options, QWidget *parent)
     if (Settings::isLoaded())
         m_credit = Settings::instance().tileCredit;
 
-    m_renderTimer.setSingleShot(true);
-    connect(&m_renderTimer, &QTimer::timeout, this, &MapView::renderNow);
+    connect(&m_layers, &MapLayerCache::imageChanged, this, qOverload<>(&QWidget::update));
 
     m_tapWait = std::make_unique<Debounce>(std::chrono::milliseconds(QApplication::doubleClickInterval()),
                                            [this] { deliverTap(); }, this);
@@ -87,16 +83,14 @@ void MapView::setTileLayer(std::shared_ptr<MapTileLayer> layer)
 
 void MapView::setPolygons(QList<MapPolygon> polygons)
 {
-    m_polygonLayer.setPolygons(std::move(polygons));
-    m_layersChanged = true;
-    scheduleRender(0);
+    m_layers.setPolygons(std::move(polygons));
+    requestFrame();
 }
 
 void MapView::setMarkers(QList<MapMarker> markers)
 {
-    m_markerLayer.setMarkers(std::move(markers));
-    m_layersChanged = true;
-    scheduleRender(0);
+    m_layers.setMarkers(std::move(markers));
+    requestFrame();
 }
 
 void MapView::setClickCursor(bool click)
@@ -132,35 +126,29 @@ std::optional<MapCamera> MapView::camera() const
 
 bool MapView::frameIsCurrent() const
 {
-    return !m_layersChanged && m_frameCamera && camera() && *m_frameCamera == *camera();
+    const auto cam = camera();
+    return cam && m_layers.serves(*cam, devicePixelRatioF());
 }
 
-void MapView::scheduleRender(int delayMs)
+void MapView::requestFrame()
 {
-    if (delayMs == 0 || !m_renderTimer.isActive())
-        m_renderTimer.start(delayMs);
+    const auto cam = camera();
+    if (cam && width() > 0 && height() > 0)
+        m_layers.request(*cam, devicePixelRatioF());
 }
 
 void MapView::renderNow()
 {
-    m_renderTimer.stop();
     const auto cam = camera();
     if (!cam || width() <= 0 || height() <= 0)
         return;
-    const qreal dpr = devicePixelRatioF();
-    const QSize pixels(qCeil(width() * dpr), qCeil(height() * dpr));
-    if (m_frame.size() != pixels)
-        m_frame = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    m_frame.setDevicePixelRatio(dpr);
-    m_frame.fill(Qt::transparent);
-    {
-        QPainter painter(&m_frame);
-        m_polygonLayer.paint(painter, *cam);
-        m_markerLayer.paint(painter, *cam);
-    }
-    m_frameCamera = cam;
-    m_layersChanged = false;
+    m_layers.renderNow(*cam, devicePixelRatioF());
     update();
+}
+
+void MapView::waitForFrame()
+{
+    m_layers.waitForRender();
 }
 
 void MapView::onMapEvent(const MapEvent &event)
@@ -170,15 +158,11 @@ void MapView::onMapEvent(const MapEvent &event)
         return; // a tap moves nothing
     case MapEvent::Kind::FirstLayout:
     case MapEvent::Kind::SizeChanged:
-        if (m_tiles)
-            m_tiles->cameraChanged(event.camera);
-        renderNow();
-        return;
     case MapEvent::Kind::Move:
     case MapEvent::Kind::Rotate:
         if (m_tiles)
             m_tiles->cameraChanged(event.camera);
-        scheduleRender(movingRenderDelayMs);
+        requestFrame();
         update();
         return;
     }
@@ -208,18 +192,9 @@ void MapView::paintEvent(QPaintEvent *)
     if (cam) {
         if (m_tiles)
             m_tiles->paint(painter, *cam);
-        if (m_frameCamera && !m_frame.isNull()) {
-            if (*m_frameCamera == *cam) {
-                painter.drawImage(QPointF(0, 0), m_frame);
-            } else {
-                // The frame as the new camera sees it: back to the map, then forward.
-                painter.save();
-                painter.setTransform(m_frameCamera->screenToUnit() * cam->unitToScreen());
-                painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-                painter.drawImage(QPointF(0, 0), m_frame);
-                painter.restore();
-            }
-        }
+        m_layers.paint(painter, *cam);
+        // A new pixel ratio (the window moved to another screen) wants a new image too.
+        m_layers.request(*cam, devicePixelRatioF());
     }
     if (!m_credit.isEmpty()) {
         QFont font = painter.font();
@@ -250,7 +225,7 @@ void MapView::showEvent(QShowEvent *event)
         m_controller->viewLaidOut(this, QSizeF(size()));
     }
     placeOverlays();
-    renderNow();
+    requestFrame();
 }
 
 void MapView::placeOverlays()

@@ -3,10 +3,10 @@
 // Our slippy-map view: a camera held by a MapController, a tile background, a polygon
 // layer and a marker layer, corner overlays and the usual gestures.
 //
-// Drawing: the vector layers are rendered into an off-screen frame outside the paint
-// handler. While the camera moves, paint shows the last frame moved to the new camera
-// and a fresh frame follows within a few tens of milliseconds; a change of the layers
-// renders at the next turn of the event loop. Tiles are painted live beneath the frame.
+// Drawing: the vector layers are rendered into a cached image on a worker thread (see
+// MapLayerCache), never in the paint handler. A pan, a hover or a frame of an animation
+// draws that image; after a change of zoom, rotation or layers the last image is drawn
+// scaled to the camera until the new one arrives. Tiles are painted live beneath it.
 //
 // Gestures: drag to pan (with a short fling), the wheel zooms about the pointer, a
 // double-click zooms in one level about the pointer (held and dragged it zooms on), the
@@ -16,6 +16,7 @@
 // reaches the hover callback.
 #include "model/lat_lng.h"
 #include "platform/map/map_controller.h"
+#include "widget/map/map_layer_cache.h"
 #include "widget/map/map_layers.h"
 
 #include <QColor>
@@ -57,9 +58,11 @@ public:
 
     void setTileLayer(std::shared_ptr<MapTileLayer> layer);
     MapTileLayer *tileLayer() const { return m_tiles.get(); }
+    // A list that draws the same as the present one changes nothing.
     void setPolygons(QList<MapPolygon> polygons);
     void setMarkers(QList<MapMarker> markers);
-    const PolygonLayer &polygonLayer() const { return m_polygonLayer; }
+    const QList<MapPolygon> &polygons() const { return m_layers.polygons(); }
+    const MapLayerCache &layerCache() const { return m_layers; }
 
     // The click cursor (pointing hand) while set, else the arrow.
     void setClickCursor(bool click);
@@ -75,9 +78,12 @@ public:
     void setCredit(const QString &credit);
     QString credit() const { return m_credit; }
 
-    // Renders the off-screen frame now (screenshots and tests).
+    // Renders the layer image now, on this thread (screenshots and tests).
     void renderNow();
+    // Whether the layer image is sharp for the present camera and layers.
     bool frameIsCurrent() const;
+    // Waits for the render under way, if any, and takes it in (tests and tools).
+    void waitForFrame();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -100,7 +106,7 @@ private:
     };
 
     void onMapEvent(const MapEvent &event);
-    void scheduleRender(int delayMs);
+    void requestFrame();
     void placeOverlays();
     void zoomAbout(const QPointF &screenPoint, double newZoom);
     void panBy(const QPointF &delta);
@@ -115,15 +121,9 @@ private:
     QPointer<MapController> m_controller;
     MapOptions m_options;
     std::shared_ptr<MapTileLayer> m_tiles;
-    PolygonLayer m_polygonLayer;
-    MarkerLayer m_markerLayer;
+    MapLayerCache m_layers;
     QList<Overlay> m_overlays;
     QString m_credit;
-
-    QImage m_frame;
-    std::optional<MapCamera> m_frameCamera;
-    bool m_layersChanged = true;
-    QTimer m_renderTimer;
 
     // Gesture state.
     bool m_pressed = false;

@@ -11,6 +11,7 @@
 #include "widget/result/party_logo.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -49,6 +50,20 @@ HeaderCell::HeaderCell(std::optional<QString> title, std::optional<PoliticalPart
             setCursor(Qt::PointingHandCursor);
         setToolTip(m_party->official_name);
     }
+}
+
+void HeaderCell::refreshSort()
+{
+    if (!m_party)
+        return;
+    const auto &state = overview();
+    const bool sorted = state.sortColumn() && *state.sortColumn() == m_party->initial;
+    const bool ascending = state.sortAscending();
+    if (sorted == m_sorted && ascending == m_ascending)
+        return;
+    m_sorted = sorted;
+    m_ascending = ascending;
+    update();
 }
 
 QString HeaderCell::text() const
@@ -144,6 +159,10 @@ void PartyCell::setStat(const CountryStatModel &stat)
     const double from = m_shownFill;
     m_percentage = ProviderOverviewMap::getPartyPercentage(stat, m_party.initial);
     updateToolTip(stat.name);
+    if (from == targetFill() && !(m_animation && m_animation->state() == QAbstractAnimation::Running)) {
+        update();
+        return;
+    }
     if (!m_animation) {
         m_animation = new QVariantAnimation(this);
         m_animation->setDuration(500);
@@ -206,6 +225,22 @@ TwoLineLabel::TwoLineLabel(const QString &text, const QFont &font, const QColor 
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
+void TwoLineLabel::setText(const QString &text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    updateGeometry();
+    update();
+}
+
+void TwoLineLabel::setMaxLines(int lines)
+{
+    m_maxLines = std::max(1, lines);
+    updateGeometry();
+    update();
+}
+
 QStringList TwoLineLabel::shownLines() const
 {
     QStringList lines;
@@ -215,13 +250,13 @@ QStringList TwoLineLabel::shownLines() const
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
     layout.beginLayout();
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < m_maxLines; ++i) {
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
         line.setLineWidth(w);
         const int start = line.textStart();
-        if (i == 1 && start + line.textLength() < m_text.size()) {
+        if (i == m_maxLines - 1 && start + line.textLength() < m_text.size()) {
             // The rest does not fit: the second line ends with an ellipsis.
             const QFontMetrics fm(m_font);
             lines << fm.elidedText(m_text.mid(start).simplified(), Qt::ElideRight, w);
@@ -236,7 +271,7 @@ QStringList TwoLineLabel::shownLines() const
 QSize TwoLineLabel::sizeHint() const
 {
     const QFontMetrics fm(m_font);
-    return {fm.horizontalAdvance(m_text), fm.lineSpacing() * 2};
+    return {fm.horizontalAdvance(m_text), fm.lineSpacing() * m_maxLines};
 }
 
 void TwoLineLabel::paintEvent(QPaintEvent *)
@@ -255,25 +290,52 @@ void TwoLineLabel::paintEvent(QPaintEvent *)
 // ---------------------------------------------------------------- AreaCell
 
 AreaCell::AreaCell(const QString &name, qint64 index, bool tappable, QWidget *parent)
-    : QWidget(parent), m_name(name), m_index(index)
+    : AreaCell(CountryStatModel{name, {}}, index, tappable, parent)
+{
+}
+
+AreaCell::AreaCell(const CountryStatModel &row, qint64 index, bool tappable, QWidget *parent)
+    : QWidget(parent), m_row(row), m_index(index)
 {
     setObjectName(QStringLiteral("AreaCell"));
     setFixedHeight(cellHeight);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *box = new QWidget;
-    auto *inner = new QHBoxLayout(box);
+    auto *inner = new QVBoxLayout(box);
     inner->setContentsMargins(4, 8, 4, 8);
-    m_label = new TwoLineLabel(name, Material::font(11, 600), primaryColor());
-    inner->addWidget(m_label, 1, Qt::AlignTop);
+    inner->setSpacing(0);
+    m_label = new TwoLineLabel(QString(), Material::font(11, 600), primaryColor());
+    inner->addWidget(m_label);
+    m_caption = new TwoLineLabel(QString(), Material::font(10), QColor::fromRgba(0xFF757575u));
+    m_caption->setObjectName(QStringLiteral("areaCaption"));
+    m_caption->setMaxLines(1);
+    inner->addWidget(m_caption);
+    inner->addStretch(1);
     if (tappable) {
         layout->addWidget(Hyperlink::widget(0, box, [this] { tap(); }));
     } else {
         layout->addWidget(box);
     }
+    setRow(row);
+}
+
+QString AreaCell::caption() const
+{
+    return m_caption->isHidden() ? QString() : m_caption->text();
+}
+
+void AreaCell::setRow(const CountryStatModel &row)
+{
+    m_row = row;
+    m_label->setText(row.name);
+    // The name keeps its two lines unless a namesake needs telling apart.
+    m_label->setMaxLines(row.distinction.isEmpty() ? 2 : 1);
+    m_caption->setText(row.distinction);
+    m_caption->setVisible(!row.distinction.isEmpty());
 }
 
 void AreaCell::tap()
 {
-    Print::guarded("Opening an overview area", [&] { overview().handleAreaCellTap(this, m_name); });
+    Print::guarded("Opening an overview area", [&] { overview().handleAreaCellTap(this, m_row); });
 }

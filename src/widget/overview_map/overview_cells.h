@@ -26,6 +26,8 @@ public:
 
     // The title, else the party's initial, else "N/A".
     QString text() const;
+    // Reads the sort of the tables again (the arrow).
+    void refreshSort();
     bool isSorted() const { return m_sorted; }
     bool sortsUp() const { return m_ascending; }
     bool takesTaps() const { return m_party.has_value() && m_tappable; }
@@ -77,13 +79,15 @@ private:
     QVariantAnimation *m_animation = nullptr;
 };
 
-// Two lines of plain text cut with an ellipsis at the end of the second.
+// Two lines of plain text (or one, see setMaxLines) cut with an ellipsis at the end of the last.
 class TwoLineLabel : public QWidget
 {
     Q_OBJECT
 public:
     TwoLineLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent = nullptr);
     QString text() const { return m_text; }
+    void setText(const QString &text);
+    void setMaxLines(int lines);
     // The lines as drawn at the present width.
     QStringList shownLines() const;
     QSize sizeHint() const override;
@@ -96,25 +100,35 @@ private:
     QString m_text;
     QFont m_font;
     QColor m_color;
+    int m_maxLines = 2;
 };
 
-// The area name cell: 54 high, the name on two lines at most; a tap hands the name to
+// The area name cell: 54 high, the name on two lines at most; a tap hands the row to
 // ProviderOverviewMap::handleAreaCellTap (or nothing, for the union table's name cell).
+// A row whose name repeats at its level shows, under the name on one line, what tells it
+// from the others (the seat an upazila is listed under).
 class AreaCell : public QWidget
 {
     Q_OBJECT
 public:
     static constexpr int cellHeight = 54;
 
+    AreaCell(const CountryStatModel &row, qint64 index, bool tappable = true, QWidget *parent = nullptr);
     AreaCell(const QString &name, qint64 index, bool tappable = true, QWidget *parent = nullptr);
-    const QString &name() const { return m_name; }
+    const QString &name() const { return m_row.name; }
+    const CountryStatModel &row() const { return m_row; }
     qint64 index() const { return m_index; }
     TwoLineLabel *label() const { return m_label; }
+    // The distinguishing line, empty while none shows.
+    QString caption() const;
+    // Shows another row in the same place.
+    void setRow(const CountryStatModel &row);
     // What a tap does (also the link's own action).
     void tap();
 
 private:
-    QString m_name;
+    CountryStatModel m_row;
     qint64 m_index;
     TwoLineLabel *m_label;
+    TwoLineLabel *m_caption;
 };

@@ -26,6 +26,8 @@ QList<MapMarker> map1LabelMarkers(ProviderOverviewMap &state)
         MapMarker marker;
         marker.point = *centre;
         marker.size = QSizeF(100, 25);
+        // The name and its size are all the picture holds: it is laid out once per size.
+        marker.key = text + QLatin1Char('\n') + QString::number(size);
         marker.paint = [text, size](QPainter &p, const QRectF &box) {
             const QFont font = Material::font(size, 600);
             const QFontMetrics fm(font);

@@ -5,10 +5,16 @@
 // card (bottom left, never together), the zoom buttons (bottom right), and on the seat map
 // the chosen seat's card (top left) and its top three parties (top right). An empty part
 // takes no room and lets the pointer through to the map.
+#include "theme/shadow.h"
 #include "widget/hover_tap_widget.h"
 
+#include <QFont>
 #include <QList>
+#include <QMargins>
+#include <QVariantAnimation>
 #include <QWidget>
+#include <functional>
+#include <vector>
 
 class Card;
 class QHBoxLayout;
@@ -31,33 +37,77 @@ protected:
     ProviderOverviewMap &m_state;
 };
 
+// One entry of the breadcrumb: its text on a rounded box, highlighted while it is the
+// current one. Earlier entries take a tap; no entry reacts to the pointer passing over it.
+class BreadcrumbEntry : public HoverTapWidget
+{
+public:
+    BreadcrumbEntry(QString text, bool current, std::function<void()> action);
+    QString text() const { return m_text; }
+    bool isCurrent() const { return m_current; }
+    QColor background() const { return m_background; }
+    QColor textColour() const;
+    // The text colour changes at once; the highlight fades in or out over 200 ms when
+    // `animate`, else it takes its final look at once.
+    void setCurrent(bool current, bool animate);
+    QSize sizeHint() const override;
+
+protected:
+    void tapped() override;
+    void paintEvent(QPaintEvent *) override;
+
+private:
+    QString m_text;
+    std::function<void()> m_action;
+    bool m_current = false;
+    QColor m_background;
+    QVariantAnimation m_fade;
+};
+
 // "Country" › division › district › upazila; the earlier entries go back to their level.
+// The bar changes only when the trail does, and its current entry always shows whole:
+// the earlier entries scroll sideways before it, nearest ones in view, while the bar
+// keeps clear of the selection pill beside it.
 class Map1Breadcrumb : public OverviewOverlay
 {
     Q_OBJECT
 public:
     explicit Map1Breadcrumb(QWidget *parent = nullptr);
-    // The entries' widgets in order (tests).
-    QList<QWidget *> entries() const { return m_entries; }
+    // The entries in trail order, the current one last.
+    const QList<BreadcrumbEntry *> &entries() const { return m_entries; }
+    // The sideways scroller of the earlier entries (tests).
+    QScrollArea *scroller() const { return m_scroll; }
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 protected:
     void rebuild() override;
     void paintEvent(QPaintEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void showTrail(const QStringList &trail);
+    int fixedWidth() const;
+
     QScrollArea *m_scroll;
     QWidget *m_row;
     QHBoxLayout *m_rowLayout;
-    QList<QWidget *> m_entries;
+    QHBoxLayout *m_outer;
+    QStringList m_trail;
+    QList<BreadcrumbEntry *> m_entries;
+    bool m_followEnd = true;  // the scroller shows its end until the user scrolls away
+    bool m_scrolling = false; // a scroll of our own
 };
 
+// The pill naming the area drilled into, after a location mark on a light green disc.
 class Map1SelectionInfo : public OverviewOverlay
 {
     Q_OBJECT
 public:
     explicit Map1SelectionInfo(QWidget *parent = nullptr);
     QString text() const;
+    QLabel *label() const { return m_label; }
+    Card *card() const { return m_card; }
 
 protected:
     void rebuild() override;
@@ -84,23 +134,40 @@ private:
     QVBoxLayout *m_column;
 };
 
-// A white card of three leading parties under a title: one line each, initial and share
-// in the party's colour.
+// A white card of three leading parties under a title: one row each, a swatch in the
+// party's colour (looked up by the initial as the tree spells it), the initial in capitals
+// and the share.
 class Map1PartyStatsCard : public OverviewOverlay
 {
     Q_OBJECT
 public:
     Card *card() const { return m_card; }
+    // "<initial> <share>" per row (tests).
     QStringList lines() const;
 
 protected:
-    // `width` is the card's inside width; `titleName` the title label's object name.
-    Map1PartyStatsCard(const QString &objectName, const QString &title, const QString &titleName, int width,
-                       QWidget *parent);
-    // Shows `parties` with shares to `decimals` places, or hides the card.
-    void showParties(const QList<PartyStatModel> &parties, int decimals, bool visible);
+    struct Look {
+        QString title;
+        int innerWidth = 0; // the rows' width; 0: as wide as the widest line
+        QMargins padding;
+        std::vector<BoxShadow> shadows;
+        int gapUnderTitle = 0;
+        int gapBetweenRows = 0;
+        qreal swatchRadius = 2;
+        QFont nameFont;
+        int nameGap = 0;        // between the initial and the share; 0: the share ends the row
+        int decimals = 1;
+        QFont figureFont;
+        QColor figureColour;    // invalid: the party's colour
+    };
+    Map1PartyStatsCard(const QString &objectName, Look look, QWidget *parent);
+    // Shows `parties`; none hides the card.
+    void showParties(const QList<PartyStatModel> &parties);
 
 private:
+    QWidget *partyRow(const PartyStatModel &party) const;
+
+    Look m_look;
     Card *m_card;
     QVBoxLayout *m_rows;
 };

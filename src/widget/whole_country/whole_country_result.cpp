@@ -11,6 +11,7 @@
 #include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -27,26 +28,6 @@ Card *whiteCard(int left, int top, int right, int bottom)
     column->setSpacing(0);
     return card;
 }
-
-// A 12×12 swatch with rounded corners.
-class Swatch : public QWidget
-{
-public:
-    explicit Swatch(QColor colour) : m_colour(colour) { setFixedSize(12, 12); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(m_colour);
-        p.drawRoundedRect(QRectF(rect()), 2, 2);
-    }
-
-private:
-    QColor m_colour;
-};
 
 } // namespace
 
@@ -139,6 +120,27 @@ WholeCountryResult::WholeCountryResult(QWidget *parent)
     rebuild();
 }
 
+bool WholeCountryResult::event(QEvent *event)
+{
+    // The map the card is laid over decides its form.
+    if (event->type() == QEvent::ParentChange && parentWidget())
+        parentWidget()->installEventFilter(this);
+    return QWidget::event(event);
+}
+
+bool WholeCountryResult::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        const bool compact = parentWidget()->width() < compactBelow;
+        if (compact != m_compact) {
+            m_compact = compact;
+            m_built = false;
+            rebuild();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QStringList WholeCountryResult::rowTexts() const
 {
     QStringList out;
@@ -176,13 +178,31 @@ void WholeCountryResult::rebuild()
         updateGeometry();
         return;
     }
-    if (display == Display::Alliance) {
+    if (display == Display::Alliance && m_compact) {
+        // One low strip: a small mark beside the shares.
+        Card *card = whiteCard(12, 10, 12, 10);
+        card->setObjectName(QStringLiteral("allianceCard"));
+        auto *row = new QHBoxLayout;
+        row->setSpacing(8);
+        auto *logo = new QLabel;
+        logo->setObjectName(QStringLiteral("allianceMark"));
+        const QImage image = Assets::image(QStringLiteral("assets/jot-logo.png"));
+        logo->setPixmap(QPixmap::fromImage(image.height() > 48 ? image.scaledToHeight(48, Qt::SmoothTransformation)
+                                                               : image));
+        row->addWidget(logo, 0, Qt::AlignVCenter);
+        auto *shares = new AllianceSharesPanel;
+        shares->setMinimumWidth(140);
+        row->addWidget(shares, 1, Qt::AlignVCenter);
+        static_cast<QVBoxLayout *>(card->layout())->addLayout(row);
+        m_content = card;
+    } else if (display == Display::Alliance) {
         Card *card = whiteCard(16, 16, 16, 8);
         card->setObjectName(QStringLiteral("allianceCard"));
         const QMargins room = card->boxMargins();
         card->setFixedWidth(190 + room.left() + room.right());
         auto *column = static_cast<QVBoxLayout *>(card->layout());
         auto *logo = new QLabel;
+        logo->setObjectName(QStringLiteral("allianceMark"));
         QImage image = Assets::image(QStringLiteral("assets/jot-logo.png"));
         if (image.width() > 158)
             image = image.scaledToWidth(158, Qt::SmoothTransformation);
@@ -208,7 +228,7 @@ void WholeCountryResult::rebuild()
             auto *h = new QHBoxLayout(line);
             h->setContentsMargins(0, 0, 0, 0);
             h->setSpacing(0);
-            h->addWidget(new Swatch(getPartyColor(party.name)));
+            h->addWidget(new MapOverlay::Swatch(getPartyColor(party.name), 2));
             h->addSpacing(8);
             h->addWidget(Material::plainLabel(party.name, Material::font(13, 600), Material::scheme().onSurface));
             h->addSpacing(12);

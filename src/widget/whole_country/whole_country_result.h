@@ -37,10 +37,21 @@ class WholeCountryResult : public QWidget
 public:
     enum class Display { Alliance, TopThree, Nothing };
 
+    // Below this map width the alliance card takes its compact form (a small mark beside
+    // the shares, one low strip), so that a narrow map stays usable beneath it.
+    static constexpr int compactBelow = 560;
+
     explicit WholeCountryResult(QWidget *parent = nullptr);
     Display display() const { return m_display; }
+    bool isCompact() const { return m_compact; }
+    // The card shown, if any.
+    QWidget *content() const { return m_content; }
     // The rows of the top-three card as "<initial> <votes>" (tests).
     QStringList rowTexts() const;
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
@@ -50,4 +61,5 @@ private:
     QWidget *m_content = nullptr;
     Display m_display = Display::Nothing;
     bool m_built = false;
+    bool m_compact = false;
 };

@@ -1,7 +1,9 @@
 #include "platform/map/tile_grid.h"
 #include "platform/map/tile_source.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 TEST(TileGrid, LevelIsTheNearestWholeNumberHalvesUp)
 {
@@ -17,8 +19,9 @@ TEST(TileGrid, LevelIsTheNearestWholeNumberHalvesUp)
     };
     for (const Case &c : cases) {
         EXPECT_EQ(TileGrid::levelFor(c.zoom), c.level) << c.zoom;
-        if (c.level)
+        if (c.level) {
             EXPECT_NEAR(TileGrid::scaleFor(c.zoom, *c.level), c.scale, 1e-4) << c.zoom;
+        }
     }
 }
 
@@ -36,6 +39,39 @@ TEST(TileGrid, RangeCoversTheViewWithTheMarginAndStaysInTheWorld)
     MapCamera corner{.center = {85, -179.9}, .zoom = 1, .size = {1280, 800}};
     const QRect world = TileGrid::tileRange(corner, 1, 1);
     EXPECT_EQ(world, QRect(0, 0, 2, 2));
+}
+
+// Cameras fitted to huge (finite) boundary coordinates: the view's edges lie far beyond
+// what an int holds; the range stays within the world, or is empty beyond it.
+TEST(TileGrid, HugeCoordinatesGiveARangeInTheWorldOrNone)
+{
+    const double huge = 1e300;
+    const struct {
+        const char *what;
+        LatLng center;
+        double zoom;
+        QSizeF size;
+        std::optional<QRect> range; // none: empty
+    } cases[] = {
+        {"far east", {23.7, huge}, 7, {1280, 800}, std::nullopt},
+        {"far west", {23.7, -huge}, 7, {1280, 800}, std::nullopt},
+        {"far east, just beyond a realistic int", {23.7, 1e12}, 7, {1280, 800}, std::nullopt},
+        {"north pole and beyond", {huge, 90.4}, 7, {1280, 800}, QRect(QPoint(92, 0), QPoint(99, 2))},
+        {"a view as wide as the largest double", {23.7, 90.4}, 7, {huge, huge}, QRect(0, 0, 128, 128)},
+        {"infinite longitude", {23.7, std::numeric_limits<double>::infinity()}, 7, {1280, 800}, std::nullopt},
+        {"no number", {std::nan(""), std::nan("")}, 7, {1280, 800}, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const MapCamera camera{.center = c.center, .zoom = c.zoom, .size = c.size};
+        const QRect range = TileGrid::tileRange(camera, 7, 1);
+        if (c.range)
+            EXPECT_EQ(range, *c.range);
+        else
+            EXPECT_TRUE(range.isEmpty()) << range.x() << "," << range.y() << " " << range.width() << "x" << range.height();
+        EXPECT_TRUE(QRect(0, 0, 128, 128).contains(range) || range.isEmpty());
+        (void)TileGrid::tilesNearestFirst(camera, 7, range);
+    }
 }
 
 TEST(TileGrid, NearestTheCentreFirst)

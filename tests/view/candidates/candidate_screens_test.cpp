@@ -17,6 +17,7 @@
 #include "view/candidates/candidate_card.h"
 #include "view/candidates/candidate_details.h"
 #include "view/candidates/candidate_grid.h"
+#include "widget/action_button.h"
 #include "widget/candidate_photo.h"
 #include "widget/hyperlink.h"
 #include "widget/material.h"
@@ -176,28 +177,42 @@ TEST_F(CandidateScreens, TypingFiltersTwoSecondsAfterTheLastKeyAndNoMatchKeepsTh
     EXPECT_EQ(screen->grid()->count(), 300);
 }
 
-TEST_F(CandidateScreens, AFailedLoadShowsAMessageAndTheEmptyViewAndRefreshRecovers)
+TEST_F(CandidateScreens, AFailedFirstLoadShowsTheFailureAndBothRetriesRecover)
 {
-    service().setFailure("/sheet/", TestService::Failure::ServerError);
-    AllCandidates *screen = openList();
-    waitLoaded(screen);
-    EXPECT_EQ(screen->bodyState(), QStringLiteral("empty"));
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_TRUE(feedback.snackBars[0].text.contains(QStringLiteral("Failed to load Google Sheet")));
+    // The retry button of the failure view, then the refresh icon of the wide bar.
+    auto retryButton = [](AllCandidates *screen) {
+        auto *button = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+        EXPECT_NE(button, nullptr);
+        if (button)
+            QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    };
+    auto refreshIcon = [](AllCandidates *screen) {
+        for (QToolButton *b : screen->appBar()->iconButtons())
+            if (b->toolTip() == AppBar::refreshText)
+                return b->click();
+        ADD_FAILURE() << "no refresh icon";
+    };
+    for (const auto &retry : {std::function<void(AllCandidates *)>(retryButton), std::function<void(AllCandidates *)>(refreshIcon)}) {
+        feedback.snackBars.clear();
+        service().setFailure("/sheet/", TestService::Failure::HtmlPage);
+        AllCandidates *screen = openList();
+        waitLoaded(screen);
+        EXPECT_EQ(screen->bodyState(), QStringLiteral("failed"));
+        EXPECT_TRUE(WidgetEnv::seenTexts(screen).contains(AllCandidatesState::loadFailedText));
+        EXPECT_FALSE(screen->searchField()->isVisibleTo(screen));
+        ASSERT_EQ(feedback.snackBars.size(), 1u);
 
-    service().clearFailures();
-    // The refresh icon of the wide bar, always allowed.
-    QToolButton *refresh = nullptr;
-    for (QToolButton *b : screen->appBar()->iconButtons())
-        if (b->toolTip() == AppBar::refreshText)
-            refresh = b;
-    ASSERT_NE(refresh, nullptr);
-    refresh->click();
-    WidgetEnv::settle();
-    ASSERT_TRUE(waitUntil([screen] { return !screen->state().isLoading(); }, 10000));
-    WidgetEnv::settle();
-    EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
-    EXPECT_EQ(screen->grid()->count(), 300);
+        service().clearFailures();
+        retry(screen);
+        WidgetEnv::settle();
+        ASSERT_TRUE(waitUntil([screen] { return !screen->state().isLoading(); }, 10000));
+        WidgetEnv::settle();
+        EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
+        EXPECT_EQ(screen->grid()->count(), 300);
+        EXPECT_EQ(feedback.snackBars.size(), 1u);
+        routeBack(screen);
+        clock.settle(400);
+    }
 }
 
 TEST_F(CandidateScreens, ClosingTheListDuringItsLoadShowsNothing)
@@ -338,4 +353,43 @@ TEST_F(CandidateScreens, DetailsLayOutOneTwoOrThreeColumns)
         clock.settle(400);
         WidgetEnv::settle();
     }
+}
+
+TEST_F(CandidateScreens, DetailsUseTheWidthOfA1366Window)
+{
+    auto open = [&](std::optional<QString> seat) {
+        auto *details = new CandidateDetails(QStringLiteral("রফিক"), QStringLiteral("ঢাকা-১"), QStringLiteral("BNP"),
+                                             std::move(seat));
+        route(env->first, details);
+        clock.settle(400);
+        WidgetEnv::settle();
+        return details;
+    };
+    // With a seat: the two cards side by side, not the header beside an empty column.
+    CandidateDetails *details = open(QStringLiteral("7"));
+    ASSERT_EQ(details->list()->columns(), 2);
+    QWidget *header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    QWidget *result = details->resultCard();
+    EXPECT_EQ(header->y(), result->y());
+    EXPECT_GT(result->x(), header->x() + header->width());
+    ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
+    routeBack(details);
+    clock.settle(400);
+
+    // Without: the header card alone, readable, in the middle.
+    details = open(std::nullopt);
+    header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    const int content = details->list()->content()->width();
+    EXPECT_LE(header->width(), 540);
+    EXPECT_NEAR(header->x(), content - header->x() - header->width(), 1);
+    routeBack(details);
+    clock.settle(400);
+
+    // A narrow window keeps the one column: header, spacer, result.
+    env->window->resize(480, 800);
+    details = open(QStringLiteral("7"));
+    header = details->findChild<QWidget *>(QStringLiteral("headerCard"));
+    EXPECT_EQ(details->list()->columns(), 1);
+    EXPECT_GE(details->resultCard()->y(), header->y() + header->height() + 16);
+    ASSERT_TRUE(waitUntil([details] { return !details->state().isLoading(); }, 10000));
 }

@@ -4,7 +4,9 @@
 #include "platform/url_launcher.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/provider_election.h"
 #include "provider/provider_splash.h"
+#include "service/load_failure.h"
 #include "service/ui/contact_card.h"
 #include "service/tab_controller.h"
 #include "support/animation_clock.h"
@@ -13,8 +15,10 @@
 #include "support/widget_env.h"
 #include "view/election/contributors.h"
 #include "view/election/election_service.h"
+#include "view/election/election_tab.h"
 #include "view/election/emergency_contacts.h"
 #include "view/election/polling_agents.h"
+#include "widget/action_button.h"
 #include "widget/contributor_list_tile.h"
 #include "widget/emergency_contact_list_tile.h"
 #include "widget/hyperlink.h"
@@ -55,6 +59,7 @@ protected:
         AppRoot::reset();
         AppRoot::registerProvider<ProviderSplash>();
         AppRoot::registerProvider<ProviderAuth>();
+        AppRoot::registerProvider<ProviderElection>();
         AppRoot::read<ProviderAuth>().setConstituencyId(agentSeat());
         AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_AGENT")});
         env = std::make_unique<WidgetEnv>(QSize(1280, 800));
@@ -193,12 +198,13 @@ TEST_F(ElectionServiceScreen, LeavingATabDropsItsPageAndComingBackLoadsAgain)
     EXPECT_EQ(service().requestsTo("/api/emergency/list").size(), 1u);
 }
 
-TEST_F(ElectionServiceScreen, AFailedRefreshShowsTheAlertThenTheEmptyView)
+TEST_F(ElectionServiceScreen, AFailedRefreshShowsTheAlertAndKeepsTheAgents)
 {
     ElectionService *screen = open();
     auto *agents = page<PollingAgents>(screen);
     ASSERT_TRUE(waitUntil([agents] { return !agents->state().isLoading(); }, 10000));
     WidgetEnv::settle();
+    const json before = agents->state().agents();
     // A refusal after a pause, so that the loading view can be seen first.
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("not-a-sample-token"));
     service().setFailure("/api/agent/", TestService::Failure::SlowHeaders, 500);
@@ -210,8 +216,77 @@ TEST_F(ElectionServiceScreen, AFailedRefreshShowsTheAlertThenTheEmptyView)
     ASSERT_TRUE(waitUntil([agents] { return !agents->state().isLoading(); }, 10000));
     WidgetEnv::settle();
     EXPECT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(agents->bodyState(), QStringLiteral("empty"));
-    EXPECT_EQ(agents->findChild<SectionTitle *>(QStringLiteral("agentsHeading")), nullptr);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    EXPECT_EQ(agents->bodyState(), QStringLiteral("list"));
+    EXPECT_EQ(agents->state().agents(), before);
+    EXPECT_EQ(agents->findChildren<PollingAgentListTile *>().size(), 6);
+}
+
+TEST_F(ElectionServiceScreen, AFailedFirstLoadShowsTheFailureAndItsButtonLoadsAgain)
+{
+    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
+    AppRoot::read<ProviderAuth>().setConstituencyId(contributorSeat());
+    const struct {
+        int tab;
+        const char *failingPath;
+        TestService::Failure failure;
+    } cases[] = {
+        {0, "/api/agent/", TestService::Failure::Unavailable},
+        {1, "/api/contributor/", TestService::Failure::HtmlPage},
+        {2, "/api/emergency/", TestService::Failure::NotFound},
+    };
+    // Before anything has loaded: no rows of an earlier visit stand in for the failed ones.
+    for (const auto &c : cases)
+        service().setFailure(c.failingPath, c.failure);
+    ElectionService *screen = open();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tab);
+        if (c.tab > 0) {
+            feedback.alerts.clear();
+            feedback.snackBars.clear();
+            screen->tabController()->setIndex(c.tab);
+        }
+        auto *tab = qobject_cast<ElectionTab *>(screen->currentPage());
+        ASSERT_NE(tab, nullptr);
+        clock.settle(400);
+        ASSERT_TRUE(waitUntil([tab] { return tab->bodyState() == QStringLiteral("failed"); }, 10000));
+        WidgetEnv::settle();
+        EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+        EXPECT_TRUE(shows(tab, LoadFailure::listText));
+        auto *retry = tab->findChild<ActionButton *>(QStringLiteral("retryButton"));
+        ASSERT_NE(retry, nullptr);
+
+        service().setFailure(c.failingPath, TestService::Failure::None);
+        QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+        ASSERT_TRUE(waitUntil([tab] { return tab->bodyState() == QStringLiteral("list"); }, 10000));
+        EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+    }
+}
+
+TEST_F(ElectionServiceScreen, ATabVisitedAgainAfterTheServiceDroppedShowsItsRows)
+{
+    ElectionService *screen = open();
+    ASSERT_TRUE(waitUntil([screen] { return !page<PollingAgents>(screen)->state().isLoading(); }, 10000));
+    screen->tabController()->setIndex(2);
+    auto *contacts = page<EmergencyContacts>(screen);
+    ASSERT_TRUE(waitUntil([contacts] { return !contacts->state().isLoading(); }, 10000));
+
+    // The service goes away; every return to a tab loads again and fails.
+    service().stop();
+    for (int tab : {0, 2}) {
+        SCOPED_TRACE(tab);
+        feedback.alerts.clear();
+        feedback.snackBars.clear();
+        screen->tabController()->setIndex(1);
+        WidgetEnv::settle();
+        screen->tabController()->setIndex(tab);
+        auto *page = qobject_cast<ElectionTab *>(screen->currentPage());
+        clock.settle(400);
+        ASSERT_TRUE(waitUntil([page] { return page->bodyState() == QStringLiteral("list"); }, 10000));
+        WidgetEnv::settle();
+        EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+    }
+    EXPECT_EQ(page<EmergencyContacts>(screen)->findChildren<EmergencyContactListTile *>().size(), 12);
 }
 
 TEST_F(ElectionServiceScreen, LeavingDuringADownloadChangesNothingAndShowsNothing)
@@ -340,7 +415,7 @@ TEST_F(ElectionServiceScreen, EmergencyTabNarrowsByDivisionDistrictAndForce)
     EXPECT_TRUE(found);
 }
 
-TEST_F(ElectionServiceScreen, EmergencyFailuresEndOnTheEmptyView)
+TEST_F(ElectionServiceScreen, EmergencyRecordsThatCannotBeReadEndOnTheFailureView)
 {
     election_sample::setSwitch(service(), "emergency", "numericDivision");
     ElectionService *screen = open();
@@ -348,9 +423,9 @@ TEST_F(ElectionServiceScreen, EmergencyFailuresEndOnTheEmptyView)
     auto *tab = page<EmergencyContacts>(screen);
     ASSERT_TRUE(waitUntil([tab] { return !tab->state().isLoading(); }, 10000));
     WidgetEnv::settle();
-    EXPECT_EQ(tab->bodyState(), QStringLiteral("empty"));
-    EXPECT_FALSE(tab->divisionChips()->isVisibleTo(tab));
-    EXPECT_TRUE(WidgetEnv::showsEmpty(tab));
+    EXPECT_EQ(tab->bodyState(), QStringLiteral("failed"));
+    EXPECT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_TRUE(feedback.alerts.empty());
 }
 
 TEST(EmergencyContactTile, BadgeByForceType)

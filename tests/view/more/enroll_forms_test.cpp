@@ -1,12 +1,15 @@
 #include "view/more/enroll_as_contributor.h"
 #include "view/more/enroll_as_polling_agent.h"
 
+#include "platform/connectivity.h"
 #include "platform/identity_service.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/enroll_as_contributor_state.h"
 #include "provider/enroll_as_polling_agent_state.h"
 #include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
+#include "service/hive_database.h"
 #include "sample_users.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
@@ -14,7 +17,10 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
+#include "view/onboarding/splash.h"
 #include "widget/action_button.h"
+#include "widget/alert_dialog.h"
+#include "widget/window_feedback.h"
 #include "widget/theme_app_bar.h"
 #include "widget/theme_drop_down.h"
 
@@ -23,6 +29,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -221,4 +228,45 @@ TEST_F(EnrollFormsViewTest, ClosingAFormWhileItsEnrolmentIsSentShowsNothing)
         EXPECT_TRUE(feedback.snackBars.empty()) << c.what;
         env.service->clearFailures();
     }
+}
+
+TEST_F(EnrollFormsViewTest, AnAcceptedEnrolmentIsSeenBeforeStartUpTakesTheWorkerHome)
+{
+    // The real splash: start-up runs again from it and replaces every screen with Home.
+    AppRoot::registerProvider<ProviderSplash>();
+    HiveDatabase::initialize();
+    FakeConnectivity network;
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    ProviderSplash::setScreens({.home = [] {
+                                    auto *w = new QWidget;
+                                    w->setObjectName(QStringLiteral("Home"));
+                                    return static_cast<QObject *>(w);
+                                },
+                                .signIn = [] {
+                                    auto *w = new QWidget;
+                                    w->setObjectName(QStringLiteral("SignIn"));
+                                    return static_cast<QObject *>(w);
+                                },
+                                .splash = [] { return static_cast<QObject *>(new Splash); }});
+    auto *form = open<EnrollAsPollingAgent>(QStringLiteral("4521194"));
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return prepared(form); }, 10000));
+    form->state().setSelectedCenter(form->state().centers().front());
+    QTest::mouseClick(form->submitButton(), Qt::LeftButton, {}, form->submitButton()->buttonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return screens.window->feedback()->currentAlert() != nullptr; }, 10000));
+    AlertDialog *alert = screens.window->feedback()->currentAlert();
+    WidgetEnv::settle();
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(screens.navigator()->currentPage(), form) << "the form stays under the alert";
+    EXPECT_TRUE(WidgetEnv::visibleTexts(alert).contains(EnrollFormState::successText));
+
+    QTest::mouseClick(alert->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return screens.stack()->top() && screens.stack()->top()->objectName() == QStringLiteral("Home");
+    }, 15000));
+    EXPECT_EQ(screens.stack()->size(), 1);
+    ProviderSplash::setScreens({});
+    QCoreApplication::setApplicationVersion(version);
 }

@@ -5,6 +5,7 @@
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "sample_users.h"
 #include "service/hive_database.h"
 #include "service/local_save.h"
 #include "support/test_env.h"
@@ -166,31 +167,64 @@ TEST_F(MyProfileTest, AgentCardOfALeader)
     EXPECT_EQ(values[9], QStringLiteral("6101"));
 }
 
-TEST_F(MyProfileTest, AnOfflineStartShowsTheRestoredAreasAndTheDefaults)
+TEST_F(MyProfileTest, AnOfflineStartShowsTheWorkersOwnProfile)
 {
-    // A contributor's earlier session left its areas on this computer; this start is offline.
+    // A contributor's earlier session was kept on this computer; this start is offline.
     AppRoot::registerProvider<ProviderSplash>();
     FakeConnectivity network;
-    network.setOnline(false);
-    AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
     HiveDatabase::initialize();
-    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("stored-token"));
-    HiveDatabase::set(QStringLiteral("myContributorAreas"),
-                      json::parse(R"([{"areaCode":"NK1-5012","centerIds":[5012,5011]},{"areaCode":"GZ2-6101"}])"));
-    std::optional<bool> loaded;
-    AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
-    ASSERT_TRUE(waitUntil([&] { return loaded.has_value(); }));
-    ASSERT_TRUE(*loaded);
+    env.startService();
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+    auto load = [&] {
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        std::optional<bool> loaded;
+        AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+        return waitUntil([&] { return loaded.has_value(); }) && *loaded;
+    };
+    ASSERT_TRUE(load());
+    AppRoot::reset();
+    AppRoot::registerProvider<ProviderSplash>();
+    AppRoot::registerProvider<ProviderAuth>();
+    network.setOnline(false);
+    ASSERT_TRUE(load());
 
     show();
-    EXPECT_EQ(cardValues(), (QStringList{QString(), QStringLiteral("- Visitor"), QStringLiteral("0"), QStringLiteral("না")}));
+    // No identity user: the heading names the worker as the welcome did.
+    EXPECT_EQ(profile->shownName(), QStringLiteral("ফারহানা আক্তার"));
+    EXPECT_EQ(cardValues(), (QStringList{QStringLiteral("ফারহানা আক্তার"), QStringLiteral("- Contributor"),
+                                         QStringLiteral("2045"), QStringLiteral("না")}));
     const auto rows = profile->centerRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(rows[0]->center().nameBn, QStringLiteral("NK1-5012"));
     EXPECT_EQ(rows[0]->center().id, 5012);
     EXPECT_EQ(rows[1]->center().nameBn, QStringLiteral("GZ2-6101"));
-    EXPECT_EQ(rows[1]->center().id, 0);
+    EXPECT_EQ(rows[1]->center().id, 6101);
     EXPECT_TRUE(WidgetEnv::visibleTexts(profile).contains(QStringLiteral("কন্ট্রিবিউটর ইনফো")));
     EXPECT_EQ(profile->agentCard(), nullptr);
-    EXPECT_FALSE(WidgetEnv::visibleTexts(profile).contains(QStringLiteral("এজেন্ট ইনফো")));
+}
+
+TEST_F(MyProfileTest, AProfileReplyThatFailsLeavesTheRowsOnScreen)
+{
+    AppRoot::registerProvider<ProviderSplash>();
+    FakeConnectivity network;
+    AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+    HiveDatabase::initialize();
+    TestService &service = env.startService();
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+    auto load = [&] {
+        std::optional<bool> loaded;
+        AppRoot::read<ProviderAuth>().getUserInfo(nullptr, [&](bool ok) { loaded = ok; });
+        return waitUntil([&] { return loaded.has_value(); }) && *loaded;
+    };
+    ASSERT_TRUE(load());
+    show();
+    ASSERT_EQ(profile->centerRows().size(), 2);
+
+    service.setFailure("/api/user/profile/", TestService::Failure::WrongShape);
+    ASSERT_TRUE(load());
+    WidgetEnv::settle();
+    const auto rows = profile->centerRows();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0]->center().nameBn, QStringLiteral("NK1-5012"));
+    EXPECT_EQ(profile->shownName(), QStringLiteral("ফারহানা আক্তার"));
 }

@@ -56,8 +56,13 @@ QString markOf(QWidget *cell)
 TEST_F(VoterDataStatusViewTest, RowsShowTheSeatsAndTheirMarks)
 {
     env.startService();
-    open();
+    // Loading shows from the first frame on: checked before any event runs, as a fast
+    // reply could otherwise land while the screen settles.
+    screens.window->resize(1366, 768);
+    screen = new VoterDataStatus;
+    screens.stack()->push(screen);
     EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
+    WidgetEnv::settle();
     EXPECT_EQ(screen->appBar()->title(), QStringLiteral("ভোটার ডাটা স্ট্যাটাস"));
     for (const AppBar::Item &item : screen->appBar()->iconItems())
         EXPECT_NE(item.value, QStringLiteral("more"));

@@ -1,23 +1,37 @@
 #include "../../api/api_test_support.h"
+#include "constant/app_info.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_overview_map.h"
 #include "provider/provider_splash.h"
 #include "service/hive_database.h"
+#include "service/map_cache.h"
 #include "service/tab_controller.h"
+#include "support/animation_clock.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
 #include "view/overview_map/overview_tabs.h"
+#include "support/hive_bytes.h"
+#include "widget/action_button.h"
+#include "widget/hyperlink.h"
+#include "widget/alert_dialog.h"
+#include "widget/window_feedback.h"
+#include <QPushButton>
 #include "widget/map/map_view.h"
+#include "widget/map/tile_layer.h"
+#include "widget/overview_map/overview_cells.h"
 #include "widget/overview_map/overview_map_layers.h"
 #include "widget/overview_map/overview_overlays.h"
 #include "widget/overview_map/political_overview_table.h"
 #include "widget/section_title.h"
 #include "widget/theme_app_bar.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
+
+using nlohmann::json;
 
 namespace {
 
@@ -69,6 +83,22 @@ protected:
         return all.isEmpty() ? nullptr : all.first();
     }
 
+    // The alerts the window shows now.
+    int shownAlerts() const
+    {
+        int n = 0;
+        for (AlertDialog *a : env->window->findChildren<AlertDialog *>())
+            n += a->isVisible() ? 1 : 0;
+        return n;
+    }
+    void dismissAlerts()
+    {
+        while (AlertDialog *a = env->window->feedback()->currentAlert()) {
+            QTest::mouseClick(a->confirmButton(), Qt::LeftButton);
+            WidgetEnv::settle();
+        }
+    }
+
     std::unique_ptr<WidgetEnv> env;
 };
 
@@ -94,7 +124,46 @@ TEST_F(OverviewMapScreenTest, FirstFrameShowsOnlyTheLoadingAnimation)
     EXPECT_EQ(s->bodyKind(), "tabs");
     auto *layer = find<MapMainLayer>(s);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(layer->mapView()->polygonLayer().polygons().isEmpty(), false);
+    EXPECT_EQ(layer->mapView()->polygons().isEmpty(), false);
+}
+
+TEST_F(OverviewMapScreenTest, EveryTileOfTheFirstVisitCarriesTheWholeAgentText)
+{
+    // The package name comes from the application's version information.
+    const QString version = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    MapCache::resetForTests();
+    MapCache::initMapCache();
+    const QString agent = QStringLiteral("VelmoraMap + VelmoraTileCache (") + AppInfo::package() + QLatin1Char(')');
+
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    state().tabController()->setIndex(1); // the seat map's tiles too
+    auto tiles = [&] {
+        std::vector<TestService::Request> out;
+        for (const auto &r : service().requests())
+            if (r.path.rfind("/tiles/", 0) == 0)
+                out.push_back(r);
+        return out;
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        WidgetEnv::settle();
+        return find<MapMainLayer>(s)->mapView()->tileLayer() && find<Map1ConstituencyLayer>(s)
+               && static_cast<TileLayer *>(find<Map1ConstituencyLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && static_cast<TileLayer *>(find<MapMainLayer>(s)->mapView()->tileLayer())->loadingCount() == 0
+               && !tiles().empty();
+    }, 10000));
+    ASSERT_FALSE(tiles().empty());
+    for (const auto &r : tiles())
+        EXPECT_EQ(r.header("User-Agent"), agent.toStdString()) << r.path;
+
+    env.reset();
+    WidgetEnv::settle();
+    TileCacheEngine::waitForIdle();
+    MapCache::resetForTests();
+    QCoreApplication::setApplicationVersion(version);
 }
 
 TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
@@ -115,6 +184,93 @@ TEST_F(OverviewMapScreenTest, FailedLoadShowsTheEmptyStateAndAVisitLoadsAgain)
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return again->bodyKind() == "tabs"; }, 15000));
     EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
+}
+
+TEST_F(OverviewMapScreenTest, TheEmptyStateOffersATryAgain)
+{
+    service().setFailure("/api/map/voterMap", TestService::Failure::Unavailable);
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "error"; }, 15000));
+    EXPECT_FALSE(s->failureBar()->isVisibleTo(s));
+    ActionButton *retry = nullptr;
+    for (auto *b : s->findChildren<ActionButton *>(QStringLiteral("overviewRetry")))
+        if (b->isVisibleTo(s))
+            retry = b;
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->options().label, OverviewMap::retryText);
+    EXPECT_EQ(shownAlerts(), 1);
+    dismissAlerts();
+
+    service().clearFailures();
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->buttonRect().center());
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "tabs"; }, 15000));
+    EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
+}
+
+// The overview map shown before stays on screen when a later load fails (a reply without
+// a tree, the service gone): the stored copy is untouched, one alert says what failed and
+// a note over the map offers to try again; a good reply then replaces map and copy.
+TEST_F(OverviewMapScreenTest, AFailedReloadKeepsTheMapShownWithOneMessageAndATryAgain)
+{
+    // First shown from the stored copy (two divisions), then opened again while online.
+    const json small = {{"name", "Bangladesh"},
+                        {"divisions",
+                         {{{"name", "Dhaka"}, {"parties", {{{"name", "Party.BNP"}, {"percentage", 40}}}}},
+                          {{"name", "Sylhet"}}}}};
+    HiveDatabase::set(ProviderOverviewMap::treeKey, small);
+    state().setOnlineSource([] { return false; });
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return s->bodyKind() == "tabs"; }, 15000));
+    state().setOnlineSource([] { return true; });
+    HiveDatabase::box().flush();
+    const QByteArray stored = hive_bytes::readFile(HiveDatabase::box().path());
+    const MapTreeModel shown = *state().tree();
+
+    const struct {
+        const char *what;
+        TestService::Failure failure;
+    } cases[] = {
+        {"a reply of {}", TestService::Failure::EmptyObject},
+        {"the service fails", TestService::Failure::ServerError},
+        {"the service is down", TestService::Failure::Unavailable},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setFailure("/api/map/voterMap", c.failure);
+        env->stack()->pop();
+        WidgetEnv::settle();
+        s = open();
+        AfterFrame::flush();
+        ASSERT_TRUE(waitUntil([&] { return state().hasError(); }, 15000));
+        WidgetEnv::settle();
+        service().clearFailures();
+        EXPECT_EQ(s->bodyKind(), "tabs");
+        EXPECT_TRUE(s->failureBar()->isVisibleTo(s));
+        EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(OverviewMap::keptTreeText));
+        EXPECT_TRUE(state().tree()->isSameNode(shown));
+        // The table still lists the two divisions of the map shown before.
+        auto *table = static_cast<OverviewTab *>(s->areaTab())->table();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(static_cast<PoliticalOverviewTable *>(table)->rowWidgets().size(), 1 + 2);
+        HiveDatabase::box().flush();
+        EXPECT_EQ(hive_bytes::readFile(HiveDatabase::box().path()), stored);
+        EXPECT_EQ(shownAlerts(), 1);
+        dismissAlerts();
+    }
+
+    auto *link = s->failureBar()->findChild<QWidget *>(QStringLiteral("overviewRetryLink"));
+    ASSERT_NE(link, nullptr);
+    InkOverlay *retry = Hyperlink::overlayOf(link);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(waitUntil([&] { return !state().isLoading() && s->bodyKind() == "tabs"; }, 15000));
+    WidgetEnv::settle();
+    EXPECT_FALSE(state().hasError());
+    EXPECT_FALSE(s->failureBar()->isVisibleTo(s));
+    EXPECT_EQ(state().tree()->divisions()->size(), 9);
+    EXPECT_NE(HiveDatabase::get(ProviderOverviewMap::treeKey), small);
+    EXPECT_EQ(shownAlerts(), 0);
 }
 
 TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
@@ -147,6 +303,35 @@ TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
     EXPECT_TRUE(find<Map1BackButton>(s)->text().isEmpty());
 }
 
+TEST_F(OverviewMapScreenTest, SortAndDrillDownKeepTheTableAndMoveItsBars)
+{
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    auto *tab = static_cast<OverviewTab *>(s->areaTab());
+    auto *table = static_cast<PoliticalOverviewTable *>(tab->table());
+    ASSERT_NE(table, nullptr);
+    const auto firstRow = table->rowWidgets()[1];
+
+    AnimationClock clock;
+    const double before = table->partyCells(0)[0]->fillWidth();
+    state().toggleSort(QStringLiteral("TKV"));
+    WidgetEnv::settle();
+    EXPECT_EQ(tab->table(), table);
+    EXPECT_EQ(table->rowWidgets()[1], firstRow);
+    const double target = table->partyCells(0)[0]->percentage() / 2;
+    ASSERT_NE(before, target) << "the sort brings another row to the top";
+    EXPECT_DOUBLE_EQ(table->partyCells(0)[0]->fillWidth(), before);
+    clock.advance(520);
+    EXPECT_DOUBLE_EQ(table->partyCells(0)[0]->fillWidth(), target);
+
+    state().handleMapTap({23.78, 90.40}, s); // into Dhaka: the same table shows its districts
+    WidgetEnv::settle();
+    EXPECT_EQ(tab->table(), table);
+    EXPECT_EQ(table->rowWidgets().size(), 1 + 13);
+}
+
 TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
 {
     OverviewMap *s = open({539, 800});
@@ -168,7 +353,7 @@ TEST_F(OverviewMapScreenTest, NarrowLayoutBelow540)
 
 TEST_F(OverviewMapScreenTest, ZoomButtonsMoveTheMapOfTheTabShown)
 {
-    OverviewMap *s = open();
+    open();
     AfterFrame::flush();
     ASSERT_TRUE(loaded());
     WidgetEnv::settle();

@@ -17,6 +17,7 @@
 #include "view/result/election_result.h"
 #include "view/result/page_body.h"
 #include "view/result/whole_country.h"
+#include "widget/action_button.h"
 #include "widget/hyperlink.h"
 #include "widget/list_tiles.h"
 #include "widget/result/constituency_result_list_tile.h"
@@ -29,6 +30,7 @@
 #include "widget/theme_text_field.h"
 
 #include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
@@ -399,7 +401,93 @@ TEST_F(ResultScreens, SeatScreenLeavesItsLoadingStateAfterAFailure)
     ASSERT_TRUE(waitUntil(idle));
     WidgetEnv::settle();
     EXPECT_TRUE(screen->loadingText().isEmpty());
-    EXPECT_NE(qobject_cast<ByConstituency *>(screen->currentPage()), nullptr);
+    // No sheets of this seat to show: the failure and its button, whatever tab is chosen.
+    EXPECT_TRUE(screen->showsFailure());
+    screen->tabController()->setIndex(2);
+    EXPECT_TRUE(screen->showsFailure());
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+
+    service().clearFailures();
+    auto *retry = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && !screen->showsFailure() && qobject_cast<ByCenter *>(screen->currentPage());
+    }));
+    EXPECT_EQ(results().constituencyResultsOf(), QStringLiteral("054"));
+    EXPECT_FALSE(results().constituencyCenterResults().isEmpty());
+}
+
+TEST_F(ResultScreens, ASeatScreenNeverShowsAnotherSeatsSheetsAfterAFailure)
+{
+    results().loadAllConstituency();
+    ConstituencyResult *first = openSeat(seat054());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && qobject_cast<ByConstituency *>(first->currentPage());
+    }));
+    const QList<ResultModel> rows054 = results().constituencyAllResults();
+    ASSERT_FALSE(rows054.isEmpty());
+    routeBack(first);
+    clock.settle(400);
+
+    VoterDataStatusModel other = seat054();
+    for (const auto &row : results().allConstituencies())
+        if (row.constituencyId == QLatin1String("055"))
+            other = row;
+    ASSERT_EQ(other.constituencyId, QStringLiteral("055"));
+    service().setFailure("/api/result/constituency/", TestService::Failure::HtmlPage);
+    ConstituencyResult *second = openSeat(other);
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && second->showsFailure();
+    }));
+    EXPECT_EQ(results().constituencyAllResults().constData(), rows054.constData()); // kept, not shown
+    EXPECT_EQ(qobject_cast<ByConstituency *>(second->currentPage()), nullptr);
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+
+    // The same seat again: its earlier sheets are better than nothing.
+    routeBack(second);
+    clock.settle(400);
+    feedback.alerts.clear();
+    ConstituencyResult *again = openSeat(seat054());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && !feedback.alerts.empty();
+    }));
+    WidgetEnv::settle();
+    EXPECT_FALSE(again->showsFailure());
+    EXPECT_NE(qobject_cast<ByConstituency *>(again->currentPage()), nullptr);
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+}
+
+TEST_F(ResultScreens, OwnSeatThatFailsShowsTheFailureUntilItLoads)
+{
+    service().setFailure("/api/result/", TestService::Failure::Unavailable);
+    ElectionResult *screen = openResults();
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && !feedback.alerts.empty();
+    }));
+    feedback.alerts.clear();
+    screen->tabController()->setIndex(1);
+    auto *mine = qobject_cast<MyConstituencyResult *>(screen->currentPage());
+    ASSERT_NE(mine, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && mine->showsFailure();
+    }));
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_TRUE(shown<ResultListTile>(mine).isEmpty());
+
+    service().clearFailures();
+    mine->retry();
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return idle() && !mine->showsFailure() && !shown<ResultListTile>(mine).isEmpty();
+    }));
     EXPECT_EQ(feedback.alerts.size(), 1u);
 }
 

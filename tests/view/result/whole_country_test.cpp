@@ -1,5 +1,8 @@
 // The whole-country tab against the local service: map, overlays, table and search.
 #include "../../api/api_test_support.h"
+#include "service/load_failure.h"
+#include "widget/action_button.h"
+#include "api/service_watch.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -16,7 +19,9 @@
 #include "view/result/page_body.h"
 #include "view/result/whole_country.h"
 #include "widget/info_tile.h"
+#include "widget/linear_progress.h"
 #include "widget/map/map_view.h"
+#include "widget/material.h"
 #include "widget/theme_text_field.h"
 #include "widget/whole_country/whole_country_map_layer.h"
 #include "widget/whole_country/whole_country_overlays.h"
@@ -58,6 +63,7 @@ protected:
     WholeCountry *open(QSize size = {1280, 800})
     {
         env = std::make_unique<WidgetEnv>(size);
+        Feedback::setPresenter(&feedback); // recorded, not shown
         page = new WholeCountry;
         route(env->first, page);
         clock.settle(400);
@@ -133,7 +139,7 @@ TEST_F(WholeCountryScreen, LoadsTheSeatsTheirColoursAndTheTable)
     EXPECT_EQ(map().features.size(), 300);
     EXPECT_EQ(map().results.constData(), result().mapResults().constData());
     EXPECT_EQ(page->filteredResults().constData(), result().mapResults().constData());
-    EXPECT_GE(view()->polygonLayer().polygons().size(), 300);
+    EXPECT_GE(view()->polygons().size(), 300);
     EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Seats);
     EXPECT_EQ(page->table()->seatGrid()->rows().size(), 300);
     EXPECT_EQ(page->title()->text(), QStringLiteral("All Constituency Results"));
@@ -160,7 +166,7 @@ TEST_F(WholeCountryScreen, ClickingASeatSelectsFramesAndExpandsItAndBackUndoesIt
         return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
     }));
     EXPECT_EQ(service().requestsTo("/api/result/constituency/54").size(), 1u);
-    EXPECT_EQ(view()->polygonLayer().polygons().first().borderColor.rgba(), 0xFFFF9800u);
+    EXPECT_EQ(view()->polygons().first().borderColor.rgba(), 0xFFFF9800u);
     EXPECT_FALSE(page->searchField()->isVisibleTo(page)) << "no search while a seat is expanded";
     EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Centres);
     EXPECT_EQ(overlay<WholeCountryResult>()->display(), WholeCountryResult::Display::TopThree);
@@ -359,9 +365,127 @@ TEST_F(WholeCountryScreen, ZoomButtonsStepOneLevelAboutTheCentreNorthUp)
     EXPECT_EQ(map().mapController.camera()->rotation, 0);
 }
 
+TEST_F(WholeCountryScreen, StartedWhileTheServiceIsDownItShowsTheFailureAndItsButtonLoads)
+{
+    service().stop();
+    open({1366, 768});
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->showsFailure();
+    }));
+    WidgetEnv::settle();
+    // One alert (the download's), the failure with its button in place of the map and the
+    // empty tiles, and no progress bar left running.
+    EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+    EXPECT_TRUE(WidgetEnv::seenTexts(page).contains(LoadFailure::resultText));
+    EXPECT_FALSE(page->mapStack()->isVisibleTo(page));
+    for (LinearProgress *bar : page->findChildren<LinearProgress *>())
+        EXPECT_FALSE(bar->isVisibleTo(page));
+    auto *retry = page->findChild<ActionButton *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+
+    restartService();
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(page->showsFailure());
+    EXPECT_EQ(page->table()->seatGrid()->rows().size(), 300);
+    EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);
+}
+
+TEST_F(WholeCountryScreen, LoadsByItselfOnceTheServiceIsSeenAnsweringAgain)
+{
+    ServiceWatch::instance().resetForTests();
+    service().stop();
+    open({1366, 768});
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->showsFailure();
+    }));
+    restartService();
+    // Nothing happens until the app hears from the service: here, another screen's request.
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(page->showsFailure());
+    bool answered = false;
+    Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_TRUE(loaded());
+    EXPECT_FALSE(page->showsFailure());
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+}
+
+TEST_F(WholeCountryScreen, AFailedReloadShowsTheResultsOfTheEarlierLoad)
+{
+    open({1366, 768});
+    ASSERT_TRUE(loaded());
+    const QList<ConstituencyResultModel> earlier = result().mapResults();
+    env.reset();
+    WidgetEnv::settle();
+    feedback.alerts.clear();
+    service().setFailure("/api/result/", TestService::Failure::Unavailable);
+    open({1366, 768});
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return !result().isLoading() && page->filteredResults().size() == 300;
+    }));
+    WidgetEnv::settle();
+    EXPECT_FALSE(page->showsFailure());
+    EXPECT_EQ(result().mapResults().constData(), earlier.constData());
+    EXPECT_EQ(page->table()->seatGrid()->rows().size(), 300);
+    EXPECT_EQ(feedback.alerts.size(), 1u);
+}
+
+TEST_F(WholeCountryScreen, TheTotalsTilesKeepTheirHeightOnALaptopScreen)
+{
+    // With results and without (the seats still loading, or an empty table).
+    for (bool withResults : {false, true}) {
+        SCOPED_TRACE(withResults);
+        if (!withResults)
+            service().setFailure("/api/result/", TestService::Failure::SlowHeaders, 1500);
+        else
+            service().clearFailures();
+        open({1366, 768});
+        if (withResults)
+            ASSERT_TRUE(loaded());
+        else
+            WidgetEnv::settle();
+        ASSERT_TRUE(page->isWide());
+        for (InfoTile *tile : page->tiles()) {
+            EXPECT_TRUE(tile->isVisibleTo(page));
+            EXPECT_EQ(tile->height(), tile->sizeHint().height());
+            EXPECT_LT(tile->height(), 120);
+        }
+        env.reset();
+        WidgetEnv::settle();
+    }
+}
+
 TEST(WholeCountryZoom, NothingBeforeTheCameraExists)
 {
     ProviderWholeCountryMap map([] { return QList<GeoFeatureModel>{}; });
     WholeCountryZoomControl::zoomBy(map, 1.0);
     EXPECT_FALSE(map.mapController.camera());
+}
+
+TEST_F(WholeCountryScreen, NarrowMapKeepsMostOfItselfBesideTheAllianceCard)
+{
+    const struct {
+        QSize window;
+        bool compact;
+    } cases[] = {{{480, 800}, true}, {{1366, 768}, false}};
+    for (const auto &c : cases) {
+        open(c.window);
+        ASSERT_TRUE(loaded());
+        auto *card = overlay<WholeCountryResult>();
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(card->display(), WholeCountryResult::Display::Alliance);
+        EXPECT_EQ(card->isCompact(), c.compact) << c.window.width();
+        const QRectF box = static_cast<Card *>(card->content())->boxRect();
+        const double share = box.width() * box.height() / (view()->width() * view()->height());
+        if (c.compact)
+            EXPECT_LT(share, 0.12) << "of the map under the card";
+        else
+            EXPECT_EQ(box.width(), 190);
+        env.reset();
+        WidgetEnv::settle();
+    }
 }

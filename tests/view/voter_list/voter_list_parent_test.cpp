@@ -1,5 +1,6 @@
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
+#include "database/voter_samples.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -279,7 +280,7 @@ TEST_F(VoterListScreen, MyAreaTabWithoutAreasShowsTheEmptyPlaceholder)
     EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
 }
 
-TEST_F(VoterListScreen, SavedMarkAppearsOnceTheCentresFileExists)
+TEST_F(VoterListScreen, SavedMarkShowsOnlyWhileTheCentreHasVotersStored)
 {
     HiveDatabase::set(VoterListParentState::lookupBoxKey, json(sample::lookupTree()));
     fake.online = false;
@@ -289,11 +290,18 @@ TEST_F(VoterListScreen, SavedMarkAppearsOnceTheCentresFileExists)
     EXPECT_FALSE(tileOf(5012)->isSavedMarkShown());
     EXPECT_FALSE(tileOf(5013)->isSavedMarkShown());
 
-    tapTile(tileOf(5012)); // opening creates the file
+    // Opening creates the file, but offline nothing is stored in it: not saved.
+    tapTile(tileOf(5012));
     ASSERT_NE(qobject_cast<VoterListChild *>(ui->stack()->top()), nullptr);
     routeBack(ui->stack()->top());
     WidgetEnv::settle();
     QTest::qWait(NavigatorView::pageTransitionMs + 100);
+    EXPECT_TRUE(CenterDatabaseFactory::instance().databaseFileExists(QStringLiteral("5012")));
+    EXPECT_FALSE(tileOf(5012)->isSavedMarkShown());
+
+    CenterDatabaseFactory::instance().openDatabaseForCenter(QStringLiteral("5012"))->insertVotersBatch(
+        voter_samples::centre(2, 1, QStringLiteral("5012")));
+    tileOf(5012)->refreshSavedMark();
     EXPECT_TRUE(tileOf(5012)->isSavedMarkShown());
     EXPECT_FALSE(tileOf(5013)->isSavedMarkShown());
     EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কেন্দ্র নির্বাচন করুন")));

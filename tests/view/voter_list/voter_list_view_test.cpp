@@ -76,8 +76,9 @@ TEST_F(VoterListViewTest, TileShowsThePartyLogoOnlyForAKnownFullName)
         VoterListTile tile(v, [] {});
         EXPECT_EQ(tile.partyLogo() != nullptr, c.logo) << c.voteFor.value_or("<none>").toStdString();
         EXPECT_EQ(tile.editIcon() != nullptr, !c.logo);
-        if (c.logo)
+        if (c.logo) {
             EXPECT_FALSE(tile.partyLogo()->pixmap().isNull());
+        }
     }
 }
 

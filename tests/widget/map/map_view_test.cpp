@@ -223,16 +223,16 @@ TEST_F(MapViewTest, TheFrameShowsThePolygonAndFollowsTheCamera)
 {
     view->renderNow();
     EXPECT_TRUE(view->frameIsCurrent());
-    EXPECT_EQ(view->polygonLayer().lastDrawnCount(), 1);
+    EXPECT_EQ(view->layerCache().lastDrawnCount(), 1);
     const QImage shot = view->grab().toImage();
     const QColor middle = shot.pixelColor(400, 300);
     EXPECT_GT(middle.blue(), middle.red()) << "blue fill over the grey background";
     EXPECT_EQ(shot.pixelColor(20, 20), QColor(0xE0, 0xE0, 0xE0));
 
-    controller.move({23.7, 97.0}, 7); // the square leaves the view
+    controller.move({23.7, 99.0}, 7); // the square leaves the view and the margin drawn around it
     EXPECT_FALSE(view->frameIsCurrent());
     view->renderNow();
-    EXPECT_EQ(view->polygonLayer().lastDrawnCount(), 0) << "culled";
+    EXPECT_EQ(view->layerCache().lastDrawnCount(), 0) << "culled";
 }
 
 TEST_F(MapViewTest, TheCreditIsDrawnAlongTheBottomEdge)

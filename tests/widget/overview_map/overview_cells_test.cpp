@@ -3,6 +3,7 @@
 #include "provider/provider_overview_map.h"
 #include "provider/provider_splash.h"
 #include "service/political_party.h"
+#include "support/animation_clock.h"
 #include "support/test_env.h"
 #include "support/widget_env.h"
 #include "view/overview_map/union_detail.h"
@@ -143,4 +144,53 @@ TEST_F(OverviewCellsTest, UnionPageWithAndWithoutUnions)
     EXPECT_EQ(empty.appBar()->title(), "");
     empty.show();
     EXPECT_TRUE(WidgetEnv::visibleTexts(&empty).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+}
+
+TEST_F(OverviewCellsTest, TableTakesNewRowsInPlaceAndItsBarsMove)
+{
+    AnimationClock clock;
+    auto rowOf = [](const char *name, double bnp) { return CountryStatModel{name, {{"BNP", bnp}}}; };
+    PoliticalOverviewTable table({rowOf("A", 20), rowOf("B", 40)});
+    table.resize(600, table.sizeHint().height());
+    table.show();
+    WidgetEnv::settle();
+    const auto before = table.rowWidgets();
+    PartyCell *first = table.partyCells(0)[1]; // BNP of the first place
+    ASSERT_EQ(first->percentage(), 20);
+    EXPECT_DOUBLE_EQ(first->fillWidth(), 10) << "a first showing has its width at once";
+
+    // Sorted the other way with one more row: each place takes its new row.
+    table.setRows({rowOf("B", 40), rowOf("A", 20), rowOf("C", 80)});
+    WidgetEnv::settle();
+    ASSERT_EQ(table.rowWidgets().size(), 4);
+    EXPECT_EQ(table.rowWidgets()[1], before[1]);
+    EXPECT_EQ(table.rowWidgets()[2], before[2]);
+    EXPECT_EQ(table.areaCell(0)->name(), "B");
+    EXPECT_EQ(table.partyCells(0)[1], first);
+    EXPECT_DOUBLE_EQ(first->fillWidth(), 10);
+    clock.advance(250);
+    EXPECT_GT(first->fillWidth(), 10);
+    EXPECT_LT(first->fillWidth(), 20);
+    clock.advance(260);
+    EXPECT_DOUBLE_EQ(first->fillWidth(), 20);
+    EXPECT_DOUBLE_EQ(table.partyCells(2)[1]->fillWidth(), 40) << "a new place shows its width at once";
+    EXPECT_EQ(table.rowWidgets()[3]->palette().color(QPalette::Window).rgba(), 0xFFFFFFFFu);
+
+    table.setRows({rowOf("Z", 0)});
+    WidgetEnv::settle();
+    EXPECT_EQ(table.rowWidgets().size(), 2);
+    EXPECT_EQ(table.areaCell(0)->name(), "Z");
+}
+
+TEST_F(OverviewCellsTest, AreaCellNamesThePartOfASplitArea)
+{
+    CountryStatModel split{QStringLiteral("Gazipur Sadar"), {}, 1, QStringLiteral("Gazipur-02")};
+    AreaCell cell(split, 0);
+    cell.resize(140, AreaCell::cellHeight);
+    cell.show();
+    EXPECT_EQ(cell.caption(), "Gazipur-02");
+    EXPECT_EQ(cell.label()->shownLines(), QStringList{"Gazipur Sadar"});
+    cell.setRow(CountryStatModel{QStringLiteral("Kaliakair"), {}, 0, {}});
+    EXPECT_TRUE(cell.caption().isEmpty());
+    EXPECT_EQ(cell.row().occurrence, 0);
 }
