@@ -53,16 +53,26 @@ TEST(ResultGrid, RowsAreLaidOutWhenDrawnAndAgainOnlyForNewRowsOrAWidth)
     EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString(); // elided
     EXPECT_FALSE(grid.drawnName(1).isEmpty());
     EXPECT_TRUE(grid.drawnName(10).isEmpty()); // below the part drawn
+    EXPECT_EQ(grid.layoutsMade(), 2);
+
+    // Painting the same rows again (a hover, a scroll back) lays nothing out again.
+    paint(grid, ResultGrid::headerHeight + 2 * ResultGrid::rowHeight);
+    paint(grid, ResultGrid::headerHeight + ResultGrid::rowHeight);
+    EXPECT_EQ(grid.layoutsMade(), 2);
+    paint(grid, ResultGrid::headerHeight + 3 * ResultGrid::rowHeight); // one row more
+    EXPECT_EQ(grid.layoutsMade(), 3);
 
     grid.resize(1400, 600);
     EXPECT_EQ(grid.drawnName(0), QString()); // laid out for the old width only
     paint(grid, ResultGrid::headerHeight + ResultGrid::rowHeight);
     EXPECT_EQ(grid.drawnName(0), longName + QStringLiteral("0"));
+    EXPECT_EQ(grid.layoutsMade(), 4);
 
     grid.setRows(rows(3, QStringLiteral("খুলনা-")));
     EXPECT_EQ(grid.drawnName(0), QString());
     paint(grid, ResultGrid::headerHeight + ResultGrid::rowHeight);
     EXPECT_EQ(grid.drawnName(0), QStringLiteral("খুলনা-0"));
+    EXPECT_EQ(grid.layoutsMade(), 5);
 }
 
 TEST(ResultGrid, ATooltipIsMadeWhenShownOverTheFirstCell)

@@ -180,6 +180,7 @@ const ResultGrid::Laid &ResultGrid::laidOut(int row, const QList<int> &edges)
         laid.colour[size_t(k)] = getPartyColor(party.name);
     }
     laid.ready = true;
+    ++m_layoutsMade;
     return laid;
 }
 

@@ -67,6 +67,8 @@ public:
     // The name of row `index` as last drawn (elided to its cell); empty until the row has
     // been drawn at the current rows and width (tests).
     QString drawnName(int index) const;
+    // How many times a row's texts have been laid out since the grid was made (tests).
+    int layoutsMade() const { return m_layoutsMade; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override;
@@ -103,6 +105,7 @@ private:
     QList<Row> m_rows;
     std::vector<Laid> m_laid; // per row, for m_laidWidth
     int m_laidWidth = -1;
+    int m_layoutsMade = 0;
     int m_pressed = -1;
     int m_hovered = -1;
 
