@@ -1,10 +1,10 @@
 // The whole import of the large sample centre (6101, 5,000 voters) through the centre
 // loader, against the local service on loopback:
 //   BM_CentreImportWhole       the real download (loopback transfer included), decryption,
-//                              unpacking, parsing, conversion, the five batches, the stored time
+//                              unpacking, reading, the writing in one transaction, the stored time
 //   BM_CentreImportNoNetwork   the same with the sealed reply already in memory: what the
-//                              app does once the bytes are in (decryption, unpacking and
-//                              reading on a worker thread, the batches on this one)
+//                              app does once the bytes are in (decryption, unpacking, reading
+//                              and writing on a worker thread, the end on this one)
 //   BM_CentreFetchOnly         the loopback transfer of the sealed reply alone
 //   BM_CentreImportFloor       the floor of BM_CentreImportNoNetwork: the same work done
 //                              with the libraries alone on this thread (AES-GCM, inflate,
