@@ -5,6 +5,10 @@
 // The ranking's minimum run time (1 ms, 10 ms from 1000 items) is left out: the
 // ranking clock is replaced by one whose readings lie a second apart, so every
 // ranking looks slow enough to need no padding. Add up to 10 ms for the app.
+//
+// BM_FuzzyRankFloor is the floor: the same queries over the same voters scored by the
+// independent scorer of rank_floor.h on texts normalised beforehand.
+#include "rank_floor.h"
 #include "tansirel/tansirel.h"
 
 #include <QEventLoop>
@@ -142,26 +146,78 @@ struct NoPadding {
 
 } // namespace
 
-// Candidates, scoring, sorting and the cap of 500 on the calling thread: the
-// work of one ranked search, without the worker-thread hop.
-static void BM_FuzzyRankCentre(benchmark::State &state)
+// Ranks each iteration with `rank` (given the voters and the query of the arguments, it
+// gives how many it found), without the ranking's minimum run time.
+template <typename Rank>
+void rankEachTime(benchmark::State &state, Rank rank)
 {
     const QList<BenchVoter> &voters = cachedCentre(int(state.range(1)));
     const QString &query = kQueries[state.range(0)];
     NoPadding noPadding;
     qsizetype found = 0;
     for (auto _ : state) {
-        const auto results = SynchronousProcessor<BenchVoter>::shared()
-                                 .processSearch(voters, FuzzySearchConfig::maxResults, query, kSelectors,
-                                                FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold)
-                                 .result();
-        found = results.size();
+        found = qsizetype(rank(voters, query));
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
     state.SetLabel(query.toStdString() + (state.range(1) == 100 ? " / all full records" : " / 1 in 4 full"));
 }
+
+// Scoring, sorting and the cap of 500 on the calling thread over the centre's texts
+// prepared once (as the voter list keeps them for every search of a roll): the work of
+// one ranked search, without the worker-thread hop.
+static void BM_FuzzyRankCentre(benchmark::State &state)
+{
+    const auto prepared = PreparedCandidates<BenchVoter>::prepare(cachedCentre(int(state.range(1))), kSelectors);
+    rankEachTime(state, [&prepared](const QList<BenchVoter> &, const QString &query) {
+        return AdaptiveRankingStrategy<BenchVoter>()
+            .rankPrepared(*prepared, query.trimmed(), FuzzySearchConfig::maxResults)
+            .size();
+    });
+}
 BENCHMARK(BM_FuzzyRankCentre)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
+    ->Unit(benchmark::kMillisecond);
+
+// Preparing the centre's texts: once per roll.
+static void BM_FuzzyPrepareCentre(benchmark::State &state)
+{
+    const QList<BenchVoter> &voters = cachedCentre(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PreparedCandidates<BenchVoter>::prepare(voters, kSelectors));
+}
+BENCHMARK(BM_FuzzyPrepareCentre)->Arg(100)->Arg(25)->Unit(benchmark::kMillisecond);
+
+// The same ranking from the items and selectors, the candidates made for the query (the
+// library's path for a caller without prepared texts).
+static void BM_FuzzyRankCentreFromItems(benchmark::State &state)
+{
+    rankEachTime(state, [](const QList<BenchVoter> &voters, const QString &query) {
+        return SynchronousProcessor<BenchVoter>::shared()
+            .processSearch(voters, FuzzySearchConfig::maxResults, query, kSelectors,
+                           FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold)
+            .result()
+            .size();
+    });
+}
+BENCHMARK(BM_FuzzyRankCentreFromItems)
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
+    ->Unit(benchmark::kMillisecond);
+
+static void BM_FuzzyRankFloor(benchmark::State &state)
+{
+    std::vector<std::vector<QString>> fields;
+    for (const BenchVoter &v : cachedCentre(int(state.range(1)))) {
+        std::vector<QString> texts;
+        for (const auto &selector : kSelectors)
+            texts.push_back(selector(v));
+        fields.push_back(std::move(texts));
+    }
+    const rank_floor::Corpus corpus(fields);
+    rankEachTime(state,
+                 [&corpus](const QList<BenchVoter> &, const QString &query) { return rank_floor::rank(corpus, query).size(); });
+}
+BENCHMARK(BM_FuzzyRankFloor)
     ->ArgsProduct({{0, 1, 2, 3, 4}, {100, 25}})
     ->Unit(benchmark::kMillisecond);
 

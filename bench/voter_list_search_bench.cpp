@@ -5,7 +5,11 @@
 //
 // Argument 1 = 0 leaves the ranking's minimum run time (10 ms from 1000 items) out by
 // a ranking clock whose readings lie a second apart; 1 keeps it, as in the app.
+//
+// BM_VoterListRankFloor is its floor: the same five queries over the same 5,000 voters
+// scored by the independent scorer of rank_floor.h on texts normalised beforehand.
 #include "model/voter_list_search.h"
+#include "rank_floor.h"
 #include "sample_voters.h"
 #include "tansirel/ranking_clock.h"
 
@@ -69,3 +73,26 @@ static void BM_VoterListRankedSearch(benchmark::State &state)
     RankingClock::reset();
 }
 BENCHMARK(BM_VoterListRankedSearch)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+static void BM_VoterListRankFloor(benchmark::State &state)
+{
+    static const rank_floor::Corpus corpus = [] {
+        std::vector<std::vector<QString>> fields;
+        for (const VoterModel &v : centre()) {
+            std::vector<QString> texts;
+            for (const auto &selector : VoterListSearch::fuzzySelectors())
+                texts.push_back(selector(v));
+            fields.push_back(std::move(texts));
+        }
+        return rank_floor::Corpus(fields);
+    }();
+    size_t found = 0;
+    for (auto _ : state) {
+        const auto results = rank_floor::rank(corpus, kQueries[state.range(0)]);
+        found = results.size();
+        benchmark::DoNotOptimize(results.data());
+    }
+    state.counters["found"] = double(found);
+    state.SetLabel(kQueries[state.range(0)].toStdString());
+}
+BENCHMARK(BM_VoterListRankFloor)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);

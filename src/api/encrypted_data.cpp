@@ -178,6 +178,8 @@ struct ZipFileClose {
 constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(256) << 20;
 // Deflate cannot expand beyond about 1032 : 1.
 constexpr zip_uint64_t kMaxDeflateRatio = 1032;
+// What the voter roll's streaming reader reads past the end of a document.
+constexpr size_t kReaderSlack = 64;
 
 QString tooLarge(const QString &name)
 {
@@ -218,7 +220,9 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
     if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)) {
         const zip_uint64_t inflatable =
             st.comp_size > kMaxEntrySize / kMaxDeflateRatio ? kMaxEntrySize : st.comp_size * kMaxDeflateRatio + 64;
-        out.reserve(size_t(std::min(st.size, inflatable)));
+        // With room for the slack a streaming JSON reader reads past the end (64 bytes),
+        // so that it need not copy the whole document to get it.
+        out.reserve(size_t(std::min(st.size, inflatable)) + kReaderSlack);
     }
     char chunk[1 << 16];
     for (;;) {
@@ -373,12 +377,14 @@ void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallba
 // `abandoned` belongs to the UI thread.
 struct OffThreadDownload {
     OffThreadDownload(QObject *context, QObject *receiver, DocumentReader read, DecodedCallback done,
-                      ProgressCallback onProgress)
-        : requester(context, receiver), read(std::move(read)), done(std::move(done)), onProgress(std::move(onProgress))
+                      ProgressCallback onProgress, AfterRead afterRead)
+        : requester(context, receiver), read(std::move(read)), afterRead(std::move(afterRead)), done(std::move(done)),
+          onProgress(std::move(onProgress))
     {
     }
     ApiNetwork::Requester requester;
     const DocumentReader read;
+    const AfterRead afterRead;
     DecodedCallback done;
     ProgressCallback onProgress;
     bool ended = false;
@@ -491,6 +497,24 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
             if (d->abandoned)
                 return;
             d->read(text);
+            text = std::string();
+            if (d->afterRead) {
+                toUi([d] { reportOffThread(*d, 1.0); });
+                if (d->abandoned)
+                    return;
+                try {
+                    d->afterRead();
+                } catch (const std::exception &e) {
+                    qWarning("Bulk download: the work after reading threw: %s", e.what());
+                } catch (...) {
+                    qWarning("Bulk download: the work after reading threw");
+                }
+                toUi([d] {
+                    if (!d->ended && d->requester.receiverAlive())
+                        endOffThread(*d, std::nullopt);
+                });
+                return;
+            }
             toUi([d] {
                 if (reportOffThread(*d, 1.0))
                     endOffThread(*d, std::nullopt);
@@ -697,10 +721,10 @@ void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *r
 }
 
 void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObject *receiver, DocumentReader read,
-                                   DecodedCallback done, ApiDataOptions options)
+                                   DecodedCallback done, ApiDataOptions options, AfterRead afterRead)
 {
     auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
-                                                 std::move(options.onProgress));
+                                                 std::move(options.onProgress), std::move(afterRead));
     ProgressCallback fetchProgress;
     if (d->onProgress)
         fetchProgress = [d](double fraction) { d->onProgress(fraction * 0.4); };
@@ -715,9 +739,9 @@ void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObjec
 }
 
 void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
-                     DecodedCallback done, ProgressCallback onProgress)
+                     DecodedCallback done, ProgressCallback onProgress, AfterRead afterRead)
 {
     auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
-                                                 std::move(onProgress));
+                                                 std::move(onProgress), std::move(afterRead));
     startOffThread(std::move(d), std::move(sealed));
 }

@@ -85,6 +85,10 @@ void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *r
 using DocumentReader = std::function<void(std::string &text)>;
 // The end of such a download: no error when `read` has read the document.
 using DecodedCallback = std::function<void(std::optional<ApiError> error)>;
+// Work of the caller's own that follows the reading on the same worker thread, after 1.0
+// has been reported and before `done`; it is skipped when the receiver has gone. Its
+// outcome is the caller's business: it must not throw (what it throws is logged only).
+using AfterRead = std::function<void()>;
 
 // getAndDecryptApiData with the document read by `read` instead of into a JSON tree,
 // and with decryption, unpacking, the UTF-8 check and `read` on a worker thread. The
@@ -92,12 +96,12 @@ using DecodedCallback = std::function<void(std::optional<ApiError> error)>;
 // with the same texts (1.0 once `read` has returned). When the receiver goes away,
 // nothing more arrives and the worker stops after the step in hand.
 void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObject *receiver, DocumentReader read,
-                                   DecodedCallback done, ApiDataOptions options = {});
+                                   DecodedCallback done, ApiDataOptions options = {}, AfterRead afterRead = {});
 
 // The part of it after the transfer, for a sealed reply already at hand: reports 0.4,
 // 0.7, 0.85 and 1.0 and ends as above.
 void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
-                     DecodedCallback done, ProgressCallback onProgress = {});
+                     DecodedCallback done, ProgressCallback onProgress = {}, AfterRead afterRead = {});
 
 // The steps, for callers that need one of them alone.
 

@@ -142,6 +142,8 @@ SqliteConnection &SqlDatabase::connection()
     // Opening failures leave the object unconnected, so the next statement tries again.
     SqliteConnection opened = SqliteConnection::open(m_path);
     opened.userVersion(); // a file that is not a database fails here, before any change
+    if (m_migration.onConfigure)
+        m_migration.onConfigure(opened);
     try {
         runMigration(opened);
     } catch (...) {
@@ -286,15 +288,21 @@ void SqlDatabase::batch(const std::vector<SqlStatement> &statements)
 void SqlDatabase::batchEach(const QString &sql, qsizetype rowCount,
                             const std::function<void(SqliteStatement &, qsizetype)> &bindRow)
 {
-    transaction([&] {
-        SqliteStatement &statement = prepared(sql);
-        for (qsizetype row = 0; row < rowCount; ++row) {
-            ResetOnExit guard{statement};
-            bindRow(statement, row);
-            while (statement.step()) {
-            }
+    transaction([&] { runEach(sql, rowCount, bindRow); });
+}
+
+void SqlDatabase::runEach(const QString &sql, qsizetype rowCount,
+                          const std::function<void(SqliteStatement &, qsizetype)> &bindRow)
+{
+    std::lock_guard lock(m_mutex);
+    connection();
+    SqliteStatement &statement = prepared(sql);
+    for (qsizetype row = 0; row < rowCount; ++row) {
+        ResetOnExit guard{statement};
+        bindRow(statement, row);
+        while (statement.step()) {
         }
-    });
+    }
 }
 
 void SqlDatabase::transaction(const std::function<void()> &body)

@@ -94,6 +94,7 @@ public:
 
 // The schema steps a database runs on the connection it is opening.
 struct SqlMigration {
+    std::function<void(SqliteConnection &)> onConfigure;                    // first, outside any transaction
     std::function<void(SqliteConnection &)> onCreate;                       // user version 0: a new file
     std::function<void(SqliteConnection &, int from, int to)> onUpgrade;    // stored version differs
     std::function<void(SqliteConnection &)> beforeOpen;                     // every successful opening
@@ -102,8 +103,9 @@ struct SqlMigration {
 // One database file. Statements of one object run one at a time (a mutex serialises
 // them, so a transaction holds the database until it ends), on the calling thread.
 //
-// Connecting happens at the first statement: the file is opened (created when missing)
-// and its user version read; 0 runs `onCreate`, another value than `schemaVersion`
+// Connecting happens at the first statement: the file is opened (created when missing),
+// its user version read and the connection configured (`onConfigure`; a failure there
+// leaves it unconnected, as a failed opening does); 0 runs `onCreate`, another value than `schemaVersion`
 // runs `onUpgrade`; then `beforeOpen`, then the version is written when it differed —
 // all of it in one transaction. A file that cannot be opened is tried again at the next
 // statement; a failed creation or upgrade is kept and every later statement fails with it.
@@ -137,6 +139,9 @@ public:
     // statement (kept for the next call); `bindRow` binds the values of a row.
     void batchEach(const QString &sql, qsizetype rowCount,
                    const std::function<void(SqliteStatement &statement, qsizetype row)> &bindRow);
+    // The same without a transaction of its own: inside `transaction`, the rows join it.
+    void runEach(const QString &sql, qsizetype rowCount,
+                 const std::function<void(SqliteStatement &statement, qsizetype row)> &bindRow);
     // Runs `body` as one transaction: committed when it returns, rolled back (and the
     // failure passed on) when it throws. Transactions do not nest.
     void transaction(const std::function<void()> &body);

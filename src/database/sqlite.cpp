@@ -168,6 +168,14 @@ void SqliteStatement::bindText(int index, QStringView text)
         fail(m_db, rc);
 }
 
+void SqliteStatement::bindUtf8(int index, const char *bytes, qsizetype size)
+{
+    const int rc = sqlite3_bind_text64(m_stmt, index, size ? bytes : "", sqlite3_uint64(size), SQLITE_STATIC,
+                                       SQLITE_UTF8);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
+}
+
 void SqliteStatement::bindNull(int index)
 {
     const int rc = sqlite3_bind_null(m_stmt, index);

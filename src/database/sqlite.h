@@ -62,6 +62,9 @@ public:
     void bindInteger(int index, qint64 value);
     void bindText(int index, QStringView text);
     void bindNull(int index);
+    // UTF-8 bytes read by SQLite in place: they must stay as they are until the next
+    // step or reset of this statement. Nothing is copied or converted.
+    void bindUtf8(int index, const char *bytes, qsizetype size);
 
     // Runs one step: true when a row is ready to read, false when the statement is done.
     bool step();

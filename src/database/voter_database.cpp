@@ -1,5 +1,7 @@
 #include "database/voter_database.h"
 
+#include "model/voter_reply_reader.h"
+
 #include <QDebug>
 #include <algorithm>
 
@@ -94,6 +96,12 @@ VoterDatabase::VoterDatabase(const QString &filePath) : SqlDatabase(filePath, sc
 SqlMigration VoterDatabase::migration()
 {
     SqlMigration m;
+    m.onConfigure = [](SqliteConnection &c) {
+        // A file system without shared memory keeps its rollback journal: the mode answered
+        // is then not "wal", which is no failure.
+        c.execute(QStringLiteral("PRAGMA journal_mode=WAL"));
+        c.execute(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    };
     m.onCreate = [](SqliteConnection &c) { c.execute(VotersTable::createStatement()); };
     m.onUpgrade = [](SqliteConnection &c, int from, int to) {
         if (from < to) {
@@ -107,7 +115,12 @@ SqlMigration VoterDatabase::migration()
 
 bool VoterDatabase::hasCenterData(const QString &centerId)
 {
-    return getVoterCountByCenter(centerId) > 0;
+    // Whether the count would be above 0, without counting: the first row found answers.
+    // (`id` is never NULL, so any row counts.)
+    const SqlCondition where = sql::equals("center_id", centerId);
+    const QString exists = QLatin1String("SELECT EXISTS(SELECT 1 FROM ") + q(kTable) + QLatin1String(" WHERE ")
+                         + where.sql + QLatin1Char(')');
+    return firstInteger(select({exists, where.args})) > 0;
 }
 
 qint64 VoterDatabase::getVoterCountByCenter(const QString &centerId)
@@ -156,6 +169,21 @@ qint64 VoterDatabase::deleteVotersByCenter(const QString &centerId)
 
 std::vector<Voter> VoterDatabase::searchVotersByCenter(const QString &centerId)
 {
+    std::vector<Voter> voters;
+    std::optional<VotersTable::Reader> reader;
+    eachVoterByCenter(centerId, [&](const SqliteStatement &row, qsizetype expected) {
+        if (!reader) {
+            reader.emplace(row);
+            voters.reserve(size_t(expected));
+        }
+        voters.push_back(reader->read(row));
+    });
+    return voters;
+}
+
+void VoterDatabase::eachVoterByCenter(const QString &centerId,
+                                      const std::function<void(const SqliteStatement &, qsizetype)> &onRow)
+{
     sql::Select s;
     s.table = kTable;
     s.columns = allColumns();
@@ -166,20 +194,16 @@ std::vector<Voter> VoterDatabase::searchVotersByCenter(const QString &centerId)
     // The row cap is applied while reading rather than as LIMIT: with a LIMIT SQLite
     // sorts through a top-N b-tree, about three times slower than its plain sorter on
     // a whole centre. The rows returned are the same.
-    std::vector<Voter> voters;
     withCacheSize(sortCacheKiB, [&] {
         // The file holds one centre as a rule: its row count (a cheap walk of the
         // table's pages) sizes the result once instead of growing it a dozen times.
-        voters.reserve(size_t(std::min(readLimit, tableRowCount())));
-        std::optional<VotersTable::Reader> reader;
+        const qsizetype expected = qsizetype(std::min(readLimit, tableRowCount()));
+        qint64 read = 0;
         selectEach(s.build(), [&](const SqliteStatement &row) {
-            if (!reader)
-                reader.emplace(row);
-            voters.push_back(reader->read(row));
-            return qint64(voters.size()) < readLimit;
+            onRow(row, expected);
+            return ++read < readLimit;
         });
     });
-    return voters;
 }
 
 void VoterDatabase::insertVotersBatch(const std::vector<VoterModel> &records)
@@ -201,6 +225,39 @@ void VoterDatabase::insertVotersBatch(const std::vector<VoterModel> &records)
             else
                 s.bindNull(parameter);
         });
+    });
+}
+
+void VoterDatabase::importRows(const VoterRows &rows, const QString &centerId, bool replace,
+                               const std::function<void(qsizetype)> &afterChunk)
+{
+    static const QString statement = sql::insertOrReplace(kTable, fullChange(VoterModel{}).toColumns()).sql;
+    const qsizetype count = qsizetype(rows.size());
+    transaction([&] {
+        if (replace)
+            execute(sql::deleteWhere(kTable, sql::equals("center_id", centerId)));
+        for (qsizetype first = 0; first < count; first += importChunk) {
+            runEach(statement, std::min(importChunk, count - first), [&](SqliteStatement &s, qsizetype k) {
+                const VoterRows::Field *fields = rows.row(size_t(first + k));
+                for (int i = 0; i < voter_fields::count; ++i) {
+                    const VoterRows::Field &f = fields[i];
+                    // An integer in a text column is stored as its digits: the same row as its text.
+                    switch (f.kind) {
+                    case VoterRows::Field::Kind::Null:
+                        s.bindNull(i + 1);
+                        break;
+                    case VoterRows::Field::Kind::Integer:
+                        s.bindInteger(i + 1, f.integer);
+                        break;
+                    case VoterRows::Field::Kind::Text:
+                        s.bindUtf8(i + 1, f.text, qsizetype(f.size));
+                        break;
+                    }
+                }
+            });
+            if (afterChunk)
+                afterChunk(first);
+        }
     });
 }
 

@@ -4,7 +4,14 @@
 // the queries the voter screens need. Get one from CenterDatabaseFactory and keep
 // the shared pointer for as long as the screen lives; never close it yourself.
 //
-// Every operation runs synchronously on the calling thread. Failures are thrown:
+// The file keeps its log ahead of the database (WAL) and syncs it to disk only at
+// checkpoints (synchronous=NORMAL): a commit costs no disk sync. A crash of the program
+// loses nothing committed; a power cut or a crash of the system can undo the commits
+// made since SQLite's last checkpoint (it runs one whenever the log passes 1000 pages,
+// which a large centre's import does by itself), never more, and never damages the file.
+//
+// Every operation runs synchronously on the calling thread; statements of one database
+// from several threads run one after another. Failures are thrown:
 // SqlError (SQLite or the file), InvalidDataError (integrity check), and, once the
 // database has been closed, DatabaseStateError whose text is
 // "Can't re-open a database after closing it. Please create a new database connection and open that instead."
@@ -14,8 +21,11 @@
 #include "model/voter_model.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <vector>
+
+class VoterRows;
 
 // One group of `getAllCachedCenters`.
 struct CachedCenter {
@@ -36,9 +46,9 @@ public:
     // Nothing touches the file until the first statement.
     explicit VoterDatabase(const QString &filePath);
 
-    // On create: make `voters`. On upgrade from a version below 2: drop `voters`
-    // (its rows are lost) and make it again; a version above 2 is left as it is.
-    // Before open: nothing.
+    // On configure: WAL and synchronous=NORMAL. On create: make `voters`. On upgrade from
+    // a version below 2: drop `voters` (its rows are lost) and make it again; a version
+    // above 2 is left as it is. Before open: nothing.
     static SqlMigration migration();
 
     const VotersTable &voters() const { return m_voters; }
@@ -52,9 +62,20 @@ public:
     qint64 deleteVotersByCenter(const QString &centerId);
     // The centre's rows ordered by `serial_no` as text (rows without one first), at most 100000.
     std::vector<Voter> searchVotersByCenter(const QString &centerId);
+    // The same rows handed to `onRow` straight from the statement (the 26 columns in
+    // field order), with the number of rows the table holds as a hint of how many follow.
+    void eachVoterByCenter(const QString &centerId,
+                           const std::function<void(const SqliteStatement &row, qsizetype expected)> &onRow);
     // One INSERT OR REPLACE per record, all in one transaction: on any failure none of
     // them stays. A row with the same (`id`, `constituency_id`) is replaced.
     void insertVotersBatch(const std::vector<VoterModel> &records);
+    // A download's rows (VoterReplyReader) written in one transaction, bound straight from
+    // their UTF-8: with `replace` the rows of `centerId` are deleted first. `afterChunk`
+    // runs after every thousand rows and after the last, with the index of the chunk's
+    // first row; whatever it throws rolls the whole import back and is passed on.
+    static constexpr qsizetype importChunk = 1000;
+    void importRows(const VoterRows &rows, const QString &centerId, bool replace,
+                    const std::function<void(qsizetype first)> &afterChunk = {});
     // Rewrites every column but `id` of the row whose `id` and `constituency_id` match
     // the record's (an absent constituency id matches "" only). True when a row changed;
     // false when none matched or anything failed. Nothing is thrown: when `error` is

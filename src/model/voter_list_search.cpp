@@ -7,8 +7,11 @@
 #include "service/global_function.h"
 
 #include <QDebug>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 namespace {
 
@@ -28,60 +31,102 @@ VoterListSearch::VoterListSearch(VoterSource source, QObject *parent)
     connect(m_searchField, &TextController::textChanged, this, &VoterListSearch::onSearchChanged);
 }
 
+VoterListSearch::VoterListSearch(RollSource source, QObject *parent) : VoterListSearch(VoterSource(), parent)
+{
+    m_rollSource = std::move(source);
+}
+
 VoterListSearch::~VoterListSearch()
 {
     m_debounce->cancel();
 }
 
-VoterListSearch::VoterSource VoterListSearch::databaseSource(std::shared_ptr<VoterDatabase> database,
-                                                             const QString &centerId)
+VoterListSearch::RollSource VoterListSearch::databaseSource(std::shared_ptr<VoterDatabase> database,
+                                                            const QString &centerId)
 {
-    return [database = std::move(database), centerId] {
-        QList<VoterModel> voters;
-        const std::vector<Voter> rows = database->searchVotersByCenter(centerId);
-        voters.reserve(qsizetype(rows.size()));
-        for (const Voter &row : rows)
-            voters.append(VoterDatabase::voterToModel(row));
-        return voters;
-    };
+    return [database = std::move(database), centerId] { return VoterRoll::read(*database, centerId); };
 }
+
+namespace {
+
+QList<qsizetype> allRows(const VoterRoll &roll)
+{
+    QList<qsizetype> rows(roll.size());
+    std::iota(rows.begin(), rows.end(), qsizetype(0));
+    return rows;
+}
+
+QList<VoterModel> recordsOf(const VoterRoll &roll, const QList<qsizetype> &rows)
+{
+    QList<VoterModel> records;
+    records.reserve(rows.size());
+    for (const qsizetype row : rows)
+        records.append(roll.record(row));
+    return records;
+}
+
+// The plain search over a roll: the rows whose OCR text, voter number, name, father,
+// mother or serial number holds `query` ignoring case.
+QList<qsizetype> plainRows(const VoterRoll &roll, const QString &query)
+{
+    if (query.isEmpty())
+        return allRows(roll);
+    const QString needle = query.toLower();
+    // A needle without blanks at its ends is found in a lower-cased text exactly when it
+    // is found in that text trimmed: the roll's normalised texts serve, with no copy.
+    const bool trimmedServes = needle.trimmed().size() == needle.size();
+    QList<qsizetype> rows;
+    for (qsizetype row = 0, n = roll.size(); row < n; ++row) {
+        for (int field = 0; field < VoterRoll::searchedFieldCount; ++field) {
+            const bool found = trimmedServes
+                                 ? roll.searchedTextNormalized(row, field).contains(needle)
+                                 : roll.searchedText(row, field).toString().toLower().contains(needle);
+            if (found) {
+                rows.append(row);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+QList<qsizetype> advancedRows(const VoterRoll &roll, const std::array<QString, VoterRoll::advancedFieldCount> &fields)
+{
+    std::array<QString, VoterRoll::advancedFieldCount> wanted;
+    for (int i = 0; i < VoterRoll::advancedFieldCount; ++i)
+        wanted[i] = fields[i].trimmed();
+    wanted[VoterListSearch::serialNo] = banglaToEnglishDigit(wanted[VoterListSearch::serialNo]);
+    wanted[VoterListSearch::dob] = banglaToEnglishDigit(wanted[VoterListSearch::dob]);
+
+    QList<qsizetype> rows;
+    for (qsizetype row = 0, n = roll.size(); row < n; ++row) {
+        bool passes = true;
+        for (int field = 0; field < VoterRoll::advancedFieldCount && passes; ++field)
+            passes = wanted[field].isEmpty() || roll.advancedText(row, field).contains(wanted[field], Qt::CaseSensitive);
+        if (passes)
+            rows.append(row);
+    }
+    return rows;
+}
+
+} // namespace
 
 QList<VoterModel> VoterListSearch::plainMatches(const QList<VoterModel> &voters, const QString &query)
 {
-    if (query.isEmpty())
-        return voters;
-    const QString needle = query.toLower();
-    auto holds = [&needle](const std::optional<QString> &text) {
-        return text && text->toLower().contains(needle);
-    };
+    const auto roll = VoterRoll::fromRecords(voters);
     QList<VoterModel> result;
-    for (const VoterModel &v : voters) {
-        if (holds(v.ocrText) || v.voterNo.toLower().contains(needle) || holds(v.name) || holds(v.father)
-            || holds(v.mother) || holds(v.serialNo))
-            result.append(v);
-    }
+    for (const qsizetype row : plainRows(*roll, query))
+        result.append(voters[row]);
     return result;
 }
 
 QList<VoterModel> VoterListSearch::advancedMatches(const QList<VoterModel> &voters,
                                                    const std::array<QString, advancedFieldCount> &fields)
 {
-    std::array<QString, advancedFieldCount> wanted;
-    for (int i = 0; i < advancedFieldCount; ++i)
-        wanted[i] = fields[i].trimmed();
-    wanted[serialNo] = banglaToEnglishDigit(wanted[serialNo]);
-    wanted[dob] = banglaToEnglishDigit(wanted[dob]);
-
-    auto passes = [](const QString &want, const std::optional<QString> &value) {
-        return want.isEmpty() || textOf(value).contains(want, Qt::CaseSensitive);
-    };
+    const auto roll = VoterRoll::fromRecords(voters);
     QList<VoterModel> result;
-    for (const VoterModel &v : voters) {
-        if (passes(wanted[serialNo], v.serialNo) && passes(wanted[nameBn], v.nameBn)
-            && passes(wanted[fatherBn], v.fatherBn) && passes(wanted[motherBn], v.motherBn)
-            && passes(wanted[dob], v.dob) && passes(wanted[address], v.address))
-            result.append(v);
-    }
+    for (const qsizetype row : advancedRows(*roll, fields))
+        result.append(voters[row]);
     return result;
 }
 
@@ -100,17 +145,26 @@ const QList<FuzzySelector<VoterModel>> &VoterListSearch::fuzzySelectors()
 
 void VoterListSearch::clearAllVoters()
 {
-    m_allVoters.clear();
-    m_prepared.reset();
+    m_roll.reset();
+    if (m_reading) {
+        // Rows read before the clearing are stale: the search waiting for them gets new ones.
+        m_reading = 0;
+        startReading();
+    }
 }
 
-bool VoterListSearch::ensureVoters()
+bool VoterListSearch::ensureVoters(const Waiting &waiting)
 {
-    if (!m_allVoters.isEmpty())
+    if (m_roll)
         return true;
+    if (m_rollSource) {
+        m_waiting = waiting;
+        if (!m_reading)
+            startReading();
+        return false;
+    }
     try {
-        m_prepared.reset();
-        m_allVoters = m_source ? m_source() : QList<VoterModel>();
+        m_roll = VoterRoll::fromRecords(m_source ? m_source() : QList<VoterModel>());
         return true;
     } catch (const std::exception &e) {
         qWarning() << "voter list: reading the centre's voters failed:" << e.what();
@@ -118,6 +172,60 @@ bool VoterListSearch::ensureVoters()
         qWarning() << "voter list: reading the centre's voters failed";
     }
     return false;
+}
+
+void VoterListSearch::startReading()
+{
+    const quint64 reading = ++m_readings;
+    m_reading = reading;
+    auto *watcher = new QFutureWatcher<std::shared_ptr<const VoterRoll>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, reading] {
+        watcher->deleteLater();
+        std::shared_ptr<const VoterRoll> roll;
+        bool failed = false;
+        try {
+            roll = watcher->result();
+        } catch (const std::exception &e) {
+            qWarning() << "voter list: reading the centre's voters failed:" << e.what();
+            failed = true;
+        } catch (...) {
+            qWarning() << "voter list: reading the centre's voters failed";
+            failed = true;
+        }
+        onRollRead(reading, std::move(roll), failed || !roll);
+    });
+    watcher->setFuture(QtConcurrent::run([source = m_rollSource] { return source(); }));
+}
+
+void VoterListSearch::onRollRead(quint64 reading, std::shared_ptr<const VoterRoll> roll, bool failed)
+{
+    if (reading != m_reading)
+        return; // dropped by clearAllVoters
+    m_reading = 0;
+    const std::optional<Waiting> waiting = std::exchange(m_waiting, std::nullopt);
+    if (failed) {
+        // The page stays as it was.
+        if (m_searching) {
+            m_searching = false;
+            Q_EMIT changed();
+        }
+        return;
+    }
+    m_roll = std::move(roll);
+    if (!waiting)
+        return;
+    if (waiting->advanced)
+        runFilterVotersAdvanced(waiting->resetPage, waiting->turningPage);
+    else
+        runFilterVoters(waiting->resetPage, waiting->turningPage);
+}
+
+void VoterListSearch::searchingChanged(bool wasSearching)
+{
+    // Still searching while the rows are read; else the read failed and the page stays.
+    m_searching = m_reading != 0;
+    if (m_searching != wasSearching)
+        Q_EMIT changed();
 }
 
 void VoterListSearch::filterVoters(bool resetPage)
@@ -132,32 +240,29 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
     const bool wasSearching = m_searching;
     m_searching = false;
     const QString query = m_searchField->text().trimmed();
-    if (!ensureVoters()) {
-        if (wasSearching)
-            Q_EMIT changed();
+    if (!ensureVoters({false, resetPage, turningPage})) {
+        searchingChanged(wasSearching);
         return;
     }
 
     if (query.isEmpty() || !m_useFuzzySearch) {
-        showResult(plainMatches(m_allVoters, query), resetPage, turningPage);
+        showResult(plainRows(*m_roll, query), resetPage, turningPage);
         return;
     }
 
     m_searching = true;
-    if (!m_prepared)
-        m_prepared = PreparedCandidates<VoterModel>::prepare(m_allVoters, fuzzySelectors());
-    Tansirel<VoterModel>::searchPrepared(m_prepared, query, this, ticket,
-                                 [this, resetPage, turningPage](const SearchOutcome<QList<VoterModel>> &outcome) {
-                                     // Only the newest run gets here (the ticket sees to that).
-                                     m_searching = false;
-                                     if (outcome.failed()) {
-                                         qWarning() << "voter list: ranked search refused:" << outcome.error;
-                                         Q_EMIT changed();
-                                         Q_EMIT searchRefused(outcome.error);
-                                         return;
-                                     }
-                                     showResult(outcome.results, resetPage, turningPage);
-                                 });
+    Tansirel<qsizetype>::searchPrepared(m_roll->prepared(), query, this, ticket,
+                                        [this, resetPage, turningPage](const SearchOutcome<QList<qsizetype>> &outcome) {
+                                            // Only the newest run gets here (the ticket sees to that).
+                                            m_searching = false;
+                                            if (outcome.failed()) {
+                                                qWarning() << "voter list: ranked search refused:" << outcome.error;
+                                                Q_EMIT changed();
+                                                Q_EMIT searchRefused(outcome.error);
+                                                return;
+                                            }
+                                            showResult(outcome.results, resetPage, turningPage);
+                                        });
     if (!wasSearching)
         Q_EMIT changed();
 }
@@ -175,23 +280,23 @@ void VoterListSearch::runFilterVotersAdvanced(bool resetPage, bool turningPage)
     std::array<QString, advancedFieldCount> fields;
     for (int i = 0; i < advancedFieldCount; ++i)
         fields[i] = m_advancedFields[i]->text();
-    if (!ensureVoters()) {
-        if (wasSearching)
-            Q_EMIT changed();
+    if (!ensureVoters({true, resetPage, turningPage})) {
+        searchingChanged(wasSearching);
         return;
     }
-    showResult(advancedMatches(m_allVoters, fields), resetPage, turningPage);
+    showResult(advancedRows(*m_roll, fields), resetPage, turningPage);
 }
 
-void VoterListSearch::showResult(const QList<VoterModel> &result, bool resetPage, bool turningPage)
+void VoterListSearch::showResult(QList<qsizetype> rows, bool resetPage, bool turningPage)
 {
-    m_filteredCount = int(result.size());
+    m_filteredCount = int(rows.size());
     if (resetPage)
         m_currentPage = 0;
     // A result that shrank since the page was chosen shows its last page.
     m_currentPage = std::clamp(m_currentPage, 0, std::max(0, pageCount() - 1));
     const qsizetype from = qsizetype(m_currentPage) * pageSize;
-    m_pageVoters = result.mid(from, pageSize);
+    // Records are made for the page shown only.
+    m_pageVoters = recordsOf(*m_roll, rows.mid(from, pageSize));
     Q_EMIT changed();
     if (turningPage)
         Q_EMIT pageTurned();

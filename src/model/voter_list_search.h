@@ -9,7 +9,12 @@
 // Every run of a search takes a new ticket; a ranked run that finishes after a newer
 // run has started (more typing, a page turn, the other mode) writes nothing, so the
 // page always belongs to the newest request.
+//
+// The rows are kept as a VoterRoll: read once (from a database on a worker thread), with
+// the searches' texts prepared, and records made only for the page shown. A search asked
+// for while the rows are being read runs once they are in.
 #include "model/voter_model.h"
+#include "model/voter_roll.h"
 #include "service/text_controller.h"
 #include "tansirel/search_generation.h"
 #include "tansirel/tansirel.h"
@@ -20,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Debounce;
 class VoterDatabase;
@@ -33,14 +39,19 @@ public:
     // The six advanced fields, in the order they are shown.
     enum AdvancedField { serialNo = 0, nameBn, fatherBn, motherBn, dob, address, advancedFieldCount };
 
-    // The centre's rows in stored order; may throw (a failing database read).
+    // The centre's rows in stored order, read on the calling thread; may throw (a failing
+    // database read).
     using VoterSource = std::function<QList<VoterModel>()>;
+    // The same as a roll, read on a worker thread.
+    using RollSource = std::function<std::shared_ptr<const VoterRoll>()>;
 
     explicit VoterListSearch(VoterSource source, QObject *parent = nullptr);
+    explicit VoterListSearch(RollSource source, QObject *parent = nullptr);
     ~VoterListSearch() override;
 
-    // The rows of `centerId` in `database`, in serial order (numbers by value, then the rest).
-    static VoterSource databaseSource(std::shared_ptr<VoterDatabase> database, const QString &centerId);
+    // The rows of `centerId` in `database`, in serial order (numbers by value, then the
+    // rest), read on a worker thread.
+    static RollSource databaseSource(std::shared_ptr<VoterDatabase> database, const QString &centerId);
 
     // ---- the searches ---------------------------------------------------------------
 
@@ -80,7 +91,8 @@ public:
 
     // ---- the page ---------------------------------------------------------------------
 
-    const QList<VoterModel> &allVoters() const { return m_allVoters; }
+    // The rows kept (none before the first search, and after clearAllVoters).
+    const std::shared_ptr<const VoterRoll> &roll() const { return m_roll; }
     // A forced reload empties the kept rows; the next search reads them again.
     void clearAllVoters();
 
@@ -100,7 +112,7 @@ public:
     // "পৃষ্ঠা 2 এর 13".
     QString pagerText() const;
 
-    // True while a ranked run is on its way.
+    // True while a ranked run, or the reading of the rows for a search, is on its way.
     bool isSearching() const { return m_searching; }
 
 Q_SIGNALS:
@@ -112,24 +124,39 @@ Q_SIGNALS:
     void searchRefused(const QString &message);
 
 private:
+    // A search waiting for the rows.
+    struct Waiting {
+        bool advanced = false;
+        bool resetPage = true;
+        bool turningPage = false;
+    };
+
     void onSearchChanged();
-    // Reads the rows when none are kept yet; false when the read failed.
-    bool ensureVoters();
+    // True when the rows are kept; else starts reading them (the search in `waiting`
+    // runs when they are in), or, for rows read here, reads them at once.
+    bool ensureVoters(const Waiting &waiting);
+    void startReading();
+    // A search that waits for the rows (or found no rows to search) tells whether it
+    // searches now, when that changed.
+    void searchingChanged(bool wasSearching);
+    void onRollRead(quint64 reading, std::shared_ptr<const VoterRoll> roll, bool failed);
     void runFilterVoters(bool resetPage, bool turningPage);
     void runFilterVotersAdvanced(bool resetPage, bool turningPage);
-    void showResult(const QList<VoterModel> &result, bool resetPage, bool turningPage);
+    void showResult(QList<qsizetype> rows, bool resetPage, bool turningPage);
     void turnPage(int step);
     void runActiveSearch(bool resetPage, bool turningPage);
 
     VoterSource m_source;
+    RollSource m_rollSource;
     TextController *m_searchField;
     std::array<TextController *, advancedFieldCount> m_advancedFields{};
     Debounce *m_debounce;
     SearchGeneration m_generation;
 
-    QList<VoterModel> m_allVoters;
-    // The ranked search's texts of m_allVoters, made at its first use and kept until the rows change.
-    Tansirel<VoterModel>::Prepared m_prepared;
+    std::shared_ptr<const VoterRoll> m_roll;
+    quint64 m_reading = 0;             // the reading of the rows under way (0: none)
+    quint64 m_readings = 0;            // counts them; a dropped one's rows are not kept
+    std::optional<Waiting> m_waiting;  // the search to run once the rows are in
     QList<VoterModel> m_pageVoters;
     int m_filteredCount = 0;
     int m_currentPage = 0;

@@ -5,12 +5,16 @@
 #include "platform/json_depth.h"
 #include "platform/paths.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QThreadPool>
+#include <condition_variable>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <utility>
@@ -57,13 +61,62 @@ void apply(Doc &doc, const std::string &name, const std::optional<std::string> &
         doc.erase(name);
 }
 
-void writeFile()
+void writeNow(const QString &path, const QByteArray &bytes)
 {
-    const QString path = LocalSave::preferencesPath();
     QSaveFile file(path);
-    const QByteArray bytes = QByteArray::fromStdString(state().doc.dump());
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         qWarning().noquote() << QStringLiteral("Cannot write the preferences file %1: %2").arg(path, file.errorString());
+}
+
+// The file is written on a worker thread: writing it whole and syncing it to disk may take
+// tens of milliseconds on a busy disk, which the UI thread must not wait for. The newest
+// content wins; contents overtaken before their turn are never written.
+struct Writer {
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::optional<std::pair<QString, QByteArray>> next;
+    bool running = false;
+};
+
+Writer &writer()
+{
+    static Writer w;
+    return w;
+}
+
+void drain()
+{
+    Writer &w = writer();
+    std::unique_lock lock(w.mutex);
+    while (w.next) {
+        const auto [path, bytes] = *std::exchange(w.next, std::nullopt);
+        lock.unlock();
+        writeNow(path, bytes);
+        lock.lock();
+    }
+    w.running = false;
+    w.idle.notify_all();
+}
+
+void writeFile()
+{
+    QByteArray bytes = QByteArray::fromStdString(state().doc.dump());
+    const QString path = LocalSave::preferencesPath();
+    // Without an application nothing would wait for the worker at exit: write here.
+    if (!QCoreApplication::instance()) {
+        LocalSave::flush();
+        writeNow(path, bytes);
+        return;
+    }
+    Writer &w = writer();
+    std::unique_lock lock(w.mutex);
+    w.next.emplace(path, std::move(bytes));
+    if (w.running)
+        return;
+    w.running = true;
+    lock.unlock();
+    // The application waits for the global pool when it goes, so the last write is not lost.
+    QThreadPool::globalInstance()->start(drain);
 }
 
 // Moves a damaged preferences file aside so that nothing is lost and the next write
@@ -292,7 +345,15 @@ std::optional<QDateTime> LocalSave::parseDateTime(const QString &text)
     return QDateTime(date, time, Qt::LocalTime);
 }
 
+void LocalSave::flush()
+{
+    Writer &w = writer();
+    std::unique_lock lock(w.mutex);
+    w.idle.wait(lock, [&w] { return !w.running && !w.next; });
+}
+
 void LocalSave::resetForTests()
 {
+    flush();
     state() = State();
 }

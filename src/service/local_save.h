@@ -11,7 +11,9 @@
 // the app-data folder, beside which members of other programs are kept as they are.
 // Values are held in memory after the first use: a get right after a set sees the
 // new value. The file is loaded at the first call; a load that fails is tried again
-// at the next call, and changes made meanwhile are kept and written then.
+// at the next call, and changes made meanwhile are kept and written then. A change is
+// written to the file (whole, synced to disk) on a worker thread: the caller does not
+// wait for the disk, and the application waits for the last write when it ends.
 class LocalSave
 {
 public:
@@ -27,6 +29,8 @@ public:
 
     // The preferences file in force.
     static QString preferencesPath();
+    // Waits until the changes made so far are in the file.
+    static void flush();
 
     // Tests: forget everything held in memory so the next use reads the files again.
     static void resetForTests();

@@ -2,6 +2,7 @@
 
 #include "api/api_log.h"
 #include "database/voter_database.h"
+#include "model/voter_reply_reader.h"
 #include "platform/clock.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -12,11 +13,11 @@
 #include "service/navigation.h"
 #include "service/print.h"
 
-#include <QTimer>
+#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
+#include <atomic>
 #include <cmath>
 #include <exception>
-#include <iterator>
 #include <utility>
 
 namespace {
@@ -33,32 +34,17 @@ bool startUpOnline()
     return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
 }
 
-void downloadRecords(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, qint64 centerId,
-                     VoterListLoader::RecordsCallback done, ProgressCallback onProgress)
+void downloadDocument(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, DocumentReader read,
+                      DecodedCallback done, ProgressCallback onProgress, AfterRead afterRead)
 {
-    auto reply = std::make_shared<VoterReply>();
-    getAndDecryptApiDataOffThread(
-        context, VoterListLoader::path, receiver,
-        [reply, centerId](std::string &text) { *reply = VoterReplyReader::read(text, centerId); },
-        [reply, done = std::move(done)](std::optional<ApiError> error) {
-            ApiResult<VoterReply> result;
-            if (error)
-                result.error = std::move(error);
-            else
-                result.value = std::move(*reply);
-            done(std::move(result));
-        },
-        {.body = body, .onProgress = std::move(onProgress), .postRequest = true});
+    getAndDecryptApiDataOffThread(context, VoterListLoader::path, receiver, std::move(read), std::move(done),
+                                  {.body = body, .onProgress = std::move(onProgress), .postRequest = true},
+                                  std::move(afterRead));
 }
 
-// Records written are freed on a worker thread: a batch is some 26,000 strings, and
-// freeing them one by one would hold up the UI thread between two batches.
-void disposeOffThread(std::vector<VoterModel> records)
-{
-    if (records.empty())
-        return;
-    (void)QtConcurrent::run([records = std::move(records)]() mutable { records = {}; });
-}
+// The import stops here when its loader has gone.
+struct Cancelled {
+};
 
 QString errorText(const std::exception &e)
 {
@@ -69,34 +55,47 @@ QString errorText(const std::exception &e)
 
 } // namespace
 
+// One import, shared by the UI thread and the worker that reads and writes it.
+struct VoterListLoader::Import {
+    QPointer<VoterListLoader> loader;
+    int generation = 0;
+    qint64 centerId = 0;
+    std::shared_ptr<VoterDatabase> database;
+    bool replace = false;
+    WriteHook hook;
+    std::atomic<bool> cancelled{false}; // the loader has gone
+
+    // Written by the worker, read on the UI thread once it has finished.
+    VoterRows rows;
+    std::optional<QString> failure;
+    bool keptEmpty = false;
+};
+
 VoterListLoader::VoterListLoader(qint64 centerId, std::shared_ptr<VoterDatabase> voterDatabase, QObject *parent)
     : QObject(parent),
       m_centerId(centerId),
       m_voterDatabase(std::move(voterDatabase)),
-      m_recordDownloader(downloadRecords),
-      m_batchWriter([](VoterDatabase &db, const std::vector<VoterModel> &records) { db.insertVotersBatch(records); }),
+      m_documentDownloader(downloadDocument),
       m_online(startUpOnline),
       m_userId(sessionUserId)
 {
 }
 
-VoterListLoader::~VoterListLoader() = default;
+VoterListLoader::~VoterListLoader()
+{
+    if (m_import)
+        m_import->cancelled = true;
+}
 
 void VoterListLoader::setDownloader(Downloader downloader)
 {
     m_downloader = std::move(downloader);
 }
 
-void VoterListLoader::setRecordDownloader(RecordDownloader downloader)
+void VoterListLoader::setDocumentDownloader(DocumentDownloader downloader)
 {
     m_downloader = nullptr;
-    m_recordDownloader = downloader ? std::move(downloader) : RecordDownloader(downloadRecords);
-}
-
-void VoterListLoader::setBatchWriter(BatchWriter writer)
-{
-    if (writer)
-        m_batchWriter = std::move(writer);
+    m_documentDownloader = downloader ? std::move(downloader) : DocumentDownloader(downloadDocument);
 }
 
 void VoterListLoader::setOnlineCheck(std::function<bool()> online)
@@ -225,6 +224,14 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
 
     setStatus(downloadingText);
     ApiLog::line(QStringLiteral("📥 Downloading encrypted data for center ") + centerKey);
+    auto job = std::make_shared<Import>();
+    job->loader = this;
+    job->generation = generation;
+    job->centerId = m_centerId;
+    job->database = m_voterDatabase;
+    job->replace = replace;
+    job->hook = m_writeHook;
+    m_import = job;
     auto progress = [this, generation](double p) {
         if (generation != m_generation)
             return;
@@ -234,42 +241,72 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
     if (m_downloader) {
         m_downloader(
             m_context, this, body,
-            [this, generation, replace](ApiResult<nlohmann::json> result) {
-                onDownloaded(generation, std::move(result), replace);
-            },
+            [this, generation, job](ApiResult<nlohmann::json> result) { onDownloaded(generation, std::move(result), job); },
             progress);
         return;
     }
-    m_recordDownloader(
-        m_context, this, body, m_centerId,
-        [this, generation, replace](ApiResult<VoterReply> result) { onRecords(generation, std::move(result), replace); },
-        progress);
+    m_documentDownloader(
+        m_context, this, body,
+        [job](std::string &text) { job->rows = VoterReplyReader::readRows(text, job->centerId); },
+        [this, generation, job](std::optional<ApiError> error) { onImported(generation, error, job); }, progress,
+        [job] { write(job); });
 }
 
-void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> result, bool replace)
+void VoterListLoader::post(QPointer<VoterListLoader> loader, int generation, std::function<void(VoterListLoader &)> step)
 {
-    if (generation != m_generation)
-        return;
-    ApiResult<VoterReply> records;
-    if (!result.ok()) {
-        records.error = std::move(result.error);
-    } else if (!result.value.is_array()) {
-        records.value.recordError = ApiError::raised(QStringLiteral("The reply is not a list")).text();
-    } else {
-        try {
-            records.value.records.reserve(result.value.size());
-            for (const nlohmann::json &element : result.value)
-                records.value.records.push_back(recordOf(element, m_centerId));
-        } catch (const std::exception &e) {
-            records.value.records.clear();
-            records.value.recordError = errorText(e);
-        }
-        result.value = nullptr; // the reply is no longer needed
-    }
-    onRecords(generation, std::move(records), replace);
+    // Through the application object, which outlives every pool task; the loader may go
+    // before the step runs.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [loader, generation, step = std::move(step)] {
+            if (loader && loader->m_generation == generation)
+                step(*loader);
+        },
+        Qt::QueuedConnection);
 }
 
-void VoterListLoader::onRecords(int generation, ApiResult<VoterReply> result, bool replace)
+void VoterListLoader::write(const std::shared_ptr<Import> &job)
+{
+    auto status = [job](QString text, std::optional<double> saved = std::nullopt) {
+        post(job->loader, job->generation, [text = std::move(text), saved](VoterListLoader &l) {
+            if (saved)
+                l.m_saveProgress = *saved;
+            l.setStatus(text);
+        });
+    };
+    const QString centerKey = QString::number(job->centerId);
+    try {
+        if (job->cancelled)
+            throw Cancelled{};
+        status(convertingText);
+        if (job->rows.recordError) {
+            job->failure = job->rows.recordError;
+        } else if (job->rows.empty() && job->database->hasCenterData(centerKey)) {
+            // An empty reply never replaces a roll we hold: the service lost it, not the centre.
+            job->keptEmpty = true;
+        } else {
+            status(processingText);
+            const qsizetype count = qsizetype(job->rows.size());
+            job->database->importRows(job->rows, centerKey, job->replace, [&](qsizetype first) {
+                if (job->hook)
+                    job->hook(first, std::min(VoterDatabase::importChunk, count - first));
+                if (job->cancelled)
+                    throw Cancelled{};
+                const double saved = double(first) / double(count);
+                status(savingStageText(saved), saved);
+            });
+        }
+    } catch (const Cancelled &) {
+        job->failure = QString();
+    } catch (const std::exception &e) {
+        job->failure = errorText(e);
+    } catch (...) {
+        job->failure = QStringLiteral("unknown error");
+    }
+    job->rows = VoterRows(); // freed here, off the UI thread
+}
+
+void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> result, const std::shared_ptr<Import> &job)
 {
     if (generation != m_generation)
         return;
@@ -277,69 +314,55 @@ void VoterListLoader::onRecords(int generation, ApiResult<VoterReply> result, bo
         fail(result.error->text());
         return;
     }
-    setStatus(convertingText);
-    if (result.value.recordError) {
-        fail(*result.value.recordError);
+    if (!result.value.is_array()) {
+        fail(ApiError::raised(QStringLiteral("The reply is not a list")).text());
         return;
     }
-    try {
-        // An empty reply never replaces a roll we hold: the service lost it, not the centre.
-        if (result.value.records.empty() && m_voterDatabase->hasCenterData(QString::number(m_centerId))) {
-            keepStoredRows();
-            return;
+    // Read and written as a downloaded reply is, on a worker thread.
+    std::string text = result.value.dump();
+    result.value = nullptr;
+    (void)QtConcurrent::run([job, text = std::move(text)]() mutable {
+        std::optional<ApiError> error;
+        try {
+            job->rows = VoterReplyReader::readRows(text, job->centerId);
+            text = std::string();
+            write(job);
+        } catch (const ApiError &e) {
+            error = e;
         }
-
-        setStatus(processingText);
-        // From here on the centre's rows are not a finished roll until the last batch is in.
-        LocalSave::set(importPendingKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
-        if (replace) {
-            m_voterDatabase->deleteVotersByCenter(QString::number(m_centerId));
-            Q_EMIT votersCleared();
-        }
-        m_records = std::move(result.value.records);
-    } catch (const std::exception &e) {
-        fail(errorText(e));
-        return;
-    }
-    if (m_records.empty()) {
-        completeImport();
-        return;
-    }
-    // Each batch gets its own turn of the event loop, so the progress is painted.
-    QTimer::singleShot(0, this, [this, generation] { writeBatch(generation, 0); });
+        post(job->loader, job->generation,
+             [job, error](VoterListLoader &l) { l.onImported(job->generation, error, job); });
+    });
 }
 
-void VoterListLoader::writeBatch(int generation, size_t start)
+void VoterListLoader::onImported(int generation, const std::optional<ApiError> &error, const std::shared_ptr<Import> &job)
 {
     if (generation != m_generation)
         return;
-    const size_t count = m_records.size();
-    const size_t end = std::min(start + size_t(batchSize), count);
-    // The records of the batch are needed no longer once it is written: moved, not copied.
-    std::vector<VoterModel> batch(std::make_move_iterator(m_records.begin() + qsizetype(start)),
-                                  std::make_move_iterator(m_records.begin() + qsizetype(end)));
-    try {
-        m_batchWriter(*m_voterDatabase, batch);
-    } catch (const std::exception &e) {
-        fail(errorText(e));
+    m_import.reset();
+    if (error) {
+        fail(error->text());
         return;
     }
-    disposeOffThread(std::move(batch));
-    m_saveProgress = double(start) / double(count);
-    setStatus(savingStageText(m_saveProgress));
-    if (end < count) {
-        QTimer::singleShot(0, this, [this, generation, end] { writeBatch(generation, end); });
+    if (job->failure) {
+        fail(*job->failure);
         return;
     }
+    if (job->keptEmpty) {
+        keepStoredRows();
+        return;
+    }
+    if (job->replace)
+        Q_EMIT votersCleared();
     completeImport();
 }
 
 void VoterListLoader::completeImport()
 {
-    disposeOffThread(std::exchange(m_records, {}));
     try {
         LocalSave::set(downloadedTimeKey(m_centerId), LocalSave::dateTimeText(Clock::now()));
-        LocalSave::remove(importPendingKey(m_centerId));
+        if (importPending(m_centerId))
+            LocalSave::remove(importPendingKey(m_centerId));
     } catch (const std::exception &e) {
         fail(errorText(e));
         return;
@@ -349,7 +372,7 @@ void VoterListLoader::completeImport()
 
 void VoterListLoader::fail(const QString &text)
 {
-    disposeOffThread(std::exchange(m_records, {}));
+    m_import.reset();
     m_isLoading = false;
     m_statusMessage.reset();
     if (isDisplayed(m_context))

@@ -8,24 +8,23 @@
 // The screen owns one loader, shows `isLoading` / `hasError` / the two progress values /
 // `statusMessage`, rebuilds on `changed`, and runs its search when `listReady` arrives.
 //
-// Unfinished imports. Before the first row of an import is written (and before a refresh
-// deletes the old rows) the loader sets the preference "centerDataImportPending_" + id;
-// it is removed together with writing the download time, once every batch is in. A
-// centre that still carries the marker (the screen was closed between two batches, a
-// batch failed, the process died) is not complete, whatever rows it holds: its next
-// load downloads the roll again (when online) and replaces those rows.
+// The import runs on one worker thread from the sealed bytes to the commit: decryption,
+// unpacking, reading the reply into rows of UTF-8 values (no QString, no record) and
+// writing them in one transaction, a refresh's deletion of the old rows included. The UI
+// thread only receives the stages and the save progress (after every thousand rows) and
+// the end. A failure anywhere (an unreadable reply, a database error) rolls everything
+// back: the centre keeps the rows it had. An empty reply for a centre that holds rows is
+// refused (rows and download time stay, an error snack bar says so); a centre without
+// rows stores the empty roll and its time. Destroying the loader stops the import before
+// its commit; nothing of it stays.
 //
-// A refresh downloads and converts the whole reply before it deletes anything, so a
-// failed download or an unreadable reply leaves the old rows as they were. An empty reply
-// for a centre that holds rows is refused the same way (rows and download time stay, an
-// error snack bar says so); a centre without rows stores the empty roll and its time.
+// Unfinished imports. Earlier versions wrote a large roll in several transactions and set
+// the preference "centerDataImportPending_" + id until the last was in. A centre that
+// still carries that marker is not complete, whatever rows it holds: its next load
+// downloads the roll again (when online) and replaces those rows, and a finished import
+// removes the marker.
 //
-// The reply is read straight into records on a worker thread (decryption, unpacking and
-// reading included); the UI thread receives the finished records and writes the batches.
-//
-// One load at a time: a load or refresh asked for while another runs is ignored. The
-// batches are written one event-loop turn apart, so the screen repaints its progress in
-// between; destroying the loader stops the import after the batch in hand.
+// One load at a time: a load or refresh asked for while another runs is ignored.
 #include "api/encrypted_data.h"
 #include "model/voter_model.h"
 #include "model/voter_reply_reader.h"
@@ -37,7 +36,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <vector>
 
 class VoterDatabase;
 
@@ -67,27 +65,29 @@ public:
     static inline const QString emptyReplyKeptText =
         QStringLiteral("সার্ভার এই কেন্দ্রের কোনো ভোটার পাঠায়নি, তাই আগের সংরক্ষিত ভোটার তালিকা রাখা হয়েছে।");
 
-    // The download: POST `body` to `path`; `receiver` bounds `done` and `onProgress`.
+    // A download that gives the reply as a JSON list (tests): POST `body` to `path`;
+    // `receiver` bounds `done` and `onProgress`. The list is read and written as a reply is.
     using Downloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
                                           ApiDataCallback done, ProgressCallback onProgress)>;
-    // The download read straight into records of the centre (the default): `done` gets the
-    // records, or the conversion's failure in VoterReply::recordError.
-    using RecordsCallback = std::function<void(ApiResult<VoterReply>)>;
-    using RecordDownloader = std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
-                                                qint64 centerId, RecordsCallback done, ProgressCallback onProgress)>;
-    // Writes one batch (one transaction); tests wrap it to count or to fail.
-    using BatchWriter = std::function<void(VoterDatabase &database, const std::vector<VoterModel> &records)>;
+    // The download as getAndDecryptApiDataOffThread runs it (the default): `read` and then
+    // `afterRead` (the writing) on its worker thread.
+    using DocumentDownloader =
+        std::function<void(QObject *context, QObject *receiver, const nlohmann::ordered_json &body,
+                           DocumentReader read, DecodedCallback done, ProgressCallback onProgress, AfterRead afterRead)>;
+    // Tests: runs on the worker after each thousand rows are written, inside the import's
+    // transaction, with the index of the first of them and their count; a throw fails the
+    // import, which then leaves nothing.
+    using WriteHook = std::function<void(qsizetype first, qsizetype count)>;
 
     VoterListLoader(qint64 centerId, std::shared_ptr<VoterDatabase> voterDatabase, QObject *parent = nullptr);
     ~VoterListLoader() override;
 
     // The screen that asks: it gets the download's alerts, and our snack bars while displayed.
     void setContext(QObject *context) { m_context = context; }
-    // A download that gives the reply as a JSON list (tests); its elements are converted
-    // here. Replaces the record download until reset with nullptr.
+    // Replaces the document download until reset with nullptr.
     void setDownloader(Downloader downloader);
-    void setRecordDownloader(RecordDownloader downloader);
-    void setBatchWriter(BatchWriter writer);
+    void setDocumentDownloader(DocumentDownloader downloader);
+    void setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
     // The online flag read at the start of each load (default: the start-up state's).
     void setOnlineCheck(std::function<bool()> online);
     // The user id sent with the request (default: the session's).
@@ -141,7 +141,7 @@ Q_SIGNALS:
     void changed();
     // `statusMessage` was set to `text` (also when the text stays the same).
     void statusMessageChanged(const QString &text);
-    // A forced load deleted the centre's rows: a copy of them kept in memory is stale.
+    // A forced load replaced the centre's rows: a copy of them kept in memory is stale.
     void votersCleared();
     // The load has ended and the centre's rows are to be listed (after success, offline,
     // or after a failure that left rows).
@@ -150,10 +150,15 @@ Q_SIGNALS:
     void loadFinished(bool ok);
 
 private:
+    struct Import;
+
     void setStatus(const std::optional<QString> &text);
-    void onDownloaded(int generation, ApiResult<nlohmann::json> result, bool replace);
-    void onRecords(int generation, ApiResult<VoterReply> result, bool replace);
-    void writeBatch(int generation, size_t start);
+    // Runs on the UI thread for the worker, while this loader and its load are the ones it was for.
+    static void post(QPointer<VoterListLoader> loader, int generation, std::function<void(VoterListLoader &)> step);
+    // The worker's part after the reading: the rows written, or why not.
+    static void write(const std::shared_ptr<Import> &job);
+    void onDownloaded(int generation, ApiResult<nlohmann::json> result, const std::shared_ptr<Import> &job);
+    void onImported(int generation, const std::optional<ApiError> &error, const std::shared_ptr<Import> &job);
     void completeImport();
     void fail(const QString &errorText);
     void keepStoredRows();
@@ -162,9 +167,9 @@ private:
     const qint64 m_centerId;
     const std::shared_ptr<VoterDatabase> m_voterDatabase;
     QPointer<QObject> m_context;
-    Downloader m_downloader; // empty: m_recordDownloader
-    RecordDownloader m_recordDownloader;
-    BatchWriter m_batchWriter;
+    Downloader m_downloader; // empty: m_documentDownloader
+    DocumentDownloader m_documentDownloader;
+    WriteHook m_writeHook;
     std::function<bool()> m_online;
     std::function<nlohmann::json()> m_userId;
 
@@ -176,5 +181,5 @@ private:
 
     bool m_running = false;
     int m_generation = 0;
-    std::vector<VoterModel> m_records; // the import in hand
+    std::shared_ptr<Import> m_import; // the import in hand
 };

@@ -249,14 +249,21 @@ QByteArray render(const std::vector<SlipRecord> &slips, const std::vector<QByteA
 {
     if (images.size() != slips.size())
         throw SlipPdfError("Image count does not match the slips");
-    // Decoded up front, side by side: a picture that cannot be read fails the file before
-    // anything is drawn.
-    std::vector<QImage> pictures(images.size());
+    // The pictures are decoded on the pool's threads while the slips before them are
+    // drawn; the drawing takes each when it gets there. A picture that cannot be read
+    // fails the file (what was drawn so far is dropped with it).
     std::vector<size_t> order(images.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    QtConcurrent::blockingMap(order, [&](size_t i) { pictures[i] = QImage::fromData(images[i]); });
-    if (std::any_of(pictures.begin(), pictures.end(), [](const QImage &image) { return image.isNull(); }))
-        throw SlipPdfError("Failed to read image");
+    QFuture<QImage> pictures =
+        QtConcurrent::mapped(order, [&images](size_t i) { return QImage::fromData(images[i]); });
+    struct Settle { // nothing may outlive `images` still decoding from it
+        QFuture<QImage> &future;
+        ~Settle()
+        {
+            future.cancel();
+            future.waitForFinished();
+        }
+    } settle{pictures};
 
     QByteArray pdf;
     QBuffer buffer(&pdf);
@@ -288,10 +295,13 @@ QByteArray render(const std::vector<SlipRecord> &slips, const std::vector<QByteA
         const double y = (onPage / g.perRow) * g.height;
         const double bottom = y + g.height;
 
+        const QImage picture = pictures.resultAt(int(i));
+        if (picture.isNull())
+            throw SlipPdfError("Failed to read image");
         if (!banner.isNull())
             p.drawImage(fitted(banner.size(), QRectF(x, y, g.width, g.bannerHeight)), banner);
         const QRectF photoBox(x, y + g.bannerHeight, g.width, g.imageHeight);
-        p.drawImage(fitted(pictures[i].size(), photoBox), pictures[i]);
+        p.drawImage(fitted(picture.size(), photoBox), picture);
 
         // The framed text: whatever would reach below the slip is left out.
         const double boxTop = photoBox.bottom();

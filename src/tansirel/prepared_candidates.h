@@ -2,14 +2,16 @@
 
 // The texts of a list of items, prepared once for any number of searches: each
 // item's selector texts and their joined text, as given and normalised (lower-cased
-// and trimmed, as the ranking compares them). A prepared list is never changed
-// after it is made, so searches on worker threads read it while the calling
-// thread goes on; make a new one when the items change.
+// and trimmed, as the ranking compares them), all in one buffer. A prepared list is
+// never changed after it is made, so searches on worker threads read it while the
+// calling thread goes on; make a new one when the items change.
 #include "tansirel/ranking_strategy.h"
 #include "tansirel/text_form.h"
 
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -43,24 +45,18 @@ public:
             return prepared;
         }
         try {
-            prepared->m_texts.resize(size_t(items.size()));
-            prepared->m_normalized.resize(size_t(items.size()));
-            QString buffer;
-            for (qsizetype i = 0; i < items.size(); ++i) {
-                CandidateTexts &texts = prepared->m_texts[size_t(i)];
-                CandidateTexts &normalized = prepared->m_normalized[size_t(i)];
-                texts.fieldTexts.reserve(selectors.size());
-                normalized.fieldTexts.reserve(selectors.size());
-                for (const FuzzySelector<T> &selector : selectors) {
-                    texts.fieldTexts.append(selector(items[i]));
-                    normalized.fieldTexts.append(normalize(texts.fieldTexts.back(), buffer));
-                }
-                texts.searchableText = texts.fieldTexts.join(u' ');
-                normalized.searchableText = normalize(texts.searchableText, buffer);
+            QStringList fields;
+            fields.reserve(selectors.size());
+            for (const T &item : items) {
+                fields.clear();
+                for (const FuzzySelector<T> &selector : selectors)
+                    fields.append(selector(item));
+                prepared->add(fields);
             }
+            prepared->m_buffer = QString();
         } catch (...) {
-            prepared->m_texts.clear();
-            prepared->m_normalized.clear();
+            prepared->m_units.clear();
+            prepared->m_offsets.clear();
             prepared->m_broken = true;
         }
         return prepared;
@@ -69,29 +65,61 @@ public:
     const QList<T> &items() const { return m_items; }
     qsizetype size() const { return m_items.size(); }
     int selectorCount() const { return m_selectorCount; }
-    // The texts as the selectors gave them (what a result reports as its matched text).
-    const CandidateTexts &texts(qsizetype index) const { return m_texts[size_t(index)]; }
-    // The same texts normalised.
-    const CandidateTexts &normalized(qsizetype index) const { return m_normalized[size_t(index)]; }
+    // Texts of an item: 0 is the joined text, 1 … selectorCount() the selectors' texts.
+    int textCount() const { return m_selectorCount + 1; }
+    // A text as the selectors gave it (what a result reports as its matched text).
+    QStringView original(qsizetype item, int text) const { return at(2 * (item * textCount() + text)); }
+    // The same text normalised.
+    QStringView normalized(qsizetype item, int text) const { return at(2 * (item * textCount() + text) + 1); }
     // Why every search over this list is refused; empty when searches can run.
     const QString &refusal() const { return m_refusal; }
     // A selector failed past the first item: searches find nothing.
     bool broken() const { return m_broken; }
 
 private:
-    // AdaptiveRankingStrategyBase::normalizeText, sharing the text when nothing changes.
-    static QString normalize(const QString &text, QString &buffer)
+    // Each text as given, then normalised (AdaptiveRankingStrategyBase::normalizedView); the
+    // normalised text takes no room when it is the given one.
+    void add(const QStringList &fields)
     {
-        const QStringView view = AdaptiveRankingStrategyBase::normalizedView(text, buffer);
-        if (view.data() == text.constData() && view.size() == text.size())
-            return text;
-        return view.toString();
+        addText(fields.join(u' '));
+        for (const QString &field : fields)
+            addText(field);
+    }
+    void addText(const QString &text)
+    {
+        const auto start = quint32(m_units.size());
+        m_units.append(text);
+        const auto end = quint32(m_units.size());
+        m_offsets.push_back(start);
+        m_offsets.push_back(end);
+        const QStringView normalized = AdaptiveRankingStrategyBase::normalizedView(text, m_buffer);
+        if (normalized.isEmpty()) {
+            m_offsets.push_back(end);
+            m_offsets.push_back(end);
+        } else if (normalized.data() >= text.constData()
+                   && normalized.data() + normalized.size() <= text.constData() + text.size()) {
+            // A part of the given text (trimmed, or all of it): no copy.
+            const auto from = start + quint32(normalized.data() - text.constData());
+            m_offsets.push_back(from);
+            m_offsets.push_back(from + quint32(normalized.size()));
+        } else {
+            m_offsets.push_back(end);
+            m_units.append(normalized);
+            m_offsets.push_back(quint32(m_units.size()));
+        }
+    }
+    QStringView at(qsizetype range) const
+    {
+        const quint32 from = m_offsets[size_t(2 * range)];
+        const quint32 to = m_offsets[size_t(2 * range + 1)];
+        return QStringView(m_units).mid(from, to - from);
     }
 
     QList<T> m_items;
     int m_selectorCount = 0;
-    std::vector<CandidateTexts> m_texts;
-    std::vector<CandidateTexts> m_normalized;
+    QString m_units;                 // every text, one after another
+    std::vector<quint32> m_offsets;  // per text as given, then normalised: its start and end in m_units
+    QString m_buffer;                // scratch of the normalisation
     QString m_refusal;
     bool m_broken = false;
 };

@@ -1,5 +1,7 @@
 #include "tansirel/ranking_strategy.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <cmath>
 
@@ -135,40 +137,41 @@ AdaptiveRankingStrategyBase::findBestMatch(const CandidateTexts &candidate, QStr
     return best;
 }
 
-std::optional<AdaptiveRankingStrategyBase::BestMatch>
-AdaptiveRankingStrategyBase::findBestMatch(const CandidateTexts &original, const CandidateTexts &normalized,
-                                           QStringView normalizedQuery, double floor) const
+double AdaptiveRankingStrategyBase::calculateCombinedSimilarity(const QueryPattern &query, QStringView text)
 {
-    const double cutoff = floor - kCeilingMargin;
-    auto scoreOf = [&](const QString &text) {
-        if (text.isEmpty())
-            return 0.0;
-        if (floor > 0.0 && scoreCeiling(normalizedQuery.size(), text.size()) < cutoff)
-            return 0.0;
-        return calculateCombinedSimilarity(normalizedQuery, text);
-    };
-
-    BestMatch best;
-    best.score = scoreOf(normalized.searchableText);
-    if (!(best.score > 0.0))
-        best.score = 0.0;
-    best.matchedText = &original.searchableText;
-
-    const qsizetype fields = std::min(original.fieldTexts.size(), normalized.fieldTexts.size());
-    for (qsizetype i = 0; i < fields; ++i) {
-        const double score = scoreOf(normalized.fieldTexts[i]);
-        if (score > best.score) {
-            best.score = score;
-            best.matchedText = &original.fieldTexts[i];
-        }
-    }
-    if (best.score == 0.0)
-        return std::nullopt;
-    return best;
+    // calculateCombinedSimilarity(QStringView, QStringView) in one pass over what its three
+    // parts share (the equality, the common prefix), with the very same arithmetic.
+    const QStringView q = query.query();
+    if (q.isEmpty() || text.isEmpty())
+        return 0.0;
+    if (q == text)
+        return 1.0; // 0.6 + 0.4 + 0.1, clamped
+    const qsizetype limit = std::min(q.size(), text.size());
+    qsizetype common = 0;
+    while (common < limit && q[common] == text[common])
+        ++common;
+    const double jaro = JaroWinklerSimilarity::jaroSimilarity(query, text);
+    const double jaroWinkler =
+        jaro < 0.7 ? jaro
+                   : jaro + int(std::min<qsizetype>(common, JaroWinklerSimilarity::maxPrefixLength))
+                                * JaroWinklerSimilarity::prefixScale * (1.0 - jaro);
+    const double levenshtein = 1.0 - double(LevenshteinSimilarity::levenshteinDistance(query, text))
+                                         / double(std::max(q.size(), text.size()));
+    const double prefixBoost = common == 0 ? 0.0 : double(common) / double(q.size()) * 0.1;
+    const double score = jaroWinklerWeight * jaroWinkler + levenshteinWeight * levenshtein + prefixBoost;
+    return std::clamp(score, 0.0, 1.0);
 }
 
-bool AdaptiveRankingStrategyBase::rankedBefore(double scoreA, const QString &textA, double scoreB,
-                                               const QString &textB)
+double AdaptiveRankingStrategyBase::scoreAtLeast(const QueryPattern &query, QStringView text, double floor)
+{
+    if (text.isEmpty())
+        return 0.0;
+    if (floor > 0.0 && scoreCeiling(query.size(), text.size()) < floor - kCeilingMargin)
+        return 0.0;
+    return calculateCombinedSimilarity(query, text);
+}
+
+bool AdaptiveRankingStrategyBase::rankedBefore(double scoreA, QStringView textA, double scoreB, QStringView textB)
 {
     if (scoreA != scoreB)
         return scoreA > scoreB;
@@ -177,6 +180,13 @@ bool AdaptiveRankingStrategyBase::rankedBefore(double scoreA, const QString &tex
     // Code-unit order, whatever the units are (surrogate halves included).
     return std::lexicographical_compare(textA.utf16(), textA.utf16() + textA.size(), textB.utf16(),
                                         textB.utf16() + textB.size());
+}
+
+int AdaptiveRankingStrategyBase::sliceCount(qsizetype items)
+{
+    constexpr qsizetype perSlice = 1000;
+    const qsizetype cores = std::max(1, QThread::idealThreadCount());
+    return int(std::clamp<qsizetype>(items / perSlice, 1, std::min<qsizetype>(cores, 8)));
 }
 
 qint64 AdaptiveRankingStrategyBase::paddingMicros(qsizetype candidateCount, qint64 elapsedMicros)

@@ -12,7 +12,9 @@
 #include "tansirel/similarity.h"
 
 #include <QList>
+#include <QtConcurrent/QtConcurrentMap>
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,11 @@ public:
     static QStringView normalizedView(const QString &text, QString &buffer);
 
     double calculateCombinedSimilarity(QStringView query, QStringView text) const;
+    // The same with the (normalised) query made ready beforehand: the same value.
+    static double calculateCombinedSimilarity(const QueryPattern &query, QStringView text);
+    // The combined similarity of a text whose length alone keeps it below `floor` (when
+    // above 0) is not computed: 0.
+    static double scoreAtLeast(const QueryPattern &query, QStringView text, double floor);
     // (units of equal leading code units, no cap) / query length × 0.1.
     static double calculatePrefixBoost(QStringView query, QStringView text);
 
@@ -60,10 +67,6 @@ public:
     // below its threshold, so it finds the same results with much less work.
     std::optional<BestMatch> findBestMatch(const CandidateTexts &candidate, QStringView normalizedQuery,
                                            double floor = 0.0) const;
-    // The same over texts normalised beforehand: `normalized` holds `original`'s texts
-    // normalised, in the same order; the matched text points into `original`.
-    std::optional<BestMatch> findBestMatch(const CandidateTexts &original, const CandidateTexts &normalized,
-                                           QStringView normalizedQuery, double floor = 0.0) const;
 
     // The highest combined score any text of `textLength` units can reach against a
     // query of `queryLength` units. With s the shorter and l the longer length:
@@ -74,7 +77,11 @@ public:
 
     // Sort order of kept results: higher score, then shorter matched text, then the
     // matched text in ascending code-unit order.
-    static bool rankedBefore(double scoreA, const QString &textA, double scoreB, const QString &textB);
+    static bool rankedBefore(double scoreA, QStringView textA, double scoreB, QStringView textB);
+
+    // How many slices a prepared ranking of `items` is scored in: one per thousand items,
+    // at most one per processor.
+    static int sliceCount(qsizetype items);
 
     // Minimum run time of a ranking: 0.01 ms per candidate, clamped to 1 … 10 ms.
     // Returns the microseconds still to wait after `elapsedMicros` (0 when none).
@@ -114,38 +121,104 @@ public:
     }
 
     // The same ranking over texts prepared once for many searches (`Prepared` gives
-    // size(), items(), texts(i) and normalized(i), see PreparedCandidates), keeping
-    // the first `maxResults`. Items are copied only into the results kept.
+    // size(), textCount(), items(), original(i, k) and normalized(i, k), see
+    // PreparedCandidates), keeping the first `maxResults`. The query is made ready once;
+    // nothing is allocated per text, and items are copied only into the results kept.
     template <typename Prepared>
     QList<FuzzyResult<T>> rankPrepared(const Prepared &prepared, const QString &query, qsizetype maxResults) const
     {
-        const qint64 started = RankingClock::nowMicros();
-        const QString q = normalizeText(query);
-
-        struct Kept {
-            qsizetype index;
-            double score;
-            const QString *matchedText;
-        };
-        std::vector<Kept> kept;
-        for (qsizetype i = 0, n = prepared.size(); i < n; ++i) {
-            const std::optional<BestMatch> match =
-                findBestMatch(prepared.texts(i), prepared.normalized(i), q, FuzzySearchConfig::typeThreshold);
-            if (match && match->score >= FuzzySearchConfig::typeThreshold)
-                kept.push_back({i, match->score, match->matchedText});
-        }
-
-        addConstantTimeDelay(prepared.size(), RankingClock::nowMicros() - started);
-
-        std::stable_sort(kept.begin(), kept.end(), [](const Kept &a, const Kept &b) {
-            return rankedBefore(a.score, *a.matchedText, b.score, *b.matchedText);
-        });
+        const std::vector<Kept> kept = rankKept(prepared, query);
         QList<FuzzyResult<T>> results;
         const qsizetype count = std::min<qsizetype>(qsizetype(kept.size()), maxResults);
         results.reserve(count);
-        for (qsizetype k = 0; k < count; ++k)
-            results.append(FuzzyResult<T>{prepared.items()[kept[size_t(k)].index], kept[size_t(k)].score,
-                                          *kept[size_t(k)].matchedText});
+        for (qsizetype k = 0; k < count; ++k) {
+            const Kept &r = kept[size_t(k)];
+            results.append(FuzzyResult<T>{prepared.items()[r.index], r.score,
+                                          prepared.original(r.index, r.text).toString()});
+        }
         return results;
+    }
+
+    // The same ranking giving the items alone, for callers that need neither the scores
+    // nor the matched texts: no text is copied at all.
+    template <typename Prepared>
+    QList<T> rankPreparedItems(const Prepared &prepared, const QString &query, qsizetype maxResults) const
+    {
+        const std::vector<Kept> kept = rankKept(prepared, query);
+        QList<T> items;
+        const qsizetype count = std::min<qsizetype>(qsizetype(kept.size()), maxResults);
+        items.reserve(count);
+        for (qsizetype k = 0; k < count; ++k)
+            items.append(prepared.items()[kept[size_t(k)].index]);
+        return items;
+    }
+
+private:
+    // One item kept: its index, score and the number of its matched text.
+    struct Kept {
+        qsizetype index;
+        double score;
+        int text;
+    };
+
+    // The items kept, in the result order (stable, so that items equal in all three keys
+    // keep the list's order). A long list is scored in slices on several threads of the
+    // global pool, this one among them; the slices' items are put back in list order
+    // before the sort, so the answer is the same as from one thread.
+    template <typename Prepared>
+    std::vector<Kept> rankKept(const Prepared &prepared, const QString &query) const
+    {
+        const qint64 started = RankingClock::nowMicros();
+        const QueryPattern pattern(normalizeText(query));
+        const qsizetype n = prepared.size();
+        const int slices = sliceCount(n);
+        std::vector<std::vector<Kept>> kept(static_cast<size_t>(slices));
+        auto score = [&](int slice) {
+            const qsizetype from = n * slice / slices;
+            const qsizetype to = n * (slice + 1) / slices;
+            std::vector<Kept> &out = kept[size_t(slice)];
+            out.reserve(size_t(to - from));
+            scoreSlice(prepared, pattern, from, to, out);
+        };
+        if (slices == 1) {
+            score(0);
+        } else {
+            std::vector<int> numbers(static_cast<size_t>(slices));
+            std::iota(numbers.begin(), numbers.end(), 0);
+            QtConcurrent::blockingMap(numbers, score);
+        }
+        std::vector<Kept> all = std::move(kept[0]);
+        for (int slice = 1; slice < slices; ++slice)
+            all.insert(all.end(), kept[size_t(slice)].begin(), kept[size_t(slice)].end());
+
+        addConstantTimeDelay(n, RankingClock::nowMicros() - started);
+
+        std::stable_sort(all.begin(), all.end(), [&prepared](const Kept &a, const Kept &b) {
+            return rankedBefore(a.score, prepared.original(a.index, a.text), b.score,
+                                prepared.original(b.index, b.text));
+        });
+        return all;
+    }
+
+    template <typename Prepared>
+    static void scoreSlice(const Prepared &prepared, const QueryPattern &pattern, qsizetype from, qsizetype to,
+                           std::vector<Kept> &kept)
+    {
+        constexpr double threshold = FuzzySearchConfig::typeThreshold;
+        const int texts = prepared.textCount();
+        for (qsizetype i = from; i < to; ++i) {
+            // The joined text first; a field replaces it only with a strictly higher score.
+            double best = scoreAtLeast(pattern, prepared.normalized(i, 0), threshold);
+            int bestText = 0;
+            for (int k = 1; k < texts; ++k) {
+                const double score = scoreAtLeast(pattern, prepared.normalized(i, k), threshold);
+                if (score > best) {
+                    best = score;
+                    bestText = k;
+                }
+            }
+            if (best >= threshold)
+                kept.push_back({i, best, bestText});
+        }
     }
 };

@@ -6,102 +6,59 @@
 #include <cstdint>
 #include <vector>
 
-// The ranking compares one query with thousands of texts, on the calling thread or
-// on a worker. Both similarities therefore keep, per thread, a table of the query's
-// code units built once for as long as the query stays the same, and compute with
-// 64-bit masks when the query has at most 64 units: Levenshtein by the bit-parallel
-// method of Myers (as formulated by Hyyrö), Jaro by finding each unit's match with
-// position masks of the text. Both give exactly the values of the direct forms,
-// which serve longer queries (and the tests, which compare the two).
+// The ranking compares one query with thousands of texts, on the calling thread or on a
+// worker. With at most 64 units the query is made ready once (QueryPattern: where each
+// of its units stands, as bits) and both similarities compute with 64-bit masks:
+// Levenshtein by the bit-parallel method of Myers (as formulated by Hyyrö); Jaro by
+// walking the text and giving each of its units the lowest free query position of that
+// unit within the window. That matching pairs the same positions as the definition's,
+// which walks the query instead (in each unit's positions both take the leftmost pairs
+// the window allows), so both give exactly the values of the direct forms, which serve
+// longer queries (and the tests, which compare the two).
+
+QueryPattern::QueryPattern(QStringView query) : m_query(query.toString())
+{
+    m_masked = !query.isEmpty() && query.size() <= maxUnits;
+    if (!m_masked)
+        return;
+    for (qsizetype i = 0; i < query.size(); ++i) {
+        const char16_t unit = query.utf16()[i];
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        if (unit < 0x80) {
+            m_ascii[unit] |= bit;
+        } else if (char16_t(unit - 0x0980) < 0x80) {
+            m_bangla[unit - 0x0980] |= bit;
+        } else {
+            std::size_t s = unit & 127;
+            while (m_otherUnits[s] != 0 && m_otherUnits[s] != unit)
+                s = (s + 1) & 127;
+            m_otherUnits[s] = unit;
+            m_otherMasks[s] |= bit;
+        }
+    }
+}
+
+std::uint64_t QueryPattern::other(char16_t unit) const
+{
+    std::size_t s = unit & 127;
+    while (m_otherUnits[s] != 0) {
+        if (m_otherUnits[s] == unit)
+            return m_otherMasks[s];
+        s = (s + 1) & 127;
+    }
+    return 0;
+}
 
 namespace {
 
-constexpr qsizetype kMaskUnits = 64;
-
-// The units of one query (at most 64): where each occurs, and a small index of
-// its distinct units.
-class QueryUnits
+// The pattern of `query`, kept per thread for as long as the query stays the same.
+const QueryPattern &patternOf(QStringView query)
 {
-public:
-    // The table for `query`; rebuilt only when the query changes.
-    static const QueryUnits &of(QStringView query)
-    {
-        thread_local QueryUnits table;
-        if (!table.holds(query))
-            table.build(query);
-        return table;
-    }
-
-    qsizetype length() const { return qsizetype(pattern_.size()); }
-    int distinct() const { return distinct_; }
-
-    // The query positions holding `unit`, as bits (0 when none).
-    std::uint64_t positions(char16_t unit) const
-    {
-        const int s = find(unit);
-        return s < 0 ? 0 : masks_[std::size_t(s)];
-    }
-    // 0 … distinct() − 1 for a unit of the query, −1 for any other.
-    int indexOf(char16_t unit) const
-    {
-        const int s = find(unit);
-        return s < 0 ? -1 : index_[std::size_t(s)];
-    }
-
-private:
-    static constexpr int kSlots = 1024; // ASCII and the Bangla block never share a slot
-    static constexpr std::uint32_t kEmpty = 0x10000;
-
-    QueryUnits() { keys_.fill(kEmpty); }
-
-    bool holds(QStringView query) const
-    {
-        return qsizetype(pattern_.size()) == query.size()
-            && std::equal(pattern_.begin(), pattern_.end(), query.utf16());
-    }
-
-    int find(char16_t unit) const
-    {
-        std::uint32_t s = unit & (kSlots - 1);
-        while (keys_[s] != kEmpty) {
-            if (keys_[s] == unit)
-                return int(s);
-            s = (s + 1) & (kSlots - 1);
-        }
-        return -1;
-    }
-
-    void build(QStringView query)
-    {
-        for (char16_t unit : pattern_) { // clear only what the last query used
-            std::uint32_t s = unit & (kSlots - 1);
-            while (keys_[s] != kEmpty) {
-                keys_[s] = kEmpty;
-                s = (s + 1) & (kSlots - 1);
-            }
-        }
-        pattern_.assign(query.utf16(), query.utf16() + query.size());
-        distinct_ = 0;
-        for (std::size_t i = 0; i < pattern_.size(); ++i) {
-            const char16_t unit = pattern_[i];
-            std::uint32_t s = unit & (kSlots - 1);
-            while (keys_[s] != kEmpty && keys_[s] != unit)
-                s = (s + 1) & (kSlots - 1);
-            if (keys_[s] == kEmpty) {
-                keys_[s] = unit;
-                masks_[s] = 0;
-                index_[s] = std::uint8_t(distinct_++);
-            }
-            masks_[s] |= std::uint64_t(1) << i;
-        }
-    }
-
-    std::u16string pattern_;
-    int distinct_ = 0;
-    std::array<std::uint32_t, kSlots> keys_{};
-    std::array<std::uint64_t, kSlots> masks_{};
-    std::array<std::uint8_t, kSlots> index_{};
-};
+    thread_local QueryPattern pattern;
+    if (pattern.query() != query)
+        pattern = QueryPattern(query);
+    return pattern;
+}
 
 qsizetype jaroWindow(qsizetype m, qsizetype n)
 {
@@ -116,50 +73,44 @@ double jaroFormula(qsizetype matches, qsizetype transpositions, qsizetype m, qsi
     return (c / double(m) + c / double(n) + (c - double(transpositions) / 2.0) / c) / 3.0;
 }
 
-// Jaro with masks: for each query unit, the text positions holding it are a row of
-// bits; its match is the lowest one in the window that no earlier unit has taken.
-double maskedJaro(QStringView a, QStringView b)
+// Jaro with masks, for a query of 1 to 64 units and any text.
+double maskedJaro(const QueryPattern &pattern, QStringView b)
 {
-    const QueryUnits &units = QueryUnits::of(a);
+    const QStringView a = pattern.query();
     const qsizetype m = a.size();
     const qsizetype n = b.size();
     const qsizetype window = jaroWindow(m, n);
-    const qsizetype words = (n + 63) / 64;
-
-    thread_local std::vector<std::uint64_t> rows;
-    thread_local std::vector<std::uint64_t> taken;
-    rows.assign(std::size_t(units.distinct() * words), 0);
-    taken.assign(std::size_t(words), 0);
     const char16_t *au = a.utf16();
     const char16_t *bu = b.utf16();
-    for (qsizetype k = 0; k < n; ++k) {
-        const int d = units.indexOf(bu[k]);
-        if (d >= 0)
-            rows[std::size_t(d * words + k / 64)] |= std::uint64_t(1) << (k % 64);
+
+    // The text positions taken, in words of 64; texts longer than the stack's words
+    // take the heap (no voter text comes near).
+    constexpr qsizetype kStackWords = 16;
+    std::array<std::uint64_t, kStackWords> stackTaken;
+    std::vector<std::uint64_t> heapTaken;
+    const qsizetype words = (n + 63) / 64;
+    std::uint64_t *taken = stackTaken.data();
+    if (words > kStackWords) {
+        heapTaken.assign(std::size_t(words), 0);
+        taken = heapTaken.data();
+    } else {
+        std::fill_n(taken, words, 0);
     }
 
-    std::uint64_t aMatched = 0;
+    std::uint64_t queryTaken = 0;
     qsizetype matches = 0;
-    for (qsizetype i = 0; i < m; ++i) {
-        const qsizetype from = std::max<qsizetype>(0, i - window);
-        const qsizetype to = std::min(i + window + 1, n);
-        if (from >= to)
-            continue;
-        const std::uint64_t *row = &rows[std::size_t(units.indexOf(au[i]) * words)];
-        const qsizetype firstWord = from / 64;
-        const qsizetype lastWord = (to - 1) / 64;
-        for (qsizetype w = firstWord; w <= lastWord; ++w) {
-            std::uint64_t free = row[w] & ~taken[std::size_t(w)];
-            if (w == firstWord)
-                free &= ~std::uint64_t(0) << (from % 64);
-            if (w == lastWord && (to - 1) % 64 < 63)
-                free &= (std::uint64_t(2) << ((to - 1) % 64)) - 1;
-            if (free) {
-                taken[std::size_t(w)] |= free & (~free + 1); // the lowest bit
-                aMatched |= std::uint64_t(1) << i;
-                ++matches;
-                break;
-            }
+    const std::uint64_t all = ~std::uint64_t(0);
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype from = k > window ? k - window : 0;
+        if (from >= m)
+            break; // the windows of the texts' later units lie beyond the query
+        const qsizetype to = std::min(m - 1, k + window);
+        const std::uint64_t inWindow = (to == 63 ? all : (std::uint64_t(2) << to) - 1) & (all << from);
+        const std::uint64_t free = pattern.positions(bu[k]) & inWindow & ~queryTaken;
+        if (free) {
+            queryTaken |= free & (~free + 1); // the lowest
+            taken[k / 64] |= std::uint64_t(1) << (k % 64);
+            ++matches;
         }
     }
     if (matches == 0)
@@ -168,10 +119,10 @@ double maskedJaro(QStringView a, QStringView b)
     qsizetype transpositions = 0;
     qsizetype w = 0;
     std::uint64_t bits = taken[0];
-    for (std::uint64_t rest = aMatched; rest; rest &= rest - 1) {
+    for (std::uint64_t rest = queryTaken; rest; rest &= rest - 1) {
         const int i = std::countr_zero(rest);
         while (bits == 0)
-            bits = taken[std::size_t(++w)];
+            bits = taken[++w];
         const qsizetype k = w * 64 + std::countr_zero(bits);
         bits &= bits - 1;
         if (au[i] != bu[k])
@@ -181,9 +132,8 @@ double maskedJaro(QStringView a, QStringView b)
 }
 
 // Edit distance with the pattern's positions as bits: one step per text unit.
-int maskedLevenshtein(QStringView pattern, QStringView text)
+int maskedLevenshtein(const QueryPattern &pattern, QStringView text)
 {
-    const QueryUnits &units = QueryUnits::of(pattern);
     const qsizetype m = pattern.size();
     const std::uint64_t last = std::uint64_t(1) << (m - 1);
     std::uint64_t pv = ~std::uint64_t(0);
@@ -191,7 +141,7 @@ int maskedLevenshtein(QStringView pattern, QStringView text)
     int score = int(m);
     const char16_t *tu = text.utf16();
     for (qsizetype j = 0, n = text.size(); j < n; ++j) {
-        const std::uint64_t eq = units.positions(tu[j]);
+        const std::uint64_t eq = pattern.positions(tu[j]);
         const std::uint64_t xv = eq | mv;
         const std::uint64_t xh = (((eq & pv) + pv) ^ pv) | eq;
         std::uint64_t ph = mv | ~(xh | pv);
@@ -218,26 +168,37 @@ const JaroWinklerSimilarity &JaroWinklerSimilarity::shared()
 
 double JaroWinklerSimilarity::calculateSimilarity(QStringView a, QStringView b) const
 {
-    if (a.isEmpty() && b.isEmpty())
-        return 1.0;
-    if (a.isEmpty() || b.isEmpty())
-        return 0.0;
-    if (a == b)
-        return 1.0;
-    const double jaro = jaroSimilarity(a, b);
-    if (jaro < 0.7)
-        return jaro;
-    const int prefix = commonPrefixLength(a, b);
-    return jaro + prefix * prefixScale * (1.0 - jaro);
+    return similarity(patternOf(a), b);
 }
 
 double JaroWinklerSimilarity::jaroSimilarity(QStringView a, QStringView b)
 {
-    if (a.isEmpty() && b.isEmpty())
+    return jaroSimilarity(patternOf(a), b);
+}
+
+double JaroWinklerSimilarity::jaroSimilarity(const QueryPattern &a, QStringView b)
+{
+    if (a.size() == 0 && b.isEmpty())
         return 1.0;
-    if (a.isEmpty() || b.isEmpty())
+    if (a.size() == 0 || b.isEmpty())
         return 0.0;
-    return a.size() <= kMaskUnits ? maskedJaro(a, b) : plainJaroSimilarity(a, b);
+    return a.masked() ? maskedJaro(a, b) : plainJaroSimilarity(a.query(), b);
+}
+
+double JaroWinklerSimilarity::similarity(const QueryPattern &a, QStringView b)
+{
+    const QStringView query = a.query();
+    if (query.isEmpty() && b.isEmpty())
+        return 1.0;
+    if (query.isEmpty() || b.isEmpty())
+        return 0.0;
+    if (query == b)
+        return 1.0;
+    const double jaro = jaroSimilarity(a, b);
+    if (jaro < 0.7)
+        return jaro;
+    const int prefix = commonPrefixLength(query, b);
+    return jaro + prefix * prefixScale * (1.0 - jaro);
 }
 
 double JaroWinklerSimilarity::plainJaroSimilarity(QStringView a, QStringView b)
@@ -304,14 +265,7 @@ const LevenshteinSimilarity &LevenshteinSimilarity::shared()
 
 double LevenshteinSimilarity::calculateSimilarity(QStringView a, QStringView b) const
 {
-    if (a.isEmpty() && b.isEmpty())
-        return 1.0;
-    if (a.isEmpty() || b.isEmpty())
-        return 0.0;
-    if (a == b)
-        return 1.0;
-    const qsizetype longer = std::max(a.size(), b.size());
-    return 1.0 - double(levenshteinDistance(a, b)) / double(longer);
+    return similarity(patternOf(a), b);
 }
 
 int LevenshteinSimilarity::levenshteinDistance(QStringView a, QStringView b)
@@ -321,11 +275,39 @@ int LevenshteinSimilarity::levenshteinDistance(QStringView a, QStringView b)
     if (b.isEmpty())
         return int(a.size());
     // The distance is symmetric: either text can be the pattern.
-    if (a.size() <= kMaskUnits)
-        return maskedLevenshtein(a, b);
-    if (b.size() <= kMaskUnits)
-        return maskedLevenshtein(b, a);
+    if (a.size() <= QueryPattern::maxUnits)
+        return maskedLevenshtein(patternOf(a), b);
+    if (b.size() <= QueryPattern::maxUnits)
+        return maskedLevenshtein(patternOf(b), a);
     return plainLevenshteinDistance(a, b);
+}
+
+double LevenshteinSimilarity::similarity(const QueryPattern &a, QStringView b)
+{
+    const QStringView query = a.query();
+    if (query.isEmpty() && b.isEmpty())
+        return 1.0;
+    if (query.isEmpty() || b.isEmpty())
+        return 0.0;
+    if (query == b)
+        return 1.0;
+    const qsizetype longer = std::max(query.size(), b.size());
+    return 1.0 - double(levenshteinDistance(a, b)) / double(longer);
+}
+
+int LevenshteinSimilarity::levenshteinDistance(const QueryPattern &a, QStringView b)
+{
+    if (a.size() == 0)
+        return int(b.size());
+    if (b.isEmpty())
+        return int(a.size());
+    if (a.masked())
+        return maskedLevenshtein(a, b);
+    // A query too long for masks: the text can be the pattern (the distance is symmetric),
+    // made here, since `a` may be this thread's kept pattern.
+    if (b.size() <= QueryPattern::maxUnits)
+        return maskedLevenshtein(QueryPattern(b), a.query());
+    return plainLevenshteinDistance(a.query(), b);
 }
 
 int LevenshteinSimilarity::plainLevenshteinDistance(QStringView a, QStringView b)

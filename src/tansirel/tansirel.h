@@ -110,53 +110,26 @@ public:
     using Prepared = std::shared_ptr<const PreparedCandidates<T>>;
 
     // The matching items of a prepared list, best first; the same answers as `search`
-    // over the list's items and selectors.
+    // over the list's items and selectors. Only the items are made for the answer.
     static void searchPrepared(const Prepared &prepared, const QString &query, QObject *context,
-                               const SearchTicket &ticket, ItemsCallback done)
+                               const SearchTicket &ticket, ItemsCallback done, const RunOptions &options = {})
     {
-        searchPreparedWithScores(prepared, query, context, ticket, itemsOnly(std::move(done)));
+        runPrepared<QList<T>>(prepared, query, context, ticket, std::move(done), options,
+                              [](const AdaptiveRankingStrategy<T> &ranking, const PreparedCandidates<T> &list,
+                                 const QString &trimmed) {
+                                  return ranking.rankPreparedItems(list, trimmed, FuzzySearchConfig::maxResults);
+                              });
     }
 
     static void searchPreparedWithScores(const Prepared &prepared, const QString &query, QObject *context,
                                          const SearchTicket &ticket, ScoresCallback done,
                                          const RunOptions &options = {})
     {
-        try {
-            validateInputs(FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold);
-        } catch (const TansirelArgumentError &e) {
-            deliverLater(context, ticket, std::move(done), refused(ticket, e.message()));
-            return;
-        }
-        if (!prepared || prepared->size() == 0 || query.trimmed().isEmpty() || prepared->selectorCount() == 0) {
-            deliverLater(context, ticket, std::move(done), SearchOutcome<Results>{ticket.number(), {}, {}});
-            return;
-        }
-        if (query.size() > FuzzySearchConfig::maxQueryLength) {
-            deliverLater(context, ticket, std::move(done), refused(ticket, tooLongText()));
-            return;
-        }
-        if (!prepared->refusal().isEmpty()) {
-            deliverLater(context, ticket, std::move(done), refused(ticket, prepared->refusal()));
-            return;
-        }
-        const QString trimmed = query.trimmed();
-        // Ranks on the calling thread; a list whose texts could not all be read finds nothing.
-        auto here = [prepared, trimmed]() -> Results {
-            if (prepared->broken())
-                return {};
-            try {
-                return AdaptiveRankingStrategy<T>().rankPrepared(*prepared, trimmed, FuzzySearchConfig::maxResults);
-            } catch (...) {
-                return {};
-            }
-        };
-        auto start = [prepared, here](QObject *) -> QFuture<Results> {
-            if (!IsolateParallelProcessor<T>::shouldUseParallelProcessing(prepared->size()))
-                return settled(here());
-            // The worker only reads the prepared list, which nobody changes.
-            return QtConcurrent::run(here);
-        };
-        runRanking(context, ticket, std::move(done), start, here, options.timeLimit);
+        runPrepared<Results>(prepared, query, context, ticket, std::move(done), options,
+                             [](const AdaptiveRankingStrategy<T> &ranking, const PreparedCandidates<T> &list,
+                                const QString &trimmed) {
+                                 return ranking.rankPrepared(list, trimmed, FuzzySearchConfig::maxResults);
+                             });
     }
 
     // ---- the steps of a search, open for tests --------------------------------
@@ -215,33 +188,35 @@ public:
                                            FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold,
                                            anchor);
         };
-        runRanking(context, ticket, std::move(done), start, onCallingThread, options.timeLimit);
+        runRanking<Results>(context, ticket, std::move(done), start, onCallingThread, options.timeLimit);
     }
 
     // Starts a ranking (`start`, given the run's anchor object) and delivers what it
     // gives; when it fails to start, fails, or takes longer than `timeLimit`, the
     // answer of `here` (a ranking on the calling thread) is delivered instead.
-    static void runRanking(QObject *context, const SearchTicket &ticket, ScoresCallback done,
-                           const std::function<QFuture<Results>(QObject *anchor)> &start,
-                           const std::function<Results()> &here, std::chrono::milliseconds timeLimit)
+    template <typename R>
+    static void runRanking(QObject *context, const SearchTicket &ticket,
+                           std::function<void(const SearchOutcome<R> &)> done,
+                           const std::function<QFuture<R>(QObject *anchor)> &start, const std::function<R()> &here,
+                           std::chrono::milliseconds timeLimit)
     {
         // Everything of this run hangs on `anchor`: when the context goes, the run goes.
         auto *anchor = new QObject(context);
-        QFuture<Results> pending;
+        QFuture<R> pending;
         try {
             pending = start(anchor);
         } catch (...) {
             delete anchor;
-            deliverLater(context, ticket, std::move(done), SearchOutcome<Results>{ticket.number(), here(), {}});
+            deliverLater<R>(context, ticket, std::move(done), SearchOutcome<R>{ticket.number(), here(), {}});
             return;
         }
 
         auto settledOnce = std::make_shared<bool>(false);
-        auto *watcher = new QFutureWatcher<Results>(anchor);
+        auto *watcher = new QFutureWatcher<R>(anchor);
         auto *timer = new QTimer(anchor);
         timer->setSingleShot(true);
 
-        QObject::connect(watcher, &QFutureWatcher<Results>::finished, anchor,
+        QObject::connect(watcher, &QFutureWatcher<R>::finished, anchor,
                          [=] {
                              if (*settledOnce)
                                  return;
@@ -250,8 +225,8 @@ public:
                              anchor->deleteLater();
                              if (!ticket.isCurrent())
                                  return;
-                             const QFuture<Results> future = watcher->future();
-                             Results results;
+                             const QFuture<R> future = watcher->future();
+                             R results;
                              try {
                                  if (future.isCanceled() || future.resultCount() == 0)
                                      throw std::runtime_error("the ranking ended without a result");
@@ -259,7 +234,7 @@ public:
                              } catch (...) {
                                  results = here();
                              }
-                             deliver(ticket, done, SearchOutcome<Results>{ticket.number(), results, {}});
+                             deliver<R>(ticket, done, SearchOutcome<R>{ticket.number(), results, {}});
                          });
         // Past the limit the worker is left to finish on its own; its result is dropped.
         QObject::connect(timer, &QTimer::timeout, anchor, [=] {
@@ -269,7 +244,7 @@ public:
             anchor->deleteLater();
             if (!ticket.isCurrent())
                 return;
-            deliver(ticket, done, SearchOutcome<Results>{ticket.number(), here(), {}});
+            deliver<R>(ticket, done, SearchOutcome<R>{ticket.number(), here(), {}});
         });
         watcher->setFuture(pending);
         timer->start(timeLimit);
@@ -293,21 +268,70 @@ private:
         };
     }
 
-    static QFuture<Results> settled(Results results)
+    // A ranking of a prepared list by `rank` (on a worker thread from the parallel
+    // threshold, else here), answered as R.
+    template <typename R, typename Rank>
+    static void runPrepared(const Prepared &prepared, const QString &query, QObject *context,
+                            const SearchTicket &ticket, std::function<void(const SearchOutcome<R> &)> done,
+                            const RunOptions &options, Rank rank)
     {
-        QPromise<Results> promise;
+        try {
+            validateInputs(FuzzySearchConfig::strictThreshold, FuzzySearchConfig::typeThreshold);
+        } catch (const TansirelArgumentError &e) {
+            deliverLater<R>(context, ticket, std::move(done), refused<R>(ticket, e.message()));
+            return;
+        }
+        if (!prepared || prepared->size() == 0 || query.trimmed().isEmpty() || prepared->selectorCount() == 0) {
+            deliverLater<R>(context, ticket, std::move(done), SearchOutcome<R>{ticket.number(), {}, {}});
+            return;
+        }
+        if (query.size() > FuzzySearchConfig::maxQueryLength) {
+            deliverLater<R>(context, ticket, std::move(done), refused<R>(ticket, tooLongText()));
+            return;
+        }
+        if (!prepared->refusal().isEmpty()) {
+            deliverLater<R>(context, ticket, std::move(done), refused<R>(ticket, prepared->refusal()));
+            return;
+        }
+        const QString trimmed = query.trimmed();
+        // Ranks on the calling thread; a list whose texts could not all be read finds nothing.
+        std::function<R()> here = [prepared, trimmed, rank]() -> R {
+            if (prepared->broken())
+                return {};
+            try {
+                return rank(AdaptiveRankingStrategy<T>(), *prepared, trimmed);
+            } catch (...) {
+                return {};
+            }
+        };
+        std::function<QFuture<R>(QObject *)> start = [prepared, here](QObject *) -> QFuture<R> {
+            if (!IsolateParallelProcessor<T>::shouldUseParallelProcessing(prepared->size()))
+                return settled<R>(here());
+            // The worker only reads the prepared list, which nobody changes.
+            return QtConcurrent::run(here);
+        };
+        runRanking<R>(context, ticket, std::move(done), start, here, options.timeLimit);
+    }
+
+    template <typename R>
+    static QFuture<R> settled(R results)
+    {
+        QPromise<R> promise;
         promise.start();
         promise.addResult(std::move(results));
         promise.finish();
         return promise.future();
     }
 
-    static SearchOutcome<Results> refused(const SearchTicket &ticket, const QString &message)
+    template <typename R = Results>
+    static SearchOutcome<R> refused(const SearchTicket &ticket, const QString &message)
     {
-        return SearchOutcome<Results>{ticket.number(), {}, message};
+        return SearchOutcome<R>{ticket.number(), {}, message};
     }
 
-    static void deliver(const SearchTicket &ticket, const ScoresCallback &done, const SearchOutcome<Results> &outcome)
+    template <typename R>
+    static void deliver(const SearchTicket &ticket, const std::function<void(const SearchOutcome<R> &)> &done,
+                        const SearchOutcome<R> &outcome)
     {
         if (!ticket.isCurrent())
             return;
@@ -321,12 +345,13 @@ private:
         }
     }
 
-    static void deliverLater(QObject *context, const SearchTicket &ticket, ScoresCallback done,
-                             SearchOutcome<Results> outcome)
+    template <typename R = Results>
+    static void deliverLater(QObject *context, const SearchTicket &ticket,
+                             std::function<void(const SearchOutcome<R> &)> done, SearchOutcome<R> outcome)
     {
         Q_ASSERT(context);
         QMetaObject::invokeMethod(
-            context, [ticket, done = std::move(done), outcome = std::move(outcome)] { deliver(ticket, done, outcome); },
+            context, [ticket, done = std::move(done), outcome = std::move(outcome)] { deliver<R>(ticket, done, outcome); },
             Qt::QueuedConnection);
     }
 };

@@ -86,7 +86,10 @@ TEST_F(CenterDatabaseFactoryTest, SimultaneousOpensShareOneOpening)
     EXPECT_EQ(second.get(), first);
     EXPECT_EQ(openings, 1);
     EXPECT_TRUE(noneWhileOpening);
-    EXPECT_EQ(filesUnder(env.root()), QStringList{QStringLiteral("documents/center_205.sqlite")});
+    // One database, with the companions of its write-ahead log.
+    EXPECT_EQ(filesUnder(env.root()), (QStringList{QStringLiteral("documents/center_205.sqlite"),
+                                                   QStringLiteral("documents/center_205.sqlite-shm"),
+                                                   QStringLiteral("documents/center_205.sqlite-wal")}));
 }
 
 TEST_F(CenterDatabaseFactoryTest, FailedOpeningIsSharedAndNotKept)

@@ -1,4 +1,6 @@
 #include "database/voter_database.h"
+#include "model/voter_reply_reader.h"
+#include "sample_voters.h"
 #include "support/test_env.h"
 #include "voter_samples.h"
 
@@ -75,6 +77,79 @@ TEST_F(VoterDatabaseTest, CentreReadLeavesThePageCacheAsItWas)
     const auto before = db.customSelect(QStringLiteral("PRAGMA cache_size")).at(0).at(0);
     EXPECT_EQ(db.searchVotersByCenter(kCentre).size(), 3u);
     EXPECT_EQ(db.customSelect(QStringLiteral("PRAGMA cache_size")).at(0).at(0), before);
+}
+
+TEST_F(VoterDatabaseTest, KeepsAWriteAheadLogSyncedAtCheckpoints)
+{
+    EXPECT_EQ(sqlValueText(db.customSelect(QStringLiteral("PRAGMA journal_mode")).at(0).at(0)), QStringLiteral("wal"));
+    EXPECT_EQ(db.customSelect(QStringLiteral("PRAGMA synchronous")).at(0).at(0), SqlValue(qint64(1))); // NORMAL
+}
+
+// A reply's rows are bound straight from its UTF-8: the rows stored are those the
+// records of the same reply give, numbers in text columns and odd texts included.
+TEST_F(VoterDatabaseTest, ImportedRowsEqualTheRecordsOfTheReply)
+{
+    std::string reply = R"([
+        {"id": 7, "serialNo": 12, "voterNo": 721310120007, "nameBn": "রহিমা \u0000 খাতুন", "name": null,
+         "constituencyId": 157, "wardNo": true, "centerId": 999, "ocrText": "১২. নাম: \"রহিমা\""},
+        {"id": 8, "serialNo": "2", "voterNo": null, "constituencyId": 18446744073709551615, "address": ""},
+        5,
+        {"id": -1, "serialNo": -0, "voterNo": "x", "imageUrl": "/a.png"}
+    ])";
+    const VoterRows rows = VoterReplyReader::readRows(reply, 101);
+    ASSERT_EQ(rows.size(), 4u);
+    std::vector<VoterModel> records;
+    for (size_t i = 0; i < rows.size(); ++i)
+        records.push_back(rows.record(i));
+    EXPECT_EQ(records[0].serialNo, QStringLiteral("12"));
+    EXPECT_EQ(records[0].constituencyId, QStringLiteral("157"));
+    EXPECT_EQ(records[0].centerId, kCentre);
+
+    db.importRows(rows, kCentre, false);
+    VoterDatabase fromRecords(QDir(Paths::documents()).filePath(QStringLiteral("center_records.sqlite")));
+    fromRecords.insertVotersBatch(records);
+    // Every column with its storage kind: quote() tells the text '12' from the number 12.
+    auto dump = [](VoterDatabase &d) {
+        QString columns;
+        for (const char *column : voter_fields::columns)
+            columns += (columns.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("quote(%1)").arg(column);
+        return d.customSelect(QStringLiteral("SELECT %1 FROM voters ORDER BY rowid").arg(columns));
+    };
+    const auto got = dump(db);
+    const auto expected = dump(fromRecords);
+    ASSERT_EQ(got.size(), 4u);
+    for (size_t r = 0; r < got.size(); ++r)
+        for (int c = 0; c < got[r].size(); ++c)
+            EXPECT_EQ(got[r].at(c), expected[r].at(c)) << "row " << r << " column " << voter_fields::columns[size_t(c)];
+    // The element that is no object has no centre: it is not one of the centre's rows.
+    EXPECT_EQ(db.getVoterCountByCenter(kCentre), 3);
+}
+
+TEST_F(VoterDatabaseTest, ImportIsOneTransactionWithItsDeletion)
+{
+    db.insertVotersBatch(centre(3));
+    std::string reply = sample::centreVoters(101, 2500).dump();
+    const VoterRows rows = VoterReplyReader::readRows(reply, 101);
+
+    // Failing after the second thousand: the deletion and every row written are undone.
+    std::vector<qsizetype> chunks;
+    EXPECT_THROW(db.importRows(rows, kCentre, true,
+                               [&](qsizetype first) {
+                                   chunks.push_back(first);
+                                   if (first == 1000)
+                                       throw std::runtime_error("disk I/O error");
+                               }),
+                 std::runtime_error);
+    EXPECT_EQ(chunks, (std::vector<qsizetype>{0, 1000}));
+    EXPECT_EQ(db.getVoterCountByCenter(kCentre), 3);
+
+    chunks.clear();
+    db.importRows(rows, kCentre, true, [&](qsizetype first) { chunks.push_back(first); });
+    EXPECT_EQ(chunks, (std::vector<qsizetype>{0, 1000, 2000}));
+    EXPECT_EQ(db.getVoterCountByCenter(kCentre), 2500);
+    // Without replacing, the rows are added (or replace rows of the same key).
+    db.importRows(rows, kCentre, false);
+    EXPECT_EQ(db.getVoterCountByCenter(kCentre), 2500);
 }
 
 TEST_F(VoterDatabaseTest, CountsLookOnlyAtTheCentreColumn)

@@ -10,8 +10,12 @@
 #include "support/wait.h"
 
 #include <QDir>
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 #include <stdexcept>
 
@@ -445,6 +449,52 @@ TEST(VoterListSearchRanked, FarTooLongQueryIsRefusedAndThePageStays)
     EXPECT_EQ(s.pageVoters().size(), 20);
 }
 
+// ---- rows read on a worker thread -----------------------------------------------------
+
+TEST(VoterListSearchRows, ASearchWaitsForTheRowsAndAForcedReloadDropsRowsReadBefore)
+{
+    // A source that reads the rows of the moment only when it is let go.
+    QSemaphore letGo;
+    std::atomic<int> reads{0};
+    QList<VoterModel> stored = crowd(30, 5);
+    QMutex storedLock;
+    VoterListSearch s(VoterListSearch::RollSource([&] {
+        ++reads;
+        letGo.acquire();
+        QMutexLocker lock(&storedLock);
+        return VoterRoll::fromRecords(stored);
+    }));
+    struct Release {
+        QSemaphore &semaphore;
+        ~Release() { semaphore.release(8); }
+    } release{letGo};
+
+    s.searchField()->blockSignals(true);
+    s.searchField()->setText(QStringLiteral("rahim"));
+    s.filterVoters();
+    EXPECT_TRUE(s.isSearching());
+    EXPECT_TRUE(s.pageVoters().isEmpty());
+    // The rows change (a refresh replaced them) while the first reading is on its way.
+    {
+        QMutexLocker lock(&storedLock);
+        stored = crowd(40, 12);
+    }
+    s.clearAllVoters();
+    letGo.release(2);
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(s.filteredCount(), 12); // the rows of the second reading
+    ASSERT_TRUE(s.roll());
+    EXPECT_EQ(s.roll()->size(), 40);
+
+    // Kept now: later searches read nothing.
+    s.searchField()->setText(QString());
+    s.filterVoters();
+    EXPECT_FALSE(s.isSearching());
+    EXPECT_EQ(s.filteredCount(), 40);
+    EXPECT_EQ(reads, 2);
+}
+
 // ---- the order of a centre ------------------------------------------------------------
 
 TEST(VoterListSearchOrder, TheLargeSampleCentreListsInSerialOrderPageByPage)
@@ -458,6 +508,8 @@ TEST(VoterListSearchOrder, TheLargeSampleCentreListsInSerialOrderPageByPage)
 
     VoterListSearch search(VoterListSearch::databaseSource(database, QStringLiteral("6101")));
     search.filterVoters();
+    EXPECT_TRUE(search.isSearching()); // the rows are read on a worker thread
+    ASSERT_TRUE(settled(search));
     auto firstSerials = [&] {
         QStringList out;
         for (int i = 0; i < 3; ++i)

@@ -112,6 +112,7 @@ TEST(CredentialStoreChoice, WithoutASessionBusTokensGoToTheFileFallback)
     LocalSave::set("accessToken", "eyJ.headless.token");
     EXPECT_TRUE(QFileInfo::exists(CredentialStore::fallbackPath()));
     EXPECT_EQ(QFileInfo(CredentialStore::fallbackPath()).permissions() & groupOrOther, QFile::Permissions());
+    LocalSave::flush();
     QFile prefs(LocalSave::preferencesPath());
     if (prefs.open(QIODevice::ReadOnly)) {
         EXPECT_FALSE(prefs.readAll().contains("eyJ.headless.token"));

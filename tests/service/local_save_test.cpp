@@ -11,14 +11,17 @@ using Doc = nlohmann::ordered_json;
 
 namespace {
 
+// The file as it is once the changes made so far are written.
 QByteArray readAll(const QString &path)
 {
+    LocalSave::flush();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 void writeAll(const QString &path, const QByteArray &bytes)
 {
+    LocalSave::flush();
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -248,19 +248,16 @@ TEST_F(VoterListLoaderTest, LargeReplyIsWrittenInBatchesOfAThousand)
 {
     auto l = loader(6101);
     l->setDownloader(fakeDownload(elements(2500)));
-    std::vector<size_t> batches;
+    std::vector<qsizetype> batches;
     std::vector<double> progressAfterBatch;
-    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
-        batches.push_back(records.size());
-        db.insertVotersBatch(records);
-    });
+    l->setWriteHook([&](qsizetype, qsizetype count) { batches.push_back(count); });
     QObject::connect(l.get(), &L::statusMessageChanged, [&](const QString &t) {
         if (t.startsWith(L::savingText))
             progressAfterBatch.push_back(l->saveProgress());
     });
     ASSERT_TRUE(run(*l));
 
-    EXPECT_THAT(batches, ElementsAre(1000u, 1000u, 500u));
+    EXPECT_THAT(batches, ElementsAre(1000, 1000, 500));
     EXPECT_THAT(progressAfterBatch, ElementsAre(0.0, 0.4, 0.8));
     EXPECT_TRUE(statuses.contains(QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 40.00%")));
     EXPECT_TRUE(statuses.contains(QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 80.00%")));
@@ -545,75 +542,111 @@ TEST_F(VoterListLoaderTest, RequestBodyKeepsItsKeyOrder)
     EXPECT_EQ(centreRequests()[0].body, R"({"userId":42,"centerId":5013})");
 }
 
-TEST_F(VoterListLoaderTest, ImportFailingBetweenBatchesIsDownloadedAgainOnTheNextOpen)
+// The import is one transaction: a failure after some rows were written, or the screen
+// closing meanwhile, leaves the centre exactly as it was, its old rows (when it had
+// any) and its download time included.
+TEST_F(VoterListLoaderTest, ImportStoppedMidwayLeavesTheCentreAsItWas)
 {
-    env.startService();
-    auto l = loader(kMiddleCentre);
-    int written = 0;
-    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
-        if (++written == 2)
-            throw std::runtime_error("disk I/O error");
-        db.insertVotersBatch(records);
-    });
-    ASSERT_TRUE(run(*l));
-    // The first batch stays and is listed, but the centre is marked unfinished.
-    EXPECT_EQ(rows(kMiddleCentre), 1000);
-    EXPECT_FALSE(l->hasError());
-    EXPECT_TRUE(L::importPending(kMiddleCentre));
-    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(kMiddleCentre)).has_value());
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: disk I/O error"));
+    enum class Stop { fails, screenCloses };
+    const struct {
+        const char *name;
+        bool held; // the centre holds three rows, downloaded at `earlier`
+        Stop stop;
+    } cases[] = {
+        {"first download failing at its second thousand", false, Stop::fails},
+        {"refresh failing at its second thousand", true, Stop::fails},
+        {"first download whose screen closes", false, Stop::screenCloses},
+        {"refresh whose screen closes", true, Stop::screenCloses},
+    };
+    const QString earlier = QStringLiteral("2025-01-31 12:00:00.000");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        database(6101)->deleteVotersByCenter(QStringLiteral("6101"));
+        LocalSave::remove(L::downloadedTimeKey(6101));
+        if (c.held) {
+            database(6101)->insertVotersBatch({L::recordOf(element(1, "1"), 6101), L::recordOf(element(2, "2"), 6101),
+                                               L::recordOf(element(3, "3"), 6101)});
+            LocalSave::set(L::downloadedTimeKey(6101), earlier);
+        }
+        feedback.snackBars.clear();
 
-    // Offline, the partial rows are all there is to show; nothing is downloaded.
-    online = false;
-    ASSERT_TRUE(run(*loader(kMiddleCentre)));
-    EXPECT_EQ(centreRequests().size(), 1u);
+        auto l = loader(6101);
+        l->setDownloader(fakeDownload(elements(2500)));
+        QSemaphore closed;
+        bool finished = false;
+        QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
+        l->setWriteHook([&, stop = c.stop](qsizetype first, qsizetype) {
+            if (first != 1000)
+                return;
+            if (stop == Stop::fails)
+                throw std::runtime_error("disk I/O error");
+            // The screen closes with its loader while the worker is in the middle.
+            QMetaObject::invokeMethod(qApp, [&] {
+                l.reset();
+                closed.release();
+            });
+            closed.acquire();
+        });
+        l->loadVoterDataOfCenter(c.held);
+        ASSERT_TRUE(waitUntil([&] { return finished || !l; }));
+        QThreadPool::globalInstance()->waitForDone();
+        for (int turn = 0; turn < 5; ++turn)
+            QCoreApplication::processEvents();
+
+        EXPECT_EQ(rows(6101), c.held ? 3 : 0);
+        EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(6101)), c.held ? std::optional(earlier) : std::nullopt);
+        EXPECT_FALSE(L::importPending(6101));
+        if (c.stop == Stop::fails) {
+            ASSERT_EQ(feedback.snackBars.size(), 1u);
+            EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: disk I/O error"));
+            EXPECT_EQ(l->hasError(), !c.held);
+        } else {
+            EXPECT_TRUE(feedback.snackBars.empty());
+        }
+    }
+
+    // Nothing was kept, so the next open downloads the roll again.
+    database(6101)->deleteVotersByCenter(QStringLiteral("6101"));
+    auto next = loader(6101);
+    int calls = 0;
+    next->setDownloader(fakeDownload(elements(2500), &calls));
+    ASSERT_TRUE(run(*next));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows(6101), 2500);
+}
+
+TEST_F(VoterListLoaderTest, CentreMarkedUnfinishedByAnEarlierVersionIsDownloadedAgain)
+{
+    // Earlier versions wrote a roll in several transactions and marked the centre until the
+    // last was in: a marked centre's rows are partial, whatever they look like.
+    database(kMiddleCentre)->insertVotersBatch({L::recordOf(element(1, "1"), kMiddleCentre)});
+    LocalSave::set(L::importPendingKey(kMiddleCentre), QStringLiteral("2025-01-31 12:00:00.000"));
+    int calls = 0;
+
+    online = false; // offline, the partial rows are all there is to show
+    auto offline = loader(kMiddleCentre);
+    offline->setDownloader(fakeDownload(elements(1200), &calls));
+    ASSERT_TRUE(run(*offline));
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rows(kMiddleCentre), 1);
     EXPECT_TRUE(L::importPending(kMiddleCentre));
 
     online = true;
-    auto next = loader(kMiddleCentre);
-    ASSERT_TRUE(run(*next));
-    EXPECT_EQ(centreRequests().size(), 2u);
-    EXPECT_EQ(rows(kMiddleCentre), 1200);
+    json reply = elements(1200);
+    reply.erase(reply.begin()); // voter 1 has left the roll meanwhile
+    auto l = loader(kMiddleCentre);
+    l->setDownloader(fakeDownload(reply, &calls));
+    ASSERT_TRUE(run(*l));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(rows(kMiddleCentre), 1199);
     EXPECT_FALSE(L::importPending(kMiddleCentre));
     EXPECT_TRUE(LocalSave::get(L::downloadedTimeKey(kMiddleCentre)).has_value());
 
     // Finished now: the next open stays local.
-    ASSERT_TRUE(run(*loader(kMiddleCentre)));
-    EXPECT_EQ(centreRequests().size(), 2u);
-}
-
-TEST_F(VoterListLoaderTest, ScreenClosedBetweenBatchesLeavesAnUnfinishedCentre)
-{
-    auto l = loader(6101);
-    int calls = 0;
-    l->setDownloader(fakeDownload(elements(2500), &calls));
-    int batches = 0;
-    l->setBatchWriter([&](VoterDatabase &db, const std::vector<VoterModel> &records) {
-        db.insertVotersBatch(records);
-        // The screen closes with its loader right after the first batch: this event is
-        // posted before the loader posts its next batch.
-        if (++batches == 1)
-            QMetaObject::invokeMethod(qApp, [&l] { l.reset(); }, Qt::QueuedConnection);
-    });
-    l->loadVoterDataOfCenter();
-    ASSERT_TRUE(waitUntil([&] { return !l; }));
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(batches, 1);
-    EXPECT_EQ(rows(6101), 1000);
-    EXPECT_TRUE(L::importPending(6101));
-    EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(6101)).has_value());
-
-    // The reopened screen downloads the roll again and replaces the partial rows.
-    json reply = elements(2500);
-    reply.erase(reply.begin()); // voter 1 has left the roll meanwhile
-    auto next = loader(6101);
-    next->setDownloader(fakeDownload(reply, &calls));
-    ASSERT_TRUE(run(*next));
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(rows(6101), 2499);
-    EXPECT_FALSE(L::importPending(6101));
+    auto again = loader(kMiddleCentre);
+    again->setDownloader(fakeDownload(reply, &calls));
+    ASSERT_TRUE(run(*again));
+    EXPECT_EQ(calls, 1);
 }
 
 TEST_F(VoterListLoaderTest, ASecondLoadWhileOneRunsIsIgnored)
@@ -677,38 +710,34 @@ TEST_F(VoterListLoaderTest, TheReplyIsReadOffTheUiThreadAndAClosedScreenGetsNoth
     ASSERT_TRUE(res && res->status == 200);
     const QByteArray sealed = QByteArray::fromStdString(res->body);
 
-    // The reply as the app reads it, on a worker thread that first waits for a word.
+    // The reply as the app reads and writes it, on a worker thread that first waits for a word.
     QSemaphore go;
     struct Release {
         QSemaphore &semaphore;
         ~Release() { semaphore.release(8); } // a failed check never leaves the worker waiting
     } release{go};
     std::atomic<bool> readOffUiThread{false};
-    auto readAfterTheWord = [&](QObject *context, QObject *receiver, const nlohmann::ordered_json &, qint64 centerId,
-                                L::RecordsCallback done, ProgressCallback progress) {
-        auto reply = std::make_shared<VoterReply>();
+    std::atomic<bool> writtenOffUiThread{false};
+    auto readAfterTheWord = [&](QObject *context, QObject *receiver, const nlohmann::ordered_json &,
+                                DocumentReader read, DecodedCallback done, ProgressCallback progress,
+                                AfterRead afterRead) {
         decodeOffThread(
             context, receiver, sealed,
-            [&, reply, centerId](std::string &text) {
+            [&, read](std::string &text) {
                 readOffUiThread = QThread::currentThread() != qApp->thread();
                 go.acquire();
-                *reply = VoterReplyReader::read(text, centerId);
+                read(text);
             },
-            [reply, done](std::optional<ApiError> error) {
-                ApiResult<VoterReply> result;
-                if (error)
-                    result.error = error;
-                else
-                    result.value = std::move(*reply);
-                done(std::move(result));
-            },
-            progress);
+            std::move(done), std::move(progress), [&, afterRead] {
+                writtenOffUiThread = QThread::currentThread() != qApp->thread();
+                afterRead();
+            });
     };
 
     // Read to the end: the centre's 48 voters.
     {
         auto l = loader(kSmallCentre);
-        l->setRecordDownloader(readAfterTheWord);
+        l->setDocumentDownloader(readAfterTheWord);
         bool finished = false;
         QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
         l->loadVoterDataOfCenter();
@@ -718,6 +747,7 @@ TEST_F(VoterListLoaderTest, TheReplyIsReadOffTheUiThreadAndAClosedScreenGetsNoth
         go.release();
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         EXPECT_TRUE(readOffUiThread);
+        EXPECT_TRUE(writtenOffUiThread);
         EXPECT_EQ(rows(kSmallCentre), 48);
     }
 
@@ -725,7 +755,7 @@ TEST_F(VoterListLoaderTest, TheReplyIsReadOffTheUiThreadAndAClosedScreenGetsNoth
     const qint64 other = 5042;
     {
         auto l = loader(other);
-        l->setRecordDownloader(readAfterTheWord);
+        l->setDocumentDownloader(readAfterTheWord);
         l->loadVoterDataOfCenter();
         ASSERT_TRUE(waitUntil([&] { return l->statusMessage() == L::parsingText; }));
         l.reset();

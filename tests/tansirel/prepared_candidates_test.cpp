@@ -95,8 +95,9 @@ TEST(PreparedCandidates, SameResultsAsSearchingTheItems)
     NoPadding noPadding;
     const QString queries[] = {QStringLiteral("Rahim Uddin"), QStringLiteral("  rahima  "), QStringLiteral("রহিম"),
                                QStringLiteral("KARIM"),       QStringLiteral("àlim össer"),  QStringLiteral("zzzz")};
-    // Below and from the worker-thread size.
-    for (int count : {40, 1200}) {
+    // Below and from the worker-thread size, and long enough to be scored in slices on
+    // several threads (equal scores among them: their order is the list's).
+    for (int count : {40, 1200, 3500}) {
         const QList<Person> items = people(count);
         const auto list = PreparedCandidates<Person>::prepare(items, kSelectors);
         ASSERT_EQ(list->size(), count);
@@ -115,10 +116,13 @@ TEST(PreparedCandidates, TextsAreKeptAsGivenAndNormalised)
 {
     const auto list = PreparedCandidates<Person>::prepare({{1, QStringLiteral("  RAHIM Ä "), QStringLiteral("x")}},
                                                           kSelectors);
-    EXPECT_EQ(list->texts(0).fieldTexts, (QStringList{QStringLiteral("  RAHIM Ä "), QStringLiteral("x")}));
-    EXPECT_EQ(list->texts(0).searchableText, QStringLiteral("  RAHIM Ä  x"));
-    EXPECT_EQ(list->normalized(0).fieldTexts, (QStringList{QStringLiteral("rahim ä"), QStringLiteral("x")}));
-    EXPECT_EQ(list->normalized(0).searchableText, QStringLiteral("rahim ä  x"));
+    ASSERT_EQ(list->textCount(), 3);
+    const QString given[] = {QStringLiteral("  RAHIM Ä  x"), QStringLiteral("  RAHIM Ä "), QStringLiteral("x")};
+    const QString normalized[] = {QStringLiteral("rahim ä  x"), QStringLiteral("rahim ä"), QStringLiteral("x")};
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(list->original(0, k), given[k]) << k;
+        EXPECT_EQ(list->normalized(0, k), normalized[k]) << k;
+    }
 }
 
 TEST(PreparedCandidates, RefusalsAndEmptyAnswersAsForTheItems)

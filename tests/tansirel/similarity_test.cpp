@@ -125,7 +125,9 @@ TEST(FuzzySimilarity, MaskedFormsEqualTheDirectOnes)
     // small alphabets (many repeats, so many matches and transpositions), across
     // the 64-unit word edges of the text and past the 64-unit query limit.
     const QString alphabets[] = {QStringLiteral("ab"), QStringLiteral("abcx "), QStringLiteral("রহিমকা"),
-                                 QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9F\x98\x81")};
+                                 QString::fromUtf8("a\xF0\x9F\x98\x80\xF0\x9F\x98\x81"),
+                                 // units of the pattern's three tables, and some that share a slot
+                                 QString::fromUtf8("aরÄ\xE2\x80\x8Cঀ\xC2\x80\xC4\x80")};
     std::mt19937 rng(12);
     auto randomText = [&rng](const QString &alphabet, int length) {
         QString text;
@@ -134,6 +136,7 @@ TEST(FuzzySimilarity, MaskedFormsEqualTheDirectOnes)
         return text;
     };
     const int lengths[] = {1, 2, 3, 7, 31, 63, 64, 65, 100, 129, 200};
+    const AdaptiveRankingStrategyBase ranking;
     int compared = 0;
     for (const QString &alphabet : alphabets)
         for (int m : lengths)
@@ -147,7 +150,17 @@ TEST(FuzzySimilarity, MaskedFormsEqualTheDirectOnes)
                     ASSERT_EQ(LevenshteinSimilarity::levenshteinDistance(a, b),
                               LevenshteinSimilarity::plainLevenshteinDistance(a, b))
                         << a.toStdString() << " / " << b.toStdString();
+                    // The query made ready once gives the very same numbers, the
+                    // combined score included (the ranking's exact order rests on it).
+                    const QueryPattern pattern(a);
+                    ASSERT_EQ(JaroWinklerSimilarity::jaroSimilarity(pattern, b),
+                              JaroWinklerSimilarity::plainJaroSimilarity(a, b));
+                    ASSERT_EQ(LevenshteinSimilarity::levenshteinDistance(pattern, b),
+                              LevenshteinSimilarity::plainLevenshteinDistance(a, b));
+                    ASSERT_EQ(AdaptiveRankingStrategyBase::calculateCombinedSimilarity(pattern, b),
+                              ranking.calculateCombinedSimilarity(a, b))
+                        << a.toStdString() << " / " << b.toStdString();
                     ++compared;
                 }
-    EXPECT_EQ(compared, 4 * 11 * 11 * 3);
+    EXPECT_EQ(compared, 5 * 11 * 11 * 3);
 }

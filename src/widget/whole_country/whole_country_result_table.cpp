@@ -66,18 +66,34 @@ private:
 
 // ---------------------------------------------------------------- ResultGrid
 
-ResultGrid::ResultGrid(Style style, QWidget *parent) : QWidget(parent), m_style(std::move(style))
+ResultGrid::ResultGrid(Style style, QWidget *parent)
+    : QWidget(parent), m_style(std::move(style)), m_headerFont(Material::font(13, 700)),
+      m_nameFont(Material::font(m_style.nameFontSize, 500)), m_smallFont(Material::font(10)),
+      m_bigFont(Material::font(13, 700)), m_dashFont(Material::font(13)), m_iconFont(Material::iconFont(14)),
+      m_headerMetrics(m_headerFont), m_nameMetrics(m_nameFont), m_smallMetrics(m_smallFont),
+      m_bigMetrics(m_bigFont), m_dashMetrics(m_dashFont), m_iconMetrics(m_iconFont),
+      m_dash(staticText(QStringLiteral("-"))), m_chevron(staticText(QStringLiteral("chevron_right")))
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    for (const QString &caption : std::as_const(m_style.captions))
+        m_captions.push_back(staticText(caption));
+}
+
+QStaticText ResultGrid::staticText(const QString &text)
+{
+    QStaticText laid(text);
+    laid.setTextFormat(Qt::PlainText); // names come from the service: never markup
+    return laid;
 }
 
 void ResultGrid::setRows(QList<Row> rows)
 {
     m_rows = std::move(rows);
+    m_laid.assign(size_t(m_rows.size()), Laid());
     m_hovered = m_pressed = -1;
     updateGeometry();
     setFixedHeight(heightForWidth(width()));
@@ -129,37 +145,90 @@ int ResultGrid::rowAt(const QPoint &point) const
     return row < m_rows.size() ? row : -1;
 }
 
-void ResultGrid::paintPartyCell(QPainter &p, const QRect &cell, const std::optional<PartyVote> &party) const
+QString ResultGrid::drawnName(int index) const
 {
-    if (!party) {
+    if (width() != m_laidWidth || index < 0 || size_t(index) >= m_laid.size() || !m_laid[size_t(index)].ready)
+        return QString();
+    return m_laid[size_t(index)].name.text();
+}
+
+QRect ResultGrid::partyBox(const QRect &cell) const
+{
+    return QRectF(cell).adjusted(4.5, 4.5, -4.5, -4.5).toRect().adjusted(2, 2, -2, -2);
+}
+
+const ResultGrid::Laid &ResultGrid::laidOut(int row, const QList<int> &edges)
+{
+    Laid &laid = m_laid[size_t(row)];
+    if (laid.ready)
+        return laid;
+    const Row &r = m_rows[row];
+    const int nameWidth = edges[1] - 6 - (edges[0] + 8) + 1;
+    laid.name = staticText(m_nameMetrics.elidedText(r.name, Qt::ElideRight, nameWidth));
+    laid.name.prepare(QTransform(), m_nameFont);
+    laid.parties = int(std::min<qsizetype>(r.parties.size(), 3));
+    const int columns = int(m_style.weights.size());
+    for (int k = 0; k < laid.parties && k + 2 < edges.size() && k + 1 < columns; ++k) {
+        const QRect cell(QPoint(edges[k + 1], 0), QPoint(edges[k + 2] - 1, rowHeight - 1));
+        const int inner = partyBox(cell).width();
+        const PartyVote &party = r.parties[k];
+        laid.party[size_t(k)] = staticText(m_smallMetrics.elidedText(party.name, Qt::ElideRight, inner));
+        laid.party[size_t(k)].prepare(QTransform(), m_smallFont);
+        laid.votes[size_t(k)] =
+            staticText(m_bigMetrics.elidedText(WholeCountryTable::voteText(party.votes), Qt::ElideRight, inner));
+        laid.votes[size_t(k)].prepare(QTransform(), m_bigFont);
+        laid.colour[size_t(k)] = getPartyColor(party.name);
+    }
+    laid.ready = true;
+    ++m_layoutsMade;
+    return laid;
+}
+
+void ResultGrid::paintPartyCell(QPainter &p, const QRect &cell, const Laid &laid, int k) const
+{
+    // Where a one-line text centred in `box` stands: its line (of `lineHeight`) centred.
+    auto centred = [&p](const QStaticText &text, const QRect &box, int lineHeight) {
+        p.drawStaticText(QPointF(box.left() + (box.width() - text.size().width()) / 2.0,
+                                 box.top() + (box.height() - lineHeight) / 2.0),
+                         text);
+    };
+    if (k >= laid.parties) {
         p.setPen(QColor::fromRgba(0xFF9E9E9E));
-        p.setFont(Material::font(13));
-        p.drawText(cell, Qt::AlignCenter, QStringLiteral("-"));
+        p.setFont(m_dashFont);
+        centred(m_dash, cell, m_dashMetrics.height());
         return;
     }
-    const QColor colour = getPartyColor(party->name);
-    const QRectF box = QRectF(cell).adjusted(4.5, 4.5, -4.5, -4.5);
+    const QColor colour = laid.colour[size_t(k)];
+    // The box inset by 4.5 on every side, as whole pixels (those an unsmoothed painter
+    // gives the half-pixel edges), and its one-pixel frame as four thin fills: the raster
+    // engine's quickest paths (a stroked rectangle is split across threads, which costs
+    // more than the drawing itself).
+    const QRect box = cell.adjusted(4, 4, -5, -5);
     p.fillRect(box, alpha(colour, 0x26));
-    p.setPen(QPen(alpha(colour, 0x66), 1));
-    p.drawRect(box);
-    const QColor text = Material::scheme().onSurface;
-    p.setPen(text);
-    const QFont small = Material::font(10);
-    const QFont big = Material::font(13, 700);
-    const QRect inner = box.toRect().adjusted(2, 2, -2, -2);
-    const QFontMetrics fmSmall(small), fmBig(big);
-    const int total = fmSmall.height() + fmBig.height();
+    const QColor frame = alpha(colour, 0x66);
+    p.fillRect(QRect(box.left(), box.top(), box.width() + 1, 1), frame);
+    p.fillRect(QRect(box.left(), box.bottom() + 1, box.width() + 1, 1), frame);
+    p.fillRect(QRect(box.left(), box.top() + 1, 1, box.height() - 1), frame);
+    p.fillRect(QRect(box.right() + 1, box.top() + 1, 1, box.height() - 1), frame);
+    p.setPen(Material::scheme().onSurface);
+    const QRect inner = partyBox(cell);
+    const int total = m_smallMetrics.height() + m_bigMetrics.height();
     const int top = inner.top() + (inner.height() - total) / 2;
-    p.setFont(small);
-    p.drawText(QRect(inner.left(), top, inner.width(), fmSmall.height()), Qt::AlignCenter,
-               fmSmall.elidedText(party->name, Qt::ElideRight, inner.width()));
-    p.setFont(big);
-    p.drawText(QRect(inner.left(), top + fmSmall.height(), inner.width(), fmBig.height()), Qt::AlignCenter,
-               fmBig.elidedText(WholeCountryTable::voteText(party->votes), Qt::ElideRight, inner.width()));
+    p.setFont(m_smallFont);
+    centred(laid.party[size_t(k)], QRect(inner.left(), top, inner.width(), m_smallMetrics.height()),
+            m_smallMetrics.height());
+    p.setFont(m_bigFont);
+    centred(laid.votes[size_t(k)],
+            QRect(inner.left(), top + m_smallMetrics.height(), inner.width(), m_bigMetrics.height()),
+            m_bigMetrics.height());
 }
 
 void ResultGrid::paintEvent(QPaintEvent *event)
 {
+    if (width() != m_laidWidth) { // elided again for the new width
+        m_laid.assign(size_t(m_rows.size()), Laid());
+        m_laidWidth = width();
+    }
     QPainter p(this);
     const QRect exposed = event->rect();
     p.fillRect(exposed, Qt::white);
@@ -171,10 +240,13 @@ void ResultGrid::paintEvent(QPaintEvent *event)
     if (exposed.top() < headerHeight) {
         p.fillRect(QRect(0, 0, width(), headerHeight), m_style.headerBackground);
         p.setPen(text);
-        p.setFont(Material::font(13, 700));
-        for (int c = 0; c < columns && c < m_style.captions.size(); ++c) {
+        p.setFont(m_headerFont);
+        for (int c = 0; c < columns && c < int(m_captions.size()); ++c) {
             const QRect cell(QPoint(edges[c] + 8, 0), QPoint(edges[c + 1] - 8, headerHeight - 1));
-            p.drawText(cell, (c == 0 ? Qt::AlignLeft : Qt::AlignHCenter) | Qt::AlignVCenter, m_style.captions[c]);
+            const QSizeF size = m_captions[size_t(c)].size();
+            const double x = c == 0 ? cell.left() : cell.left() + (cell.width() - size.width()) / 2.0;
+            p.drawStaticText(QPointF(x, cell.top() + (cell.height() - m_headerMetrics.height()) / 2.0),
+                             m_captions[size_t(c)]);
         }
     }
 
@@ -184,6 +256,7 @@ void ResultGrid::paintEvent(QPaintEvent *event)
     const QColor primary = ThemeColor::mainColor();
     for (int r = first; r <= last; ++r) {
         const Row &row = m_rows[r];
+        const Laid &laid = laidOut(r, edges);
         const int top = headerHeight + r * rowHeight;
         const QRect band(0, top, width(), rowHeight);
         p.fillRect(band, r % 2 == 0 ? QColor(Qt::white) : QColor::fromRgba(0xFFFAFAFA));
@@ -191,15 +264,13 @@ void ResultGrid::paintEvent(QPaintEvent *event)
             p.fillRect(band, alpha(primary, 14));
         // The first cell: the name, and the submitted share under it.
         const QRect nameCell(QPoint(edges[0] + 8, top), QPoint(edges[1] - 6, top + rowHeight - 1));
-        const QFont nameFont = Material::font(m_style.nameFontSize, 500);
-        const QFontMetrics fm(nameFont);
-        p.setFont(nameFont);
+        const int lineHeight = m_nameMetrics.height();
+        p.setFont(m_nameFont);
         p.setPen(text);
-        const int nameTop = row.bar ? top + (rowHeight - fm.height() - 6) / 2 : top + (rowHeight - fm.height()) / 2;
-        p.drawText(QRect(nameCell.left(), nameTop, nameCell.width(), fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(row.name, Qt::ElideRight, nameCell.width()));
+        const int nameTop = row.bar ? top + (rowHeight - lineHeight - 6) / 2 : top + (rowHeight - lineHeight) / 2;
+        p.drawStaticText(QPointF(nameCell.left(), nameTop), laid.name);
         if (row.bar) {
-            const QRectF track(nameCell.left(), nameTop + fm.height() + 4, nameCell.width(), 2);
+            const QRectF track(nameCell.left(), nameTop + lineHeight + 4, nameCell.width(), 2);
             p.setRenderHint(QPainter::Antialiasing, true);
             QPainterPath trackPath;
             trackPath.addRoundedRect(track, 1, 1);
@@ -213,13 +284,15 @@ void ResultGrid::paintEvent(QPaintEvent *event)
         }
         for (int k = 0; k < 3 && k + 1 < columns; ++k) {
             const QRect cell(QPoint(edges[k + 1], top), QPoint(edges[k + 2] - 1, top + rowHeight - 1));
-            paintPartyCell(p, cell, k < row.parties.size() ? std::optional<PartyVote>(row.parties[k]) : std::nullopt);
+            paintPartyCell(p, cell, laid, k);
         }
         if (m_style.arrow && columns >= 5) {
             p.setPen(QColor::fromRgba(0xFF9E9E9E));
-            p.setFont(Material::iconFont(14));
-            p.drawText(QRect(QPoint(edges[4], top), QPoint(edges[5] - 1, top + rowHeight - 1)), Qt::AlignCenter,
-                       QStringLiteral("chevron_right"));
+            p.setFont(m_iconFont);
+            const QRect cell(QPoint(edges[4], top), QPoint(edges[5] - 1, top + rowHeight - 1));
+            p.drawStaticText(QPointF(cell.left() + (cell.width() - m_chevron.size().width()) / 2.0,
+                                     cell.top() + (cell.height() - m_iconMetrics.height()) / 2.0),
+                             m_chevron);
         }
     }
 
@@ -282,8 +355,9 @@ bool ResultGrid::event(QEvent *event)
         auto *help = static_cast<QHelpEvent *>(event);
         const int row = rowAt(help->pos());
         const QList<int> edges = columnEdges();
-        if (row >= 0 && help->pos().x() < edges[1] && !m_rows[row].tooltip.isEmpty())
-            QToolTip::showText(help->globalPos(), m_rows[row].tooltip, this);
+        const QString tip = row >= 0 && help->pos().x() < edges[1] && tooltipFor ? tooltipFor(row) : QString();
+        if (!tip.isEmpty())
+            QToolTip::showText(help->globalPos(), tip, this);
         else
             QToolTip::hideText();
         return true;
@@ -311,7 +385,7 @@ void WholeCountryResultTable::setResults(const QList<ConstituencyResultModel> &r
         rows.reserve(m_results.size());
         for (const ConstituencyResultModel &seat : std::as_const(m_results))
             rows.append({seat.constituencyName, WholeCountryTable::submittedFraction(seat),
-                         WholeCountryTable::submittedTooltip(seat), WholeCountryTable::getTopThreeParties(seat)});
+                         WholeCountryTable::getTopThreeParties(seat)});
         m_seatGrid->setRows(std::move(rows));
     }
 }
@@ -343,6 +417,11 @@ void WholeCountryResultTable::setMode(Mode mode)
                 return;
             const QString id = self->m_results[index].constituencyId;
             WholeCountryTable::onRowTap(id, self, self->isVisible());
+        };
+        grid->tooltipFor = [self](int index) {
+            if (!self || index < 0 || index >= self->m_results.size())
+                return QString();
+            return WholeCountryTable::submittedTooltip(self->m_results[index]);
         };
         m_seatGrid = grid;
         content = grid;
@@ -393,7 +472,7 @@ QWidget *WholeCountryResultTable::buildCentreView()
     QList<ResultGrid::Row> rows;
     rows.reserve(centres.size());
     for (const ResultModel &centre : centres)
-        rows.append({centre.name, std::nullopt, QString(), WholeCountryTable::getTopThreePartiesFromResult(centre)});
+        rows.append({centre.name, std::nullopt, WholeCountryTable::getTopThreePartiesFromResult(centre)});
     grid->setRows(std::move(rows));
     QPointer<WholeCountryResultTable> self(this);
     grid->onRowTap = [self, centres](int index) {

@@ -6,16 +6,24 @@
 // placeholder, the seat's centres under a back bar, or "No center data available".
 //
 // The rows are painted, not made of child widgets: 300 seats rebuild and scroll within a
-// frame. The table is as tall as its rows and scrolls with the page around it.
+// frame. The fonts and their metrics are made once; each row's texts are laid out (and
+// elided) the first time the row is painted, and again only when the rows or the width
+// change; a row's tooltip is made when it is shown. The table is as tall as its rows and
+// scrolls with the page around it.
 #include "model/constituency_result_model.h"
 #include "model/result_model.h"
 #include "provider/whole_country_result_table_state.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QList>
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class QVBoxLayout;
 
@@ -28,7 +36,6 @@ public:
     struct Row {
         QString name;
         std::optional<double> bar; // 0..1, the seat cell's submitted share
-        QString tooltip;           // over the first cell
         QList<PartyVote> parties;  // at most three
     };
     struct Style {
@@ -47,12 +54,21 @@ public:
     const QList<Row> &rows() const { return m_rows; }
     // A tap on row `index` (any cell).
     std::function<void(int index)> onRowTap;
+    // The tooltip over the first cell of row `index`, asked for when it is shown; unset
+    // or empty: none.
+    std::function<QString(int index)> tooltipFor;
 
     static constexpr int headerHeight = 40;
     static constexpr int rowHeight = 48;
     // The row under a point, or -1 (the header, outside).
     int rowAt(const QPoint &point) const;
     QRect cellRect(int row, int column) const;
+
+    // The name of row `index` as last drawn (elided to its cell); empty until the row has
+    // been drawn at the current rows and width (tests).
+    QString drawnName(int index) const;
+    // How many times a row's texts have been laid out since the grid was made (tests).
+    int layoutsMade() const { return m_layoutsMade; }
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int) const override;
@@ -68,13 +84,46 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    // A row's texts as they are drawn at the current width: elided, laid out once.
+    struct Laid {
+        bool ready = false;
+        QStaticText name;
+        int parties = 0;
+        std::array<QStaticText, 3> party;
+        std::array<QStaticText, 3> votes;
+        std::array<QColor, 3> colour;
+    };
+
     QList<int> columnEdges() const;
-    void paintPartyCell(QPainter &p, const QRect &cell, const std::optional<PartyVote> &party) const;
+    const Laid &laidOut(int row, const QList<int> &edges);
+    // The first row of a cell's text block and the inner box the texts are centred in.
+    QRect partyBox(const QRect &cell) const;
+    void paintPartyCell(QPainter &p, const QRect &cell, const Laid &laid, int k) const;
+    static QStaticText staticText(const QString &text);
 
     Style m_style;
     QList<Row> m_rows;
+    std::vector<Laid> m_laid; // per row, for m_laidWidth
+    int m_laidWidth = -1;
+    int m_layoutsMade = 0;
     int m_pressed = -1;
     int m_hovered = -1;
+
+    const QFont m_headerFont;
+    const QFont m_nameFont;
+    const QFont m_smallFont;
+    const QFont m_bigFont;
+    const QFont m_dashFont;
+    const QFont m_iconFont;
+    const QFontMetrics m_headerMetrics;
+    const QFontMetrics m_nameMetrics;
+    const QFontMetrics m_smallMetrics;
+    const QFontMetrics m_bigMetrics;
+    const QFontMetrics m_dashMetrics;
+    const QFontMetrics m_iconMetrics;
+    std::vector<QStaticText> m_captions; // laid out once
+    const QStaticText m_dash;
+    const QStaticText m_chevron;
 };
 
 class WholeCountryResultTable : public QWidget
