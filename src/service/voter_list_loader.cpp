@@ -4,9 +4,6 @@
 #include "database/voter_database.h"
 #include "model/voter_reply_reader.h"
 #include "platform/clock.h"
-#include "provider/app_root.h"
-#include "provider/provider_auth.h"
-#include "provider/provider_splash.h"
 #include "service/alert_message.h"
 #include "service/center_refresh.h"
 #include "service/local_save.h"
@@ -22,16 +19,15 @@
 
 namespace {
 
-// The session's user id as the request sends it.
-nlohmann::json sessionUserId()
+// Until its maker says otherwise, a loader works offline and sends no user id.
+bool offline()
 {
-    return AppRoot::isRegistered<ProviderAuth>() ? nlohmann::json(AppRoot::read<ProviderAuth>().userId())
-                                                 : nlohmann::json(nullptr);
+    return false;
 }
 
-bool startUpOnline()
+nlohmann::json noUser()
 {
-    return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
+    return nullptr;
 }
 
 void downloadDocument(QObject *context, QObject *receiver, const nlohmann::ordered_json &body, DocumentReader read,
@@ -76,8 +72,8 @@ VoterListLoader::VoterListLoader(qint64 centerId, std::shared_ptr<VoterDatabase>
       m_centerId(centerId),
       m_voterDatabase(std::move(voterDatabase)),
       m_documentDownloader(downloadDocument),
-      m_online(startUpOnline),
-      m_userId(sessionUserId)
+      m_online(offline),
+      m_userId(noUser)
 {
 }
 
@@ -100,12 +96,12 @@ void VoterListLoader::setDocumentDownloader(DocumentDownloader downloader)
 
 void VoterListLoader::setOnlineCheck(std::function<bool()> online)
 {
-    m_online = online ? std::move(online) : std::function<bool()>(startUpOnline);
+    m_online = online ? std::move(online) : std::function<bool()>(offline);
 }
 
 void VoterListLoader::setUserIdSource(std::function<nlohmann::json()> userId)
 {
-    m_userId = userId ? std::move(userId) : std::function<nlohmann::json()>(sessionUserId);
+    m_userId = userId ? std::move(userId) : std::function<nlohmann::json()>(noUser);
 }
 
 // --- The rule and the stored values -------------------------------------------------

@@ -88,9 +88,10 @@ public:
     void setDownloader(Downloader downloader);
     void setDocumentDownloader(DocumentDownloader downloader);
     void setWriteHook(WriteHook hook) { m_writeHook = std::move(hook); }
-    // The online flag read at the start of each load (default: the start-up state's).
+    // The loader knows no session of its own: whoever makes it says whether the device is
+    // online (read at the start of each load; default: offline) and which user id the
+    // request sends (default: null).
     void setOnlineCheck(std::function<bool()> online);
-    // The user id sent with the request (default: the session's).
     void setUserIdSource(std::function<nlohmann::json()> userId);
 
     qint64 centerId() const { return m_centerId; }

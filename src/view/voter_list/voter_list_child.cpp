@@ -3,6 +3,9 @@
 
 #include "database/voter_database.h"
 #include "provider/after_frame.h"
+#include "provider/app_root.h"
+#include "provider/provider_auth.h"
+#include "provider/provider_splash.h"
 #include "service/navigation.h"
 #include "service/print.h"
 #include "widget/material.h"
@@ -32,6 +35,13 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     setObjectName(QStringLiteral("voterListChild"));
     setAutoFillBackground(true);
     m_loader->setContext(this);
+    // The roll is downloaded for the session's user while the start-up check found a network.
+    m_loader->setOnlineCheck(
+        [] { return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable(); });
+    m_loader->setUserIdSource([] {
+        return AppRoot::isRegistered<ProviderAuth>() ? nlohmann::json(AppRoot::read<ProviderAuth>().userId())
+                                                     : nlohmann::json(nullptr);
+    });
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "provider/provider_splash.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
+#include "platform/connectivity.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
@@ -143,6 +144,36 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
               QStringLiteral("পিতার নাম: আব্দুল করিম"));
     EXPECT_EQ(first->findChild<ElidedLabel *>(QStringLiteral("voterDob"))->text(),
               QStringLiteral("জন্ম তারিখ: ১২/০৩/১৯৮৫"));
+}
+
+// The screen tells its loader about the session: the roll is asked for the signed-in user
+// while the start-up check found a network, and not asked for at all without one.
+TEST_F(VoterListChildScreen, TheRollIsAskedForTheSessionsUserOnlyWhileTheStartUpFoundANetwork)
+{
+    FakeConnectivity network;
+    AppRoot::read<ProviderAuth>().setUserId(2045);
+    for (const bool online : {true, false}) {
+        SCOPED_TRACE(online ? "online" : "offline");
+        network.setOnline(online);
+        AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
+        auto *child = new VoterListChild(Center{5014 + online, QStringLiteral("কেন্দ্র")},
+                                         factory.openDatabaseForCenter(QString::number(5014 + online)));
+        std::vector<json> bodies;
+        child->loader().setDownloader([&bodies](QObject *, QObject *receiver, const json &body, ApiDataCallback done,
+                                                ProgressCallback) {
+            bodies.push_back(body);
+            QTimer::singleShot(0, receiver, [done] { done({json::array({voter(1, "1", "রহিমা খাতুন")}), std::nullopt}); });
+        });
+        ui.stack()->push(child);
+        AfterFrame::flush();
+        ASSERT_TRUE(waitUntil([child] { return !child->loader().isRunning(); }));
+        if (online)
+            EXPECT_EQ(bodies, std::vector<json>{json::parse(R"({"userId":2045,"centerId":5015})")});
+        else
+            EXPECT_TRUE(bodies.empty());
+        ui.stack()->pop();
+        WidgetEnv::settle();
+    }
 }
 
 TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorView)
