@@ -192,7 +192,10 @@ void VoterListSearch::startReading()
             qWarning() << "voter list: reading the centre's voters failed";
             failed = true;
         }
-        onRollRead(reading, std::move(roll), failed || !roll);
+        // Judged before the roll is moved into the call: the order in which a call's
+        // arguments are made is the compiler's choice.
+        const bool unusable = failed || !roll;
+        onRollRead(reading, std::move(roll), unusable);
     });
     watcher->setFuture(QtConcurrent::run([source = m_rollSource] { return source(); }));
 }
