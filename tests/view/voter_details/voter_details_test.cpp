@@ -65,6 +65,7 @@ protected:
     {
         ApiConfig::resetRequestTimeout();
         IdentityService::setInstance(nullptr);
+        Connectivity::reset(); // the next test's network is its own
         AppRoot::reset();
     }
 

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -152,28 +153,27 @@ TEST_F(VoterListChildScreen, TheRollIsAskedForTheSessionsUserOnlyWhileTheStartUp
 {
     FakeConnectivity network;
     AppRoot::read<ProviderAuth>().setUserId(2045);
+    std::map<bool, std::vector<json>> bodies; // by the network the start-up check found
     for (const bool online : {true, false}) {
         SCOPED_TRACE(online ? "online" : "offline");
         network.setOnline(online);
         AppRoot::read<ProviderSplash>().checkInternetStatus(nullptr);
-        auto *child = new VoterListChild(Center{5014 + online, QStringLiteral("কেন্দ্র")},
-                                         factory.openDatabaseForCenter(QString::number(5014 + online)));
-        std::vector<json> bodies;
-        child->loader().setDownloader([&bodies](QObject *, QObject *receiver, const json &body, ApiDataCallback done,
-                                                ProgressCallback) {
-            bodies.push_back(body);
+        const qint64 centre = online ? 5015 : 5014;
+        auto *child = new VoterListChild(Center{centre, QStringLiteral("কেন্দ্র")},
+                                         factory.openDatabaseForCenter(QString::number(centre)));
+        child->loader().setDownloader([&bodies, online](QObject *, QObject *receiver, const json &body,
+                                                        ApiDataCallback done, ProgressCallback) {
+            bodies[online].push_back(body);
             QTimer::singleShot(0, receiver, [done] { done({json::array({voter(1, "1", "রহিমা খাতুন")}), std::nullopt}); });
         });
         ui.stack()->push(child);
         AfterFrame::flush();
         ASSERT_TRUE(waitUntil([child] { return !child->loader().isRunning(); }));
-        if (online)
-            EXPECT_EQ(bodies, std::vector<json>{json::parse(R"({"userId":2045,"centerId":5015})")});
-        else
-            EXPECT_TRUE(bodies.empty());
         ui.stack()->pop();
         WidgetEnv::settle();
     }
+    EXPECT_EQ(bodies[true], std::vector<json>{json::parse(R"({"userId":2045,"centerId":5015})")});
+    EXPECT_TRUE(bodies[false].empty());
 }
 
 TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorView)
