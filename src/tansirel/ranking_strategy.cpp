@@ -184,7 +184,7 @@ bool AdaptiveRankingStrategyBase::rankedBefore(double scoreA, QStringView textA,
 
 int AdaptiveRankingStrategyBase::sliceCount(qsizetype items)
 {
-    constexpr qsizetype perSlice = 1000;
+    constexpr qsizetype perSlice = 625;
     const qsizetype cores = std::max(1, QThread::idealThreadCount());
     return int(std::clamp<qsizetype>(items / perSlice, 1, std::min<qsizetype>(cores, 8)));
 }

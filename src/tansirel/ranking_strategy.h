@@ -79,8 +79,9 @@ public:
     // matched text in ascending code-unit order.
     static bool rankedBefore(double scoreA, QStringView textA, double scoreB, QStringView textB);
 
-    // How many slices a prepared ranking of `items` is scored in: one per thousand items,
-    // at most one per processor.
+    // How many slices a prepared ranking of `items` is scored in: one per 625 items (a
+    // centre of 5,000 voters fills eight processors; fewer, larger slices leave a single
+    // query waiting on the slowest), at most one per processor and eight in all.
     static int sliceCount(qsizetype items);
 
     // Minimum run time of a ranking: 0.01 ms per candidate, clamped to 1 … 10 ms.
