@@ -9,8 +9,10 @@
 #include "support/manual_delay.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
+#include <QThreadPool>
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -464,9 +466,15 @@ TEST(VoterListSearchRows, ASearchWaitsForTheRowsAndAForcedReloadDropsRowsReadBef
         QMutexLocker lock(&storedLock);
         return VoterRoll::fromRecords(stored);
     }));
+    // Lets every reading go and waits for them: the dropped first reading may still be
+    // running when the test ends, and it reads the locals above.
     struct Release {
         QSemaphore &semaphore;
-        ~Release() { semaphore.release(8); }
+        ~Release()
+        {
+            semaphore.release(8);
+            QThreadPool::globalInstance()->waitForDone();
+        }
     } release{letGo};
 
     s.searchField()->blockSignals(true);
@@ -482,6 +490,10 @@ TEST(VoterListSearchRows, ASearchWaitsForTheRowsAndAForcedReloadDropsRowsReadBef
     s.clearAllVoters();
     letGo.release(2);
     ASSERT_TRUE(settled(s));
+    // The first reading may start on its thread only now: it ends, and what it read is dropped.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     EXPECT_EQ(reads, 2);
     EXPECT_EQ(s.filteredCount(), 12); // the rows of the second reading
     ASSERT_TRUE(s.roll());
