@@ -6,6 +6,7 @@
 // of the machine running the tests; the preferences and the box start unread.
 #include "config/settings.h"
 #include "platform/clock.h"
+#include "platform/connectivity.h"
 #include "platform/credential_store.h"
 #include "platform/paths.h"
 #include "service/hive_database.h"
@@ -37,6 +38,7 @@ public:
         Paths::setRoot({});
         Paths::setDownloadsMissing(false);
         Clock::reset();
+        Connectivity::setSource({}); // a network forced by the test ends with it
     }
 
     // Starts the local service and installs settings that point at it.

@@ -65,7 +65,6 @@ protected:
     {
         ApiConfig::resetRequestTimeout();
         IdentityService::setInstance(nullptr);
-        Connectivity::reset(); // the next test's network is its own
         AppRoot::reset();
     }
 
