@@ -21,11 +21,6 @@ using overview_nodes::nodeAgain;
 
 namespace {
 
-bool startUpOnline()
-{
-    return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
-}
-
 QString failureText(const std::exception &e)
 {
     if (const auto *api = dynamic_cast<const ApiError *>(&e))
@@ -35,7 +30,7 @@ QString failureText(const std::exception &e)
 
 } // namespace
 
-ProviderOverviewMap::ProviderOverviewMap() : m_online(startUpOnline) {}
+ProviderOverviewMap::ProviderOverviewMap() : m_online(&ProviderSplash::internetAvailable) {}
 
 ProviderOverviewMap::~ProviderOverviewMap() = default;
 

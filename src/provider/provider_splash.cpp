@@ -174,6 +174,11 @@ void ProviderSplash::loadAppNameVersionInfo()
     refresh();
 }
 
+bool ProviderSplash::internetAvailable()
+{
+    return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable();
+}
+
 void ProviderSplash::checkInternetStatus(QObject *context)
 {
     m_isInternetAvailable = Connectivity::isOnline();

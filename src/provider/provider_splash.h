@@ -64,6 +64,8 @@ public:
     const std::optional<QString> &appNameVersion() const { return m_appNameVersion; }
     const std::optional<QString> &accessToken() const { return m_accessToken; }
     bool isInternetAvailable() const { return m_isInternetAvailable; }
+    // The same, read from the registered splash state (false while none is registered).
+    static bool internetAvailable();
     bool isServerAvailable() const { return m_isServerAvailable; }
     // The last probe of the service root got no answer with status 200 (false before any probe).
     bool serverProbeFailed() const { return m_serverProbeFailed; }

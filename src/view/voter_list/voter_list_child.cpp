@@ -36,8 +36,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     setAutoFillBackground(true);
     m_loader->setContext(this);
     // The roll is downloaded for the session's user while the start-up check found a network.
-    m_loader->setOnlineCheck(
-        [] { return AppRoot::isRegistered<ProviderSplash>() && AppRoot::read<ProviderSplash>().isInternetAvailable(); });
+    m_loader->setOnlineCheck(&ProviderSplash::internetAvailable);
     m_loader->setUserIdSource([] {
         return AppRoot::isRegistered<ProviderAuth>() ? nlohmann::json(AppRoot::read<ProviderAuth>().userId())
                                                      : nlohmann::json(nullptr);

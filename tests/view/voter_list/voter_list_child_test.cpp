@@ -78,7 +78,10 @@ protected:
         AfterFrame::flush();
         const bool ok = waitUntil([this] { return !screen->loader().isRunning(); });
         WidgetEnv::settle();
-        return ok;
+        // The list then reads the stored rows on a worker thread before it shows them.
+        const bool listed = waitUntil([this] { return !screen->search().isSearching(); });
+        WidgetEnv::settle();
+        return ok && listed;
     }
     // Each row as "serial. name".
     QStringList rows() const
