@@ -2,6 +2,7 @@
 
 #include "service/print.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,6 +25,21 @@ QStringList CenterFiles::paths(const QString &key)
 {
     const QString main = CenterDatabaseFactory::_dbFile(key);
     return {main + QStringLiteral("-journal"), main + QStringLiteral("-wal"), main + QStringLiteral("-shm"), main};
+}
+
+QStringList CenterFiles::storedKeys()
+{
+    static const QString prefix = QStringLiteral("center_");
+    static const QString suffix = QStringLiteral(".sqlite");
+    QStringList keys;
+    const QStringList names = QDir(CenterDatabaseFactory::_appDocDir())
+                                  .entryList({prefix + QLatin1Char('*') + suffix}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        const QString key = name.mid(prefix.size(), name.size() - prefix.size() - suffix.size());
+        if (CenterDatabaseFactory::isValidKey(key) && CenterDatabaseFactory::_dbFileNameFor(key) == name)
+            keys.append(key);
+    }
+    return keys;
 }
 
 QStringList CenterFiles::remove(const QString &key, CenterDatabaseFactory &factory)

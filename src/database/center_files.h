@@ -21,6 +21,10 @@ QStringList paths(const QString &key);
 // (empty: the centre has nothing left on the disk). Throws only for a refused key.
 QStringList remove(const QString &key, CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
 
+// The keys of every centre database in the documents folder ("center_" + key + ".sqlite"),
+// sorted; names that no key could give are left out. Throws as _appDocDir.
+QStringList storedKeys();
+
 // Tests: deletes one file in place of QFile::remove (false: it stays); none restores it.
 void setRemoveFileForTests(std::function<bool(const QString &path)> remove);
 

@@ -1,5 +1,6 @@
 #include "provider/all_candidates_state.h"
 
+#include "provider/provider_election.h"
 #include "service/alert_message.h"
 #include "service/navigation.h"
 #include "service/print.h"
@@ -86,11 +87,20 @@ void AllCandidatesState::loadCandidates()
             outcome.sheet.reset();
         }
         m_loadFailed = !outcome.sheet;
+        ProviderElection *kept = ProviderElection::ifRegistered();
         if (outcome.sheet) {
             auto rows = std::make_shared<const CandidateRows>(std::move(outcome.sheet->rows));
             m_allCandidates = rows;
             m_filteredCandidates = rows;
+            if (kept)
+                kept->keepCandidates(rows);
         } else {
+            // A list made anew (the tab left and opened again) shows the rows this run
+            // has already seen rather than an empty page.
+            if (m_allCandidates->empty() && kept && kept->keptCandidates()) {
+                m_allCandidates = kept->keptCandidates();
+                m_filteredCandidates = m_allCandidates;
+            }
             // The reason is for the log; the worker reads a plain sentence.
             Print::throttled(QStringLiteral("Candidate sheet not loaded: ") + outcome.error);
             if (isDisplayed(m_context))

@@ -11,8 +11,10 @@
 // that cannot be read, or a text whose header names no card column, such as a page
 // served in its place) clears `isLoading` too, keeps both lists as they were, sets
 // `loadFailed` and shows one error snack bar while the screen is displayed, so the
-// screen never hangs on its spinner. Loads may overlap (refresh during a load): each
-// carries a generation number and only the latest one writes anything.
+// screen never hangs on its spinner. A list made anew whose load fails shows the rows of
+// the run's last good load (kept by ProviderElection), so leaving the tab and coming back
+// while the sheet cannot be reached loses nothing. Loads may overlap (refresh during a
+// load): each carries a generation number and only the latest one writes anything.
 //
 // Searching. Every change of the search field (text, cursor, selection) restarts one
 // 2-second wait; when it ends the text of that moment is searched: an empty text shows

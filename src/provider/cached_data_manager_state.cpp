@@ -1,5 +1,6 @@
 #include "provider/cached_data_manager_state.h"
 
+#include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
 #include "database/center_files.h"
 #include "model/lookup.h"
@@ -10,6 +11,9 @@
 #include "service/print.h"
 
 #include <QTimer>
+#include <algorithm>
+#include <set>
+#include <utility>
 
 CachedDataManagerState::CachedDataManagerState(QObject *parent) : ProviderBase(parent) {}
 
@@ -39,24 +43,17 @@ std::vector<nlohmann::json> CachedDataManagerState::scan()
 {
     CenterDatabaseFactory &factory = CenterDatabaseFactory::instance();
     std::vector<nlohmann::json> found;
-    QStringList keys;
-    for (const QString &key : LocalSave::keys())
-        if (key.startsWith(keyPrefix))
-            keys.append(key);
-    for (const QString &key : keys) {
-        const QString centerId = key.mid(keyPrefix.size());
-        if (!factory.databaseFileExists(centerId)) {
-            LocalSave::remove(key);
-            continue;
-        }
-        const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(centerId);
-        const qint64 count = db->getVoterCountByCenter(centerId);
-        if (count == 0) {
-            LocalSave::remove(key);
-            continue;
-        }
+    // (file key, centre id) of the rolls listed so far.
+    std::set<std::pair<QString, QString>> listed;
+    auto add = [&](VoterDatabase &db, const std::vector<CachedCenter> &groups, const QString &databaseKey,
+                   const QString &centerId) {
+        if (listed.count({databaseKey, centerId}))
+            return;
+        const qint64 count = db.getVoterCountByCenter(centerId);
+        if (count == 0)
+            return;
         QString name = QStringLiteral("Center ") + centerId;
-        for (const CachedCenter &group : db->getAllCachedCenters()) {
+        for (const CachedCenter &group : groups) {
             if (group.centerId == centerId) {
                 if (group.centerName)
                     name = *group.centerName;
@@ -66,10 +63,46 @@ std::vector<nlohmann::json> CachedDataManagerState::scan()
         nlohmann::json entry = {{"centerId", centerId.toStdString()},
                                 {"centerName", name.toStdString()},
                                 {"voterCount", count},
-                                {"downloadedAt", nullptr}};
-        if (const std::optional<QString> at = LocalSave::get(key))
+                                {"downloadedAt", nullptr},
+                                {"databaseKey", databaseKey.toStdString()}};
+        if (const std::optional<QString> at = LocalSave::get(keyPrefix + centerId))
             entry["downloadedAt"] = at->toStdString();
+        listed.insert({databaseKey, centerId});
         found.push_back(std::move(entry));
+    };
+
+    QStringList keyed;
+    for (const QString &key : LocalSave::keys())
+        if (key.startsWith(keyPrefix))
+            keyed.append(key.mid(keyPrefix.size()));
+    // First the centres of the download marks, from their own files, in the marks' order.
+    for (const QString &centerId : keyed) {
+        if (!factory.databaseFileExists(centerId))
+            continue;
+        const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(centerId);
+        add(*db, db->getAllCachedCenters(), centerId, centerId);
+    }
+    // Then every other roll on the disk: a file kept under an area code by an earlier
+    // version, rows of another centre, a roll whose mark was lost with the preferences.
+    for (const QString &databaseKey : CenterFiles::storedKeys()) {
+        // A stray file we cannot read must not hide every other roll.
+        try {
+            const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(databaseKey);
+            const std::vector<CachedCenter> groups = db->getAllCachedCenters();
+            for (const CachedCenter &group : groups)
+                if (group.centerId && !group.centerId->isEmpty())
+                    add(*db, groups, databaseKey, *group.centerId);
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Offline data: ") + CenterDatabaseFactory::_dbFileNameFor(databaseKey) +
+                             QStringLiteral(" not read: ") + QString::fromUtf8(e.what()));
+        }
+    }
+    // A mark whose centre has no rows left anywhere goes; only a scan that got this far
+    // removes one.
+    for (const QString &centerId : keyed) {
+        const bool stored = std::any_of(listed.begin(), listed.end(), [&](const auto &roll) { return roll.second == centerId; });
+        if (!stored)
+            LocalSave::remove(keyPrefix + centerId);
     }
     return found;
 }
@@ -104,18 +137,19 @@ void CachedDataManagerState::loadCachedData(QObject *context, std::function<void
 }
 
 void CachedDataManagerState::openCachedCenter(QObject *context, const QString &centerId, const QString &centerName,
-                                              OpenList openList)
+                                              OpenList openList, const QString &databaseKey)
 {
     bool ok = false;
     const qint64 id = centerId.toLongLong(&ok);
     if (!ok)
         return;
+    const QString key = databaseKey.isEmpty() ? centerId : databaseKey;
     std::shared_ptr<VoterDatabase> db;
     try {
-        db = CenterDatabaseFactory::instance().openDatabaseForCenter(centerId);
+        db = CenterDatabaseFactory::instance().openDatabaseForCenter(key);
     } catch (const std::exception &e) {
-        Print::throttled(QStringLiteral("Offline data: centre ") + centerId + QStringLiteral(" could not be opened: ") +
-                         QString::fromUtf8(e.what()));
+        Print::throttled(QStringLiteral("Offline data: centre ") + centerId + QStringLiteral(" (") + key +
+                         QStringLiteral(") could not be opened: ") + QString::fromUtf8(e.what()));
         return;
     }
     if (isDisplayed(context) && openList)
@@ -123,35 +157,52 @@ void CachedDataManagerState::openCachedCenter(QObject *context, const QString &c
 }
 
 void CachedDataManagerState::confirmDeleteCenterCache(QObject *context, const QString &centerId,
-                                                      const QString &centerName)
+                                                      const QString &centerName, const QString &databaseKey)
 {
     const QPointer<QObject> ctx(context);
     const QPointer<CachedDataManagerState> self(this);
     AlertMessage::warning(QStringLiteral("না"), QStringLiteral("হ্যাঁ"), context,
-                          deleteQuestion + QLatin1Char('\n') + centerName, deleteTitle, {}, [ctx, self, centerId] {
+                          deleteQuestion + QLatin1Char('\n') + centerName, deleteTitle, {},
+                          [ctx, self, centerId, databaseKey] {
                               routeBack(ctx.data());
                               if (self)
-                                  self->deleteCenterCache(ctx.data(), centerId);
+                                  self->deleteCenterCache(ctx.data(), centerId, {}, databaseKey);
                           });
 }
 
-bool CachedDataManagerState::deleteRows(const QString &centerId)
+bool CachedDataManagerState::deleteRows(const QString &databaseKey, const QString &centerId)
 {
-    const std::shared_ptr<VoterDatabase> db = CenterDatabaseFactory::instance().openDatabaseForCenter(centerId);
+    const std::shared_ptr<VoterDatabase> db = CenterDatabaseFactory::instance().openDatabaseForCenter(databaseKey);
     if (m_beforeDelete)
         m_beforeDelete(centerId);
     db->deleteVotersByCenter(centerId);
     return !CenterFiles::holdsOtherCentres(*db, centerId);
 }
 
-void CachedDataManagerState::deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done)
+bool CachedDataManagerState::storedElsewhere(const QString &centerId, const QString &databaseKey) const
+{
+    for (const nlohmann::json &entry : m_cachedCenters) {
+        const QString key = QString::fromStdString(entry.value("databaseKey", std::string()));
+        if (key != databaseKey && QString::fromStdString(entry.value("centerId", std::string())) == centerId &&
+            holdsCenterRows(key, centerId))
+            return true;
+    }
+    return false;
+}
+
+void CachedDataManagerState::deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done,
+                                               const QString &databaseKey)
 {
     const QPointer<QObject> ctx(context);
+    const QString key = databaseKey.isEmpty() ? centerId : databaseKey;
     try {
-        const bool fileMayGo = deleteRows(centerId);
-        CenterDatabaseFactory::instance().closeDatabaseForCenter(centerId);
-        const QStringList left = fileMayGo ? CenterFiles::remove(centerId) : QStringList();
-        LocalSave::remove(keyPrefix + centerId);
+        const bool fileMayGo = deleteRows(key, centerId);
+        CenterDatabaseFactory::instance().closeDatabaseForCenter(key);
+        const QStringList left = fileMayGo ? CenterFiles::remove(key) : QStringList();
+        // The mark is the centre's, not the file's: it stays while another roll of the
+        // centre does (an earlier version's copy under an area code beside its own file).
+        if (!storedElsewhere(centerId, key))
+            LocalSave::remove(keyPrefix + centerId);
         if (isDisplayed(ctx)) {
             if (left.isEmpty())
                 SnackBarMessage::success(ctx.data(), deletedText);
@@ -161,8 +212,8 @@ void CachedDataManagerState::deleteCenterCache(QObject *context, const QString &
             return;
         }
     } catch (const std::exception &e) {
-        Print::throttled(QStringLiteral("Offline data: deleting centre ") + centerId + QStringLiteral(" failed: ") +
-                         QString::fromUtf8(e.what()));
+        Print::throttled(QStringLiteral("Offline data: deleting centre ") + centerId + QStringLiteral(" (") + key +
+                         QStringLiteral(") failed: ") + QString::fromUtf8(e.what()));
         if (isDisplayed(ctx))
             SnackBarMessage::error(ctx.data(), errorPrefix + QString::fromUtf8(e.what()));
     }
@@ -190,21 +241,30 @@ void CachedDataManagerState::clearAll(QObject *context, std::function<void()> do
     int failed = 0;
     try {
         QStringList filesToGo;
+        QStringList cleared;
+        QStringList kept; // centres with a roll that kept its rows
         for (const nlohmann::json &entry : centers) {
             const QString centerId = QString::fromStdString(entry.value("centerId", std::string()));
+            QString key = QString::fromStdString(entry.value("databaseKey", std::string()));
+            if (key.isEmpty())
+                key = centerId;
             try {
-                if (deleteRows(centerId))
-                    filesToGo << centerId;
-                LocalSave::remove(keyPrefix + centerId);
+                if (deleteRows(key, centerId) && !filesToGo.contains(key))
+                    filesToGo << key;
+                cleared << centerId;
             } catch (const std::exception &e) {
                 ++failed;
-                Print::throttled(QStringLiteral("Offline data: clearing centre ") + centerId +
-                                 QStringLiteral(" failed: ") + QString::fromUtf8(e.what()));
+                kept << centerId;
+                Print::throttled(QStringLiteral("Offline data: clearing centre ") + centerId + QStringLiteral(" (") +
+                                 key + QStringLiteral(") failed: ") + QString::fromUtf8(e.what()));
             }
         }
+        for (const QString &centerId : cleared)
+            if (!kept.contains(centerId))
+                LocalSave::remove(keyPrefix + centerId);
         CenterDatabaseFactory::instance().closeAll();
-        for (const QString &centerId : filesToGo)
-            if (!CenterFiles::remove(centerId).isEmpty())
+        for (const QString &key : filesToGo)
+            if (!CenterFiles::remove(key).isEmpty())
                 ++failed;
         if (isDisplayed(ctx)) {
             // Only a clearing that reached every centre reports success.

@@ -1,16 +1,20 @@
 #pragma once
 
-// The offline-data manager's state: the vote centres whose voters are kept on this
-// machine (found from the download-time keys of the preferences and the centre
-// databases), their voter total, the loading flag, and the three actions on them:
-// open a centre's voter list, delete one centre's voters, delete all of them.
+// The offline-data manager's state: the voter rolls kept on this machine, their voter
+// total, the loading flag, and the three actions on them: open a roll's voter list,
+// delete one roll, delete all of them.
 //
-// A centre counts as stored when its key "centerDataDownloadedDateTime_<id>" exists, its
-// file "center_<id>.sqlite" exists and the file holds at least one of its rows; a key
-// that fails this is removed by the scan. Deleting a centre deletes its rows, removes the
-// key and deletes its database file with the journal, log and index files beside it
-// (CenterFiles), unless the file also holds rows of other centres. A file that cannot
-// be deleted makes the centre count as not cleared.
+// A roll is one centre's rows in one centre database file. The scan lists first the
+// centres of the download marks "centerDataDownloadedDateTime_<id>" whose own file
+// "center_<id>.sqlite" holds rows of theirs, in the marks' order, then every other
+// centre with rows in any "center_<key>.sqlite" of the documents folder (files sorted by
+// key): an own area's roll that an earlier version kept under the area code, or a roll
+// whose mark was lost with the preferences, is listed, counted and cleared like any
+// other. A mark whose centre has no rows in any file is removed by the scan. Deleting a
+// roll deletes its rows, deletes its database file with the journal, log and index files
+// beside it (CenterFiles) unless the file also holds rows of other centres, and removes
+// the centre's mark unless another roll of the centre stays. A file that cannot be
+// deleted makes the roll count as not cleared.
 #include "provider/provider_base.h"
 
 #include <QPointer>
@@ -45,8 +49,8 @@ public:
 
     explicit CachedDataManagerState(QObject *parent = nullptr);
 
-    // {"centerId", "centerName", "voterCount", "downloadedAt"} per stored centre, in the
-    // order of the preference keys.
+    // {"centerId", "centerName", "voterCount", "downloadedAt", "databaseKey"} per stored
+    // roll, in the order of the scan; "databaseKey" names the file that holds it.
     const std::vector<nlohmann::json> &cachedCenters() const { return m_cachedCenters; }
     bool isLoading() const { return m_isLoading; }
     qint64 totalVoterCount() const { return m_totalVoterCount; }
@@ -59,23 +63,28 @@ public:
     // list are shown only while it is displayed. `done` runs at the end.
     void loadCachedData(QObject *context, std::function<void()> done = {});
 
-    // The card's tap: the centre's database, handed to `openList` with the centre while
-    // `context` is displayed. A database that cannot be opened opens nothing.
+    // The card's tap: the roll's database (`databaseKey`, empty: the centre's own), handed
+    // to `openList` with the centre while `context` is displayed. A database that cannot
+    // be opened opens nothing.
     using OpenList = std::function<void(const Center &, std::shared_ptr<VoterDatabase>)>;
-    static void openCachedCenter(QObject *context, const QString &centerId, const QString &centerName, OpenList openList);
+    static void openCachedCenter(QObject *context, const QString &centerId, const QString &centerName, OpenList openList,
+                                 const QString &databaseKey = {});
 
     // The card's delete button: the warning, and on "হ্যাঁ" deleteCenterCache.
-    void confirmDeleteCenterCache(QObject *context, const QString &centerId, const QString &centerName);
-    // Deletes the centre's rows, closes its database, deletes its files, removes its key,
-    // then (while the screen is shown) reports and scans again.
-    void deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done = {});
+    void confirmDeleteCenterCache(QObject *context, const QString &centerId, const QString &centerName,
+                                  const QString &databaseKey = {});
+    // Deletes the centre's rows in the roll's file (`databaseKey`, empty: the centre's
+    // own), closes it, deletes its files, removes the centre's mark (see above), then
+    // (while the screen is shown) reports and scans again.
+    void deleteCenterCache(QObject *context, const QString &centerId, std::function<void()> done = {},
+                           const QString &databaseKey = {});
 
     // The clear-all button: the warning, and on "হ্যাঁ" clearAll.
     void clearAllCache(QObject *context);
-    // Deletes every listed centre's rows and key in turn (a centre that fails keeps its
-    // data), closes every centre database, deletes the listed centres' files, then
-    // reports how it went (a file left on the disk counts as a centre not cleared) and
-    // scans again.
+    // Deletes every listed roll's rows in turn (a roll that fails keeps its data and its
+    // centre's mark), removes the marks of the centres cleared, closes every centre
+    // database, deletes the emptied files, then reports how it went (a file left on the
+    // disk counts as a roll not cleared) and scans again.
     void clearAll(QObject *context, std::function<void()> done = {});
 
     // Tests: runs before a centre's rows are deleted; a throw makes that centre fail.
@@ -83,8 +92,11 @@ public:
 
 private:
     std::vector<nlohmann::json> scan();
-    // Deletes the centre's rows; says whether its file may go as well (no other centre's rows in it).
-    bool deleteRows(const QString &centerId);
+    // Deletes the centre's rows in the file of `databaseKey`; says whether the file may go
+    // as well (no other centre's rows in it).
+    bool deleteRows(const QString &databaseKey, const QString &centerId);
+    // Whether a listed roll of the centre other than the file of `databaseKey` holds its rows.
+    bool storedElsewhere(const QString &centerId, const QString &databaseKey) const;
 
     std::vector<nlohmann::json> m_cachedCenters;
     bool m_isLoading = true;

@@ -1,5 +1,6 @@
 #include "provider/my_profile_state.h"
 
+#include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -78,7 +79,9 @@ void MyProfileState::openCenter(QObject *context, const Center &center, OpenList
     }
     std::shared_ptr<VoterDatabase> database;
     try {
-        database = CenterDatabaseFactory::instance().openDatabaseForCenter(QString::number(center.id));
+        // The row is titled by its area code: the same roll as the area's entry under
+        // "আমার ভোটার এলাকা".
+        database = CenterDatabaseFactory::instance().openDatabaseForCenter(ownAreaDatabaseKey(center.id, center.nameBn));
     } catch (const std::exception &e) {
         Print::throttled(QStringLiteral("Profile: centre %1 could not be opened: ").arg(center.id) + QString::fromUtf8(e.what()));
         if (isDisplayed(context))

@@ -1,18 +1,21 @@
 #pragma once
 
 #include "provider/provider_base.h"
+#include "service/candidate_sheet.h"
 
 #include <QtGlobal>
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
 
-// Registered at the root beside the other state objects. The election-service tabs are
-// pages made anew at each visit; this object keeps, for the rest of the run, the lists
-// each tab last loaded, so that a page whose load fails (the service has gone away
-// since) shows those rows instead of nothing. Kept in memory only, per user and seat;
-// nothing is written to the device. It never notifies.
+// Registered at the root beside the other state objects. The election-service tabs and
+// the candidate list are pages made anew at each visit; this object keeps, for the rest
+// of the run, the lists each of them last loaded, so that a page whose load fails (the
+// service has gone away since) shows those rows instead of nothing. Kept in memory only,
+// the tabs' lists per user and seat, the candidate sheet once (it is the same for
+// everyone); nothing is written to the device. It never notifies.
 class ProviderElection : public ProviderBase
 {
     Q_OBJECT
@@ -34,9 +37,15 @@ public:
         return it == m_kept.end() ? nullptr : &it->second;
     }
 
+    // The rows of the candidate sheet's last good load; null before one.
+    using CandidateRowList = std::shared_ptr<const std::vector<CandidateRow>>;
+    void keepCandidates(CandidateRowList rows) { m_candidates = std::move(rows); }
+    const CandidateRowList &keptCandidates() const { return m_candidates; }
+
     // The run's object when the root has it registered (tests may leave it out).
     static ProviderElection *ifRegistered();
 
 private:
     std::map<std::tuple<List, qint64, qint64>, Kept> m_kept;
+    CandidateRowList m_candidates;
 };

@@ -1,5 +1,6 @@
 #include "provider/voter_list_parent_state.h"
 
+#include "database/center_data_saved.h"
 #include "model/json_read.h"
 #include "platform/clock.h"
 #include "service/alert_message.h"
@@ -597,6 +598,11 @@ QString VoterListParentState::databaseKeyOf(const Center &center)
     return QString::number(center.id);
 }
 
+QString VoterListParentState::databaseKeyOf(const ContributorArea &area)
+{
+    return ownAreaDatabaseKey(area.center.id, area.center.nameBn);
+}
+
 std::vector<VoterListParentState::ContributorArea>
 VoterListParentState::contributorAreas(const std::optional<json> &contributors)
 {
@@ -614,15 +620,13 @@ VoterListParentState::contributorAreas(const std::optional<json> &contributors)
                 if (first.is_number_integer())
                     area.center.id = first.get<qint64>();
             }
-            // The area code names the tile and the database; a number stands as its digits.
+            // The area code titles the tile; a number stands as its digits.
             const auto code = entry.find("areaCode");
             if (code != entry.end() && code->is_string())
                 area.center.nameBn = QString::fromStdString(code->get<std::string>());
             else if (code != entry.end() && code->is_number_integer())
                 area.center.nameBn = QString::fromStdString(code->dump());
         }
-        // Without an area code the entry opens its centre's own database.
-        area.databaseKey = area.center.nameBn.value_or(databaseKeyOf(area.center));
         out.push_back(std::move(area));
     }
     return out;

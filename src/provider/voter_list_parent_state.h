@@ -59,8 +59,7 @@ public:
 
     // One entry of the my-voter-area tab.
     struct ContributorArea {
-        Center center;       // "id": the area's first centre id (0 without one); "nameBn": the area code
-        QString databaseKey; // the centre database the entry opens: its area code
+        Center center; // "id": the area's first centre id (0 without one); "nameBn": the area code
     };
 
     // The download, replaceable in tests. `receiver` bounds `done` and `onProgress`.
@@ -138,6 +137,10 @@ public:
     static bool mayOpenFromMyArea(bool isOnlyVisitor);
     // The database key of a centre of the tree: its id in decimal.
     static QString databaseKeyOf(const Center &center);
+    // The roll a my-voter-area entry opens: its centre's, the same the profile's row of
+    // the area opens (ownAreaDatabaseKey; an earlier version's file under the area code
+    // is read while the centre's own file holds none of its rows).
+    static QString databaseKeyOf(const ContributorArea &area);
     // The my-voter-area entries, in list order; none for an absent or empty list.
     static std::vector<ContributorArea> contributorAreas(const std::optional<nlohmann::json> &contributors);
 

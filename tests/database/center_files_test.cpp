@@ -14,6 +14,7 @@
 #include <QFile>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace voter_samples;
 
@@ -74,6 +75,44 @@ TEST_F(CenterFilesTest, ACentreIsSavedOnlyWhileItsDatabaseHoldsItsRows)
     EXPECT_FALSE(checkIfDataSaved(key, factory));
     EXPECT_FALSE(QFile::exists(fileOf(key)));
     EXPECT_FALSE(checkIfDataSaved(QStringLiteral("../5011"), factory));
+}
+
+TEST_F(CenterFilesTest, AnOwnAreaOpensItsCentresRollAndStillReadsOneKeptUnderItsAreaCode)
+{
+    const QString own = QStringLiteral("5012");
+    const QString area = QStringLiteral("NK1-5012");
+    auto rowsIn = [&](const QString &key, const QString &centreId) {
+        return [&, key, centreId] { factory.openDatabaseForCenter(key)->insertVotersBatch(centre(3, 1, centreId)); };
+    };
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+        qint64 centreId;
+        std::optional<QString> areaCode;
+        QString key;
+    } cases[] = {
+        {"nothing stored", [] {}, 5012, area, own},
+        {"an earlier version's roll under the area code", rowsIn(area, own), 5012, area, area},
+        {"both: the centre's own wins", [&] { rowsIn(area, own)(); rowsIn(own, own)(); }, 5012, area, own},
+        {"its own file empty, the old one not", [&] { factory.openDatabaseForCenter(own); rowsIn(area, own)(); }, 5012, area, area},
+        {"the old file holds another centre only", rowsIn(area, QStringLiteral("5011")), 5012, area, own},
+        {"an area without centres", rowsIn(QStringLiteral("BG6-7099"), own), 0, QStringLiteral("BG6-7099"), QStringLiteral("0")},
+        {"no area code", rowsIn(area, own), 5012, std::nullopt, own},
+        {"an area code that names no file", [] {}, 5012, QStringLiteral("NK1/5012"), own},
+        {"an area code that is the centre id", rowsIn(own, own), 5012, own, own},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        EXPECT_EQ(ownAreaDatabaseKey(c.centreId, c.areaCode, factory), c.key);
+        // Held open or not, the same answer; and the question makes no file.
+        factory.closeAll();
+        const bool ownExisted = factory.databaseFileExists(QString::number(c.centreId));
+        EXPECT_EQ(ownAreaDatabaseKey(c.centreId, c.areaCode, factory), c.key);
+        EXPECT_EQ(factory.databaseFileExists(QString::number(c.centreId)), ownExisted);
+        for (const QString &key : {own, area, QStringLiteral("BG6-7099"), QStringLiteral("0")})
+            CenterFiles::remove(key, factory);
+    }
 }
 
 TEST_F(CenterFilesTest, RemovalDeletesTheDatabaseAndEveryFileBesideIt)

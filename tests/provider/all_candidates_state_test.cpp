@@ -2,6 +2,8 @@
 
 #include "api/api_config.h"
 #include "candidate_sample.h"
+#include "provider/app_root.h"
+#include "provider/provider_election.h"
 #include "service/feedback.h"
 #include "support/manual_delay.h"
 #include "support/test_env.h"
@@ -253,6 +255,44 @@ TEST_F(CandidateListState, AFailedLoadEndsTheSpinnerWithOneMessageAndKeepsTheRow
     EXPECT_EQ(state.allCandidates()->size(), 300u);
     EXPECT_NE(state.allCandidates(), before);
     EXPECT_FALSE(state.loadFailed());
+}
+
+TEST_F(CandidateListState, AListMadeAnewKeepsTheRowsOfTheRunsLastGoodLoadWhenItsLoadFails)
+{
+    AppRoot::reset();
+    AppRoot::registerProvider<ProviderElection>();
+    auto visit = [&] {
+        auto page = std::make_unique<AllCandidatesState>();
+        page->setContext(ui.first);
+        page->loadCandidates();
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }, 10000));
+        return page;
+    };
+    // Nothing seen yet: nothing to show.
+    service().setFailure("/sheet/", TestService::Failure::ServerError);
+    EXPECT_TRUE(visit()->allCandidates()->empty());
+
+    service().clearFailures();
+    candidate_sample::setSheetVariant(service(), candidate_sample::SheetVariant::shortRow);
+    ASSERT_EQ(visit()->allCandidates()->size(), 301u);
+
+    candidate_sample::setSheetVariant(service(), candidate_sample::SheetVariant::normal);
+    for (int i = 0; i < 2; ++i) { // a failure keeps the rows for the visit after it too
+        feedback->snackBars.clear();
+        service().setFailure("/sheet/", TestService::Failure::HtmlPage);
+        const auto page = visit();
+        EXPECT_TRUE(page->loadFailed());
+        EXPECT_EQ(page->allCandidates()->size(), 301u);
+        EXPECT_EQ(page->filteredCandidates(), page->allCandidates());
+        EXPECT_EQ(feedback->snackBars.size(), 1u);
+    }
+
+    // The next good load is the one kept.
+    service().clearFailures();
+    ASSERT_EQ(visit()->allCandidates()->size(), 300u);
+    service().setFailure("/sheet/", TestService::Failure::ServerError);
+    EXPECT_EQ(visit()->allCandidates()->size(), 300u);
+    AppRoot::reset();
 }
 
 TEST_F(CandidateListState, SheetShapes)

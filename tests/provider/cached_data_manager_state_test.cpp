@@ -120,16 +120,57 @@ TEST_F(CachedDataTest, ScanListsStoredCentresAndDropsStaleKeys)
     LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7012"), QStringLiteral("2025-12-01 09:00:00.000"));
 
     load();
+    // The other centre's rows are a roll of their own, listed after those of the marks.
+    EXPECT_EQ(ids().last(), QStringLiteral("9999"));
     QStringList listed = ids();
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (QStringList{QStringLiteral("5011"), QStringLiteral("5012"), QStringLiteral("6101")}));
-    EXPECT_EQ(state.totalVoterCount(), 1234);
-    EXPECT_EQ(CachedDataManagerState::formatBytes(state.totalVoterCount() * 500), QStringLiteral("৬০২.৫৪ KB"));
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("5011"), QStringLiteral("5012"), QStringLiteral("6101"), QStringLiteral("9999")}));
+    EXPECT_EQ(state.totalVoterCount(), 1237);
+    EXPECT_EQ(CachedDataManagerState::formatBytes(state.totalVoterCount() * 500), QStringLiteral("৬০৪.০০ KB"));
     EXPECT_FALSE(hasKey(QStringLiteral("7011")));
     EXPECT_FALSE(hasKey(QStringLiteral("7012")));
     EXPECT_TRUE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("7012"))));
     for (const auto &c : state.cachedCenters())
-        EXPECT_EQ(c["downloadedAt"], "2025-12-15 20:05:09.123456");
+        EXPECT_EQ(c["downloadedAt"], c["centerId"] == "9999" ? nlohmann::json() : nlohmann::json("2025-12-15 20:05:09.123456"));
+}
+
+TEST_F(CachedDataTest, EveryRollOnTheDiskIsListedOnceAndAFileThatCannotBeReadHidesNone)
+{
+    auto &factory = CenterDatabaseFactory::instance();
+    store(QStringLiteral("5011"), 4, QStringLiteral("ক"));
+    // A roll whose mark went with the preferences; one an earlier version kept under the
+    // area code, holding two centres; a file that is no database at all.
+    factory.openDatabaseForCenter(QStringLiteral("6101"))->insertVotersBatch(centre(6, 1, QStringLiteral("6101")));
+    auto area = factory.openDatabaseForCenter(QStringLiteral("BG6-7041"));
+    area->insertVotersBatch(centre(7, 1, QStringLiteral("7041")));
+    area->insertVotersBatch(centre(2, 100, QStringLiteral("7042")));
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7041"), QStringLiteral("2025-12-01 09:00:00.000"));
+    QFile junk(CenterDatabaseFactory::_dbFile(QStringLiteral("junk")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a database at all, just bytes");
+    junk.close();
+
+    load();
+    QStringList rolls;
+    for (const auto &c : state.cachedCenters())
+        rolls << QString::fromStdString(c["centerId"].get<std::string>() + " in " + c["databaseKey"].get<std::string>() +
+                                        ": " + std::to_string(c["voterCount"].get<qint64>()));
+    // The marks' own files first, then the files by name.
+    EXPECT_EQ(rolls, (QStringList{QStringLiteral("5011 in 5011: 4"), QStringLiteral("6101 in 6101: 6"),
+                                  QStringLiteral("7041 in BG6-7041: 7"), QStringLiteral("7042 in BG6-7041: 2")}));
+    EXPECT_EQ(state.totalVoterCount(), 19);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    EXPECT_TRUE(hasKey(QStringLiteral("7041")));
+
+    // Each is deleted in its own file; the shared file goes with its last centre.
+    for (const char *centreId : {"7041", "7042"}) {
+        bool done = false;
+        state.deleteCenterCache(screen, QString::fromLatin1(centreId), [&] { done = true; }, QStringLiteral("BG6-7041"));
+        ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    }
+    EXPECT_FALSE(QFile::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("BG6-7041"))));
+    EXPECT_FALSE(hasKey(QStringLiteral("7041")));
+    EXPECT_EQ(ids(), (QStringList{QStringLiteral("5011"), QStringLiteral("6101")}));
 }
 
 TEST_F(CachedDataTest, TheNameMostRowsCarryWinsAndEveryRowCounts)

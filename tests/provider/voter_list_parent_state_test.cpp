@@ -627,6 +627,7 @@ TEST(ChooserAccess, VisitorRules)
 
 TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
 {
+    TestEnv env; // nothing stored: every entry opens its centre's own roll
     struct Case {
         const char *entry;
         qint64 centreId;
@@ -634,12 +635,12 @@ TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
         QString key;
     };
     const std::vector<Case> cases = {
-        {R"({"areaCode": "A12", "centerIds": [501, 502]})", 501, QStringLiteral("A12"), QStringLiteral("A12")},
-        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QStringLiteral("B7")},
-        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QStringLiteral("B8")},
-        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QStringLiteral("B9")},
-        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QStringLiteral("C1")},
-        {R"({"areaCode": 4417, "centerIds": [7041]})", 7041, QStringLiteral("4417"), QStringLiteral("4417")},
+        {R"({"areaCode": "A12", "centerIds": [501, 502]})", 501, QStringLiteral("A12"), QStringLiteral("501")},
+        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QStringLiteral("0")},
+        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QStringLiteral("0")},
+        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QStringLiteral("0")},
+        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QStringLiteral("0")},
+        {R"({"areaCode": 4417, "centerIds": [7041]})", 7041, QStringLiteral("4417"), QStringLiteral("7041")},
         {R"({"centerIds": [6101]})", 6101, std::nullopt, QStringLiteral("6101")},
         {R"(5)", 0, std::nullopt, QStringLiteral("0")},
     };
@@ -651,7 +652,7 @@ TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_EQ(areas[i].center.id, cases[i].centreId) << cases[i].entry;
         EXPECT_EQ(areas[i].center.nameBn, cases[i].title) << cases[i].entry;
-        EXPECT_EQ(areas[i].databaseKey, cases[i].key) << cases[i].entry;
+        EXPECT_EQ(VoterListParentState::databaseKeyOf(areas[i]), cases[i].key) << cases[i].entry;
     }
     EXPECT_TRUE(VoterListParentState::contributorAreas(std::nullopt).empty());
     EXPECT_TRUE(VoterListParentState::contributorAreas(json::array()).empty());

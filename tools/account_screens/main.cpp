@@ -89,9 +89,11 @@ void shoot(const QString &name, QSize size, Make make, const std::function<void(
     save(&window, name, settle);
 }
 
-void storeCentre(const QString &id, int count, qint64 firstSerial, const QString &at)
+// `fileKey`: the file the roll lies in when not the centre's own (an own area's roll an
+// earlier version kept under the area code).
+void storeCentre(const QString &id, int count, qint64 firstSerial, const QString &at, const QString &fileKey = {})
 {
-    auto db = CenterDatabaseFactory::instance().openDatabaseForCenter(id);
+    auto db = CenterDatabaseFactory::instance().openDatabaseForCenter(fileKey.isEmpty() ? id : fileKey);
     std::vector<VoterModel> rows;
     for (int i = 0; i < count; ++i) {
         const auto record = sample::rollVoter(id.toLongLong() * 100000 + firstSerial + i);
@@ -211,7 +213,7 @@ int main(int argc, char **argv)
                                      std::pair{QStringLiteral("profile_agent_narrow"), narrow}})
         shoot(name, size, [] { return new MyProfile; });
 
-    // Offline data: empty, then three centres.
+    // Offline data: empty, then three centres and an own area's roll an earlier version kept.
     auto loaded = [](QWidget *screen) {
         AfterFrame::flush();
         waitFor([screen] { return static_cast<CachedDataManager *>(screen)->bodyKind() != QStringLiteral("loading"); });
@@ -221,6 +223,7 @@ int main(int argc, char **argv)
     storeCentre(QStringLiteral("5011"), 40, 1, QStringLiteral("2025-12-15 20:05:09.123456"));
     storeCentre(QStringLiteral("5012"), 25, 1, QStringLiteral("2025-12-14 09:41:30.000"));
     storeCentre(QStringLiteral("6101"), 60, 1, QStringLiteral("2025-12-16 07:12:00.000"));
+    storeCentre(QStringLiteral("7041"), 30, 1, QStringLiteral("2025-12-10 18:30:00.000"), QStringLiteral("BG6-7041"));
     for (const auto &[name, size] : {std::pair{QStringLiteral("cached_data_wide"), wide},
                                      std::pair{QStringLiteral("cached_data_narrow"), narrow}})
         shoot(name, size, [] { return new CachedDataManager; }, [&](AppWindow &, QWidget *s) { loaded(s); });

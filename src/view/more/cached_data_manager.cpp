@@ -186,21 +186,25 @@ void CachedDataManager::rebuild()
     for (const nlohmann::json &record : centers) {
         const QString id = textOf(record, "centerId", QString());
         const QString name = textOf(record, "centerName", QStringLiteral("Unknown"));
+        const QString key = textOf(record, "databaseKey", QString());
         cards.push_back(new CachedCenterCard(
             record,
-            [self, id, name] {
+            [self, id, name, key] {
                 if (!self)
                     return;
                 Print::guarded("Offline data", [&] {
-                    CachedDataManagerState::openCachedCenter(self.data(), id, name,
-                                                             [self](const Center &c, std::shared_ptr<VoterDatabase> db) {
-                                                                 route(self.data(), new VoterListChild(c, std::move(db)));
-                                                             });
+                    CachedDataManagerState::openCachedCenter(
+                        self.data(), id, name,
+                        [self](const Center &c, std::shared_ptr<VoterDatabase> db) {
+                            route(self.data(), new VoterListChild(c, std::move(db)));
+                        },
+                        key);
                 });
             },
-            [self, id, name] {
+            [self, id, name, key] {
                 if (self)
-                    Print::guarded("Offline data", [&] { self->m_state->confirmDeleteCenterCache(self.data(), id, name); });
+                    Print::guarded("Offline data",
+                                   [&] { self->m_state->confirmDeleteCenterCache(self.data(), id, name, key); });
             }));
     }
     auto *grid = new ResponsiveListView(cards, {.padding = QMargins(16, 4, 16, 16)});

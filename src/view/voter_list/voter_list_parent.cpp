@@ -351,7 +351,7 @@ void VoterListParent::openFromMyArea(const VoterListParentState::ContributorArea
         AlertMessage::error(this, VoterListParentState::visitorRefusedText);
         return;
     }
-    openCenter(area.databaseKey, area.center);
+    openCenter(VoterListParentState::databaseKeyOf(area), area.center);
 }
 
 void VoterListParent::openCenter(const QString &key, const Center &center)

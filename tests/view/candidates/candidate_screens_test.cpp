@@ -5,6 +5,7 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/provider_election.h"
 #include "provider/provider_result.h"
 #include "result_sample.h"
 #include "service/candidate_photos.h"
@@ -213,6 +214,28 @@ TEST_F(CandidateScreens, AFailedFirstLoadShowsTheFailureAndBothRetriesRecover)
         routeBack(screen);
         clock.settle(400);
     }
+}
+
+TEST_F(CandidateScreens, TheListOpenedAgainWithTheServiceDownShowsTheRowsSeenBeforeAndSaysSoOnce)
+{
+    AppRoot::registerProvider<ProviderElection>();
+    AllCandidates *screen = openList();
+    waitLoaded(screen);
+    ASSERT_EQ(screen->grid()->count(), 300);
+    routeBack(screen);
+    clock.settle(400);
+
+    service().stop();
+    dropConnections();
+    screen = openList();
+    waitLoaded(screen);
+    EXPECT_EQ(screen->bodyState(), QStringLiteral("listing"));
+    EXPECT_EQ(screen->grid()->count(), 300);
+    EXPECT_TRUE(screen->searchField()->isVisibleTo(screen));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
+    EXPECT_EQ(feedback.snackBars[0].shownText(), AllCandidatesState::loadFailedText);
+    EXPECT_TRUE(feedback.alerts.empty());
 }
 
 TEST_F(CandidateScreens, ClosingTheListDuringItsLoadShowsNothing)

@@ -232,7 +232,7 @@ TEST_F(VoterListScreen, VisitorIsRefusedUnlessTheListsArePublic)
     }
 }
 
-TEST_F(VoterListScreen, MyAreaTabListsTheContributorsAreasAndOpensTheAreaDatabase)
+TEST_F(VoterListScreen, MyAreaTabListsTheContributorsAreasAndOpensTheirCentresRoll)
 {
     HiveDatabase::set(VoterListParentState::lookupBoxKey, json(sample::lookupTree()));
     fake.online = false;
@@ -252,8 +252,8 @@ TEST_F(VoterListScreen, MyAreaTabListsTheContributorsAreasAndOpensTheAreaDatabas
     auto *child = qobject_cast<VoterListChild *>(ui->stack()->top());
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(child->center().id, 501);
-    EXPECT_TRUE(child->voterDatabase()->path().endsWith(QStringLiteral("/center_A12.sqlite")));
-    // The mark follows the file of centre 501, not the area's database.
+    EXPECT_TRUE(child->voterDatabase()->path().endsWith(QStringLiteral("/center_501.sqlite")));
+    // Opened, nothing downloaded (offline): not saved.
     routeBack(child);
     WidgetEnv::settle();
     EXPECT_FALSE(tiles[0]->isSavedMarkShown());
