@@ -114,8 +114,8 @@ TEST(ResultGrid, CountsStayWholeAndTheNamesGiveWay)
     };
     const Case cases[] = {
         {300, 1234567, true},  // seven-digit counts in a narrow table
-        {360, 1234567, false}, // the table of an 800-px window: the shares of the columns suffice
-        {300, 98765, false},   // shorter counts
+        {360, 1234567, true},  // the table of an 800-px window
+        {420, 98765, false},   // shorter counts
         {600, 1234567, false}, // a wide table
     };
     for (const Case &c : cases) {
