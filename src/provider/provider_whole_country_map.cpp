@@ -2,6 +2,7 @@
 
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
+#include "provider/whole_country_result_table_state.h"
 #include "service/loader/map_data_loader.h"
 #include "service/local_function.h"
 #include "service/print.h"
@@ -122,18 +123,11 @@ void ProviderWholeCountryMap::handleMapTap(const LatLng &point, QObject *context
         selectedFeature = *hit;
         const GeoFeatureModel seat = *hit;
         zoomToConstituency(seat);
-        ProviderResult &result = AppRoot::read<ProviderResult>();
-        const QString id = seat.id();
-        result.toggleConstituencyExpansion(id);
-        result.setLoadingCenters(true);
-        QPointer<ProviderResult> holder(&result);
-        result.loadAllResultDataOfConstituency(context, id, [holder, id](const ResultLoadOutcome &outcome) {
-            if (outcome.ok())
-                return;
-            Print::throttled(QStringLiteral("Error loading constituency data from map tap: ") + *outcome.error);
-            // Only the seat still expanded may lose its spinner: a later tap's seat keeps it.
-            if (holder && !outcome.superseded && holder->expandedConstituencyId() == id)
-                holder->setLoadingCenters(false);
+        AppRoot::read<ProviderResult>().toggleConstituencyExpansion(seat.id());
+        // Only the seat still expanded loses its spinner, and is loaded again once the
+        // service answers: a later tap's seat keeps its own.
+        WholeCountryTable::loadExpandedSeat(context, [](const QString &error) {
+            Print::throttled(QStringLiteral("Error loading constituency data from map tap: ") + error);
         });
     }
     notifyListeners();
@@ -167,4 +161,46 @@ void ProviderWholeCountryMap::resetMap()
     mapController.move(defaultCenter, defaultZoom);
     AppRoot::read<ProviderResult>().toggleConstituencyExpansion(std::nullopt);
     notifyListeners();
+}
+
+std::optional<CameraFitResult> ProviderWholeCountryMap::countryBesideCard(const MapCamera &camera,
+                                                                          const LatLngBounds &country,
+                                                                          const QRectF &covered, double gap)
+{
+    MapCamera northUp = camera;
+    northUp.rotation = 0;
+    CameraFitOptions options;
+    options.minZoom = camera.minZoom;
+    options.maxZoom = camera.maxZoom;
+    options.paddingLeft = options.paddingTop = options.paddingRight = options.paddingBottom = gap;
+    std::optional<CameraFitResult> best;
+    if (covered.isEmpty()) {
+        best = fitCamera(northUp, country, options);
+    } else {
+        // Beside the card (left of it), or below it.
+        CameraFitOptions beside = options;
+        beside.paddingRight = std::max(gap, camera.size.width() - covered.left() + gap);
+        CameraFitOptions below = options;
+        below.paddingTop = std::max(gap, covered.bottom() + gap);
+        for (const CameraFitOptions &o : {beside, below}) {
+            const auto fitted = fitCamera(northUp, country, o);
+            if (fitted && (!best || fitted->zoom > best->zoom))
+                best = fitted;
+        }
+    }
+    return best;
+}
+
+bool ProviderWholeCountryMap::showFirstView(const QRectF &covered)
+{
+    if (m_firstViewShown || selectedFeature || features.isEmpty())
+        return false;
+    const auto camera = mapController.camera();
+    if (!camera)
+        return false;
+    const auto view = countryBesideCard(*camera, calculateBounds(features), covered);
+    if (!view || !mapController.moveAndRotate(view->center, view->zoom, 0).ok)
+        return false;
+    m_firstViewShown = true;
+    return true;
 }

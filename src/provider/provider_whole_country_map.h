@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QList>
+#include <QRectF>
 #include <functional>
 #include <optional>
 
@@ -77,9 +78,21 @@ public:
     // No selection, the default camera, no seat expanded; notifies at once.
     void resetMap();
 
+    // The camera that shows every seat (north up) in the part of a map of the camera's
+    // size that `covered` (a card over the map, in map pixels) leaves free: beside the
+    // card or below it, whichever shows the country larger, `gap` from the edges and the
+    // card. None without boundaries or a camera size.
+    static std::optional<CameraFitResult> countryBesideCard(const MapCamera &camera, const LatLngBounds &country,
+                                                            const QRectF &covered, double gap = 8);
+    // The first view of the run: moves the camera to countryBesideCard once the camera and
+    // the boundaries are there and no seat is selected. Later calls do nothing (the camera
+    // then is where the user left it); false while it could not be shown yet.
+    bool showFirstView(const QRectF &covered);
+
     static LatLngBounds calculateBounds(const QList<GeoFeatureModel> &list) { return ::calculateBounds(list); }
 
 private:
     BoundaryLoader m_loader;
+    bool m_firstViewShown = false;
     mutable FeatureHitTest m_hits{RingRule::nudgedNorth};
 };

@@ -1,5 +1,6 @@
 #include "provider/whole_country_result_table_state.h"
 
+#include "api/service_watch.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
@@ -93,20 +94,76 @@ void onRowTap(const QString &constituencyId, QObject *context, bool shown)
         map.zoomToConstituency(*map.selectedFeature);
     map.refresh();
 
-    QPointer<ProviderResult> holder(&result);
-    result.loadAllResultDataOfConstituency(context, constituencyId, [holder, constituencyId](const ResultLoadOutcome &outcome) {
-        if (outcome.ok())
-            return;
-        // Whether or not the table is still shown: a seat left expanded must not spin on.
-        if (holder && !outcome.superseded && holder->expandedConstituencyId() == constituencyId)
-            holder->setLoadingCenters(false);
-    });
+    loadExpandedSeat(context);
 }
 
 void backToAllConstituencies()
 {
     AppRoot::read<ProviderResult>().toggleConstituencyExpansion(std::nullopt);
     AppRoot::read<ProviderWholeCountryMap>().resetMap();
+}
+
+SeatFigures expandedSeatFigures()
+{
+    const ProviderResult &result = AppRoot::read<ProviderResult>();
+    SeatFigures figures;
+    const std::optional<QString> &seat = result.expandedConstituencyId();
+    if (!seat)
+        return figures;
+    if (result.loadingCenters()) {
+        figures.panel = SeatFigures::Panel::loading;
+        return figures;
+    }
+    if (result.constituencyResultsOf() != seat) {
+        figures.panel = SeatFigures::Panel::failed;
+        return figures;
+    }
+    figures.panel = SeatFigures::Panel::shown;
+    if (result.constituencyResult()) {
+        figures.sum = result.constituencyResult();
+        figures.ranking = result.constituencyPartyVotes();
+    } else if (!result.constituencyCenterResults().isEmpty()) {
+        // Collapsing cleared the sum but kept the lists: the same seat expanded again
+        // (its new load failed) still has its own figures to show.
+        figures.sum = result_logic::constituencySum(result.constituencyCenterResults(), result.mapResults(), *seat);
+        figures.ranking = result_logic::partyRanking(*figures.sum);
+    }
+    return figures;
+}
+
+void loadExpandedSeat(QObject *context, std::function<void(const QString &error)> onFailure)
+{
+    ProviderResult &result = AppRoot::read<ProviderResult>();
+    if (!result.expandedConstituencyId())
+        return;
+    const QString seat = *result.expandedConstituencyId();
+    result.setLoadingCenters(true);
+    QPointer<ProviderResult> holder(&result);
+    const QPointer<QObject> guard(context);
+    const bool hadContext = context != nullptr;
+    result.loadAllResultDataOfConstituency(
+        context, seat, [holder, seat, guard, hadContext, onFailure = std::move(onFailure)](const ResultLoadOutcome &outcome) {
+            if (outcome.ok() || !holder)
+                return;
+            if (onFailure)
+                onFailure(*outcome.error);
+            if (outcome.superseded || holder->expandedConstituencyId() != seat)
+                return;
+            // Whether or not the page is still shown: a seat left expanded must not spin on.
+            holder->setLoadingCenters(false);
+            if (!hadContext || !guard)
+                return;
+            ServiceWatch::onceBack(guard, [guard] {
+                if (guard && expandedSeatFigures().panel == SeatFigures::Panel::failed)
+                    loadExpandedSeat(guard);
+            });
+        });
+}
+
+void reloadExpandedSeatIfMissing(QObject *context)
+{
+    if (expandedSeatFigures().panel == SeatFigures::Panel::failed)
+        loadExpandedSeat(context);
 }
 
 } // namespace WholeCountryTable

@@ -6,11 +6,13 @@
 // the map and loads it.
 #include "model/constituency_result_model.h"
 #include "model/result_model.h"
+#include "provider/result_logic.h"
 
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 
 // One ranked party of a row: its initial and its votes (always more than 0).
 struct PartyVote {
@@ -46,5 +48,32 @@ void onRowTap(const QString &constituencyId, QObject *context, bool shown = true
 
 // The back bar of the centre view: collapse, then reset the map.
 void backToAllConstituencies();
+
+// What the whole-country page shows of its expanded seat. The seat lists of ProviderResult
+// serve every result screen (the seat page of the all-seats tab loads into them too), so
+// they count as the expanded seat's only while they were loaded for it.
+struct SeatFigures {
+    enum class Panel {
+        country, // no seat expanded
+        loading, // the expanded seat's lists are on their way
+        shown,   // the expanded seat's own lists
+        failed,  // not the expanded seat's, and none on their way: its load failed (or never ran)
+    };
+    Panel panel = Panel::country;
+    // Shown only: the seat's sum over its centres (none without centres) and its ranking.
+    std::optional<ResultModel> sum;
+    QList<PartyVoteEntry> ranking;
+};
+SeatFigures expandedSeatFigures();
+
+// Loads the expanded seat's lists for `context` (the page or one of its parts), with its
+// centres shown as loading. A failure clears the loading flag while that seat is still the
+// expanded one, passes the error to `onFailure`, and loads the seat again, still for
+// `context`, the next time the service is seen answering, if it is then still expanded
+// without its lists. Nothing happens while no seat is expanded.
+void loadExpandedSeat(QObject *context, std::function<void(const QString &error)> onFailure = {});
+// Loads the expanded seat again when its lists are not there and none are on their way
+// (the page opened after another screen loaded another seat, or after a failure).
+void reloadExpandedSeatIfMissing(QObject *context);
 
 } // namespace WholeCountryTable

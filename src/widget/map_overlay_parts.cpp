@@ -42,9 +42,8 @@ Card *seatNameCard(QLabel *&name, int verticalPadding, int spacing)
 {
     Card *card = whiteCard(12);
     auto *column = new QVBoxLayout(card);
-    const QMargins room = card->boxMargins();
-    column->setContentsMargins(room.left() + 16, room.top() + verticalPadding, room.right() + 16,
-                               room.bottom() + verticalPadding);
+    // The card already keeps its layout inside the box: only the padding is ours.
+    column->setContentsMargins(16, verticalPadding, 16, verticalPadding);
     column->setSpacing(spacing);
     name = Material::plainLabel(QString(), Material::font(16, 700), QColor::fromRgba(0xFF0061FFu));
     name->setObjectName(QStringLiteral("seatName"));

@@ -427,3 +427,75 @@ TEST_F(WholeCountryTapTest, AFeatureWithoutRingsLeavesTheCamera)
     map().zoomToConstituency(seat("9", "Empty", {}));
     EXPECT_EQ(*map().mapController.camera(), before);
 }
+
+// ------------------------------------------------------------------ the first view
+
+namespace {
+
+// The country's box on the screen of `camera` moved to `fit`.
+QRectF countryOnScreen(MapCamera camera, const CameraFitResult &fit, const LatLngBounds &country)
+{
+    camera.center = fit.center;
+    camera.zoom = fit.zoom;
+    camera.rotation = 0;
+    return QRectF(camera.latLngToScreen(country.northWest()), camera.latLngToScreen(country.southEast())).normalized();
+}
+
+} // namespace
+
+TEST(WholeCountryFirstView, TheWholeCountryBesideOrBelowTheCard)
+{
+    const LatLngBounds country = calculateBounds(MapDataLoader::loadConstituencies());
+    enum Side { beside, below, anywhere };
+    struct Case {
+        const char *name;
+        QSizeF map;
+        QRectF card; // the white box, in map pixels
+        Side side;
+    };
+    const Case cases[] = {
+        {"1280 window: the map's half beside the table", {640, 592}, {434, 8, 190, 72}, beside},
+        {"1366 window", {683, 625}, {477, 8, 190, 72}, beside},
+        {"800 window: too narrow beside the card, so below it", {400, 457}, {202, 8, 190, 72}, below},
+        {"narrow window: the low strip above", {480, 480}, {8, 8, 464, 72}, below},
+        {"no card", {640, 592}, {}, anywhere},
+    };
+    for (const Case &c : cases) {
+        MapCamera camera;
+        camera.size = c.map;
+        camera.rotation = 30;
+        const auto fit = ProviderWholeCountryMap::countryBesideCard(camera, country, c.card);
+        ASSERT_TRUE(fit) << c.name;
+        EXPECT_GT(fit->zoom, camera.minZoom) << c.name << ": not held at the smallest zoom";
+        const QRectF shown = countryOnScreen(camera, *fit, country);
+        EXPECT_TRUE(QRectF(QPointF(0, 0), c.map).adjusted(7.5, 7.5, -7.5, -7.5).contains(shown))
+            << c.name << ": the whole country within the map";
+        EXPECT_FALSE(shown.intersects(c.card.adjusted(-7.5, -7.5, 7.5, 7.5))) << c.name << ": clear of the card";
+        if (c.side == beside)
+            EXPECT_LE(shown.right(), c.card.left()) << c.name;
+        if (c.side == below)
+            EXPECT_GE(shown.top(), c.card.bottom()) << c.name;
+    }
+}
+
+TEST(WholeCountryFirstView, OnceARunAndNeverOverASelectedSeat)
+{
+    ProviderWholeCountryMap map;
+    EXPECT_FALSE(map.showFirstView({})) << "no camera yet";
+    int view = 0;
+    map.mapController.bindView(&view, {});
+    map.mapController.viewLaidOut(&view, {640, 592});
+    EXPECT_FALSE(map.showFirstView({})) << "no seats yet";
+    map.initiate({});
+    map.selectedFeature = map.features.first();
+    EXPECT_FALSE(map.showFirstView({}));
+    EXPECT_EQ(map.mapController.camera()->zoom, 7);
+
+    map.selectedFeature.reset();
+    EXPECT_TRUE(map.showFirstView(QRectF(434, 8, 190, 176)));
+    const MapCamera first = *map.mapController.camera();
+    EXPECT_NE(first.center, (LatLng{23.7, 90.4}));
+    map.mapController.move({23, 90}, 9);
+    EXPECT_FALSE(map.showFirstView(QRectF(434, 8, 190, 176))) << "the user's camera stays";
+    EXPECT_EQ(map.mapController.camera()->zoom, 9);
+}

@@ -1,5 +1,6 @@
 #include "../api/api_test_support.h"
 #include "support/wait.h"
+#include "api/service_watch.h"
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
@@ -219,4 +220,132 @@ TEST_F(WholeCountryServiceTest, SearchWaitsTwoSecondsAfterTheLastChange)
     search.cancel(); // the tab closed
     delay.advance(5000);
     EXPECT_EQ(rows.size(), 300);
+}
+
+// ------------------------------------------------------------------ the expanded seat's figures
+
+namespace {
+
+using Panel = WholeCountryTable::SeatFigures::Panel;
+
+// Two sums alike in what the page shows of them: the counts and the ranking.
+bool sameSum(const std::optional<ResultModel> &a, const std::optional<ResultModel> &b)
+{
+    if (!a || !b)
+        return a.has_value() == b.has_value();
+    return a->name == b->name && a->totalCenter == b->totalCenter && a->totalEnrolled == b->totalEnrolled
+        && a->totalSubmitted == b->totalSubmitted && result_logic::partyRanking(*a) == result_logic::partyRanking(*b);
+}
+
+QStringList centreNames(const QList<ResultModel> &rows)
+{
+    QStringList out;
+    for (const ResultModel &r : rows)
+        out << r.name;
+    return out;
+}
+
+} // namespace
+
+TEST_F(WholeCountryServiceTest, AnotherScreensSeatIsNeverTheExpandedSeatsFigures)
+{
+    EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::country);
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::loading);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    const auto twelve = WholeCountryTable::expandedSeatFigures();
+    ASSERT_EQ(twelve.panel, Panel::shown);
+    ASSERT_TRUE(twelve.sum);
+    const QStringList twelveCentres = centreNames(result().constituencyCenterResults());
+
+    // The all-seats tab opens seat 54 into the same lists: 12 stays expanded, without figures.
+    bool done = false;
+    result().loadAllResultDataOfConstituency(&screen, QStringLiteral("54"), [&](const ResultLoadOutcome &) { done = true; });
+    ASSERT_TRUE(waitFor(done));
+    const auto stale = WholeCountryTable::expandedSeatFigures();
+    EXPECT_EQ(stale.panel, Panel::failed);
+    EXPECT_FALSE(stale.sum);
+    EXPECT_TRUE(stale.ranking.isEmpty());
+
+    // Coming back loads 12 again, and only then are its figures shown.
+    service().clearRequests();
+    WholeCountryTable::reloadExpandedSeatIfMissing(&screen);
+    EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::loading);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(seatRequests("12"), 1u);
+    const auto again = WholeCountryTable::expandedSeatFigures();
+    EXPECT_EQ(again.panel, Panel::shown);
+    EXPECT_TRUE(sameSum(again.sum, twelve.sum));
+    EXPECT_EQ(centreNames(result().constituencyCenterResults()), twelveCentres);
+
+    // Nothing is missing now: no second load.
+    WholeCountryTable::reloadExpandedSeatIfMissing(&screen);
+    EXPECT_FALSE(result().loadingCenters());
+    EXPECT_EQ(seatRequests("12"), 1u);
+}
+
+TEST_F(WholeCountryServiceTest, AReplyForASeatNoLongerExpandedIsNotTheNextSeatsFigures)
+{
+    service().setFailure("/api/result/constituency/54", TestService::Failure::SlowHeaders, 400);
+    service().setFailure("/api/result/constituency/7", TestService::Failure::ServerError);
+    WholeCountryTable::onRowTap(QStringLiteral("54"), &screen);
+    WholeCountryTable::backToAllConstituencies(); // before 54's reply
+    ASSERT_TRUE(waitUntil([&] { return result().constituencyResultsOf() == QStringLiteral("54"); }));
+    EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::country);
+
+    WholeCountryTable::onRowTap(QStringLiteral("7"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    const auto seven = WholeCountryTable::expandedSeatFigures();
+    EXPECT_EQ(seven.panel, Panel::failed) << "54's centres are no figures of seat 7";
+    EXPECT_FALSE(seven.sum);
+}
+
+TEST_F(WholeCountryServiceTest, TheSameSeatExpandedAgainKeepsItsOwnFiguresWhenItsReloadFails)
+{
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    const auto before = WholeCountryTable::expandedSeatFigures();
+    ASSERT_TRUE(before.sum);
+    WholeCountryTable::backToAllConstituencies(); // clears the sum, keeps the lists
+    service().setFailure("/api/result/constituency/12", TestService::Failure::ServerError);
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    const auto after = WholeCountryTable::expandedSeatFigures();
+    EXPECT_EQ(after.panel, Panel::shown);
+    EXPECT_TRUE(sameSum(after.sum, before.sum));
+    EXPECT_EQ(after.ranking, before.ranking);
+}
+
+TEST_F(WholeCountryServiceTest, AFailedSeatLoadsAgainByItselfWhenTheServiceAnswers)
+{
+    ServiceWatch::instance().resetForTests();
+    service().stop();
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::failed);
+
+    restartService();
+    // The service is seen answering at another screen's request.
+    bool answered = false;
+    Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_TRUE(waitUntil([&] { return WholeCountryTable::expandedSeatFigures().panel == Panel::shown; }));
+    EXPECT_EQ(seatRequests("12"), 1u);
+    EXPECT_EQ(result().constituencyResultsOf(), QStringLiteral("12"));
+}
+
+TEST_F(WholeCountryServiceTest, ASeatCollapsedBeforeTheServiceAnswersIsNotLoadedAgain)
+{
+    ServiceWatch::instance().resetForTests();
+    service().stop();
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }));
+    WholeCountryTable::backToAllConstituencies();
+
+    restartService();
+    bool answered = false;
+    Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    waitUntil([] { return false; }, 200);
+    EXPECT_EQ(seatRequests("12"), 0u);
 }

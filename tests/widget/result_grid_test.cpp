@@ -100,3 +100,41 @@ TEST(ResultGrid, ATooltipIsMadeWhenShownOverTheFirstCell)
     }
     EXPECT_EQ(asked, QList<int>{2});
 }
+
+// Vote counts are never cut: party columns too narrow for the widest count take their
+// room from the name column, whose names are cut instead.
+TEST(ResultGrid, CountsStayWholeAndTheNamesGiveWay)
+{
+    Material::installAppStyle();
+    const QFontMetrics big(Material::font(13, 700));
+    struct Case {
+        int width;
+        qint64 votes;
+        bool namesGiveWay;
+    };
+    const Case cases[] = {
+        {300, 1234567, true},  // seven-digit counts in a narrow table
+        {360, 1234567, true},  // the table of an 800-px window
+        {420, 98765, false},   // shorter counts
+        {600, 1234567, false}, // a wide table
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.width);
+        ResultGrid grid(seatStyle());
+        grid.resize(c.width, 600);
+        grid.setRows({{QStringLiteral("চাঁপাইনবাবগঞ্জ-৩"), 0.5,
+                       {{QStringLiteral("BNP"), c.votes}, {QStringLiteral("JAGPA"), c.votes - 1}, {QStringLiteral("TKV"), 7}}}});
+        const int count = big.horizontalAdvance(WholeCountryTable::voteText(c.votes));
+        for (int k = 1; k <= 3; ++k)
+            EXPECT_GE(grid.cellRect(0, k).width() - ResultGrid::partyInsets, count) << "column " << k;
+        const int name = grid.cellRect(0, 0).width();
+        EXPECT_GT(name, 0);
+        if (c.namesGiveWay)
+            EXPECT_LT(name, c.width * 4 / 14);
+        else
+            EXPECT_GE(name, c.width * 4 / 14 - 1) << "the name column keeps its share";
+        EXPECT_EQ(grid.cellRect(0, 4).right(), c.width - 1) << "the arrow column still ends the row";
+        paint(grid, ResultGrid::headerHeight + ResultGrid::rowHeight);
+        EXPECT_FALSE(grid.drawnName(0).isEmpty());
+    }
+}

@@ -245,6 +245,42 @@ void shootHome()
     }
 }
 
+// The whole-country tab as a run first shows it, at the usual window sizes (each in a
+// fresh set of state objects: the first view is once a run), and at 800 wide with a seat
+// chosen (its centre table) and with a seat whose load fails.
+void shootFirstViews(TestService &service)
+{
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 735), QSize(800, 600), QSize(480, 800)}) {
+        AppRoot::reset();
+        StartUp::registerProviders();
+        auto *screen = new ElectionResult;
+        AppWindow window(screen);
+        window.resize(size);
+        window.show();
+        auto *page = find<WholeCountry>(screen);
+        waitUntil([page] { return idle() && page && !page->filteredResults().isEmpty(); }, 900);
+        const QString name = QStringLiteral("first_view_%1x%2").arg(size.width()).arg(size.height());
+        save(&window, name);
+        if (size.width() != 800)
+            continue;
+        ProviderWholeCountryMap &map = AppRoot::read<ProviderWholeCountryMap>();
+        if (const auto point = pointInSeat(map, QStringLiteral("54"))) {
+            map.handleMapTap(*point, screen);
+            waitUntil([] { return !AppRoot::read<ProviderResult>().loadingCenters(); }, 900);
+            save(&window, name + QStringLiteral("_seat_54"));
+        }
+        if (const auto point = pointInSeat(map, QStringLiteral("12"))) {
+            service.setFailure("/api/result/constituency/", TestService::Failure::Unavailable);
+            map.handleMapTap(*point, screen);
+            waitUntil([] { return !AppRoot::read<ProviderResult>().loadingCenters(); }, 900);
+            AlertMessage::close(screen);
+            waitUntil([] { return true; }, 600);
+            save(&window, name + QStringLiteral("_seat_failed"));
+            service.clearFailures();
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -292,6 +328,7 @@ int main(int argc, char **argv)
     shootHome();
     run(QStringLiteral("wide"), QSize(1280, 800));
     run(QStringLiteral("narrow"), QSize(480, 800));
+    shootFirstViews(service);
     AppRoot::reset();
     HiveDatabase::closeForTests();
     service.stop();

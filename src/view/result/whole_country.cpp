@@ -4,6 +4,7 @@
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
+#include "provider/whole_country_result_table_state.h"
 #include "provider/whole_country_search.h"
 #include "service/text_controller.h"
 #include "view/result/page_body.h"
@@ -66,8 +67,12 @@ void WholeCountry::loadAfterFirstFrame()
 {
     const QPointer<WholeCountry> self(this);
     AfterFrame::post([self] {
-        if (self)
-            self->load();
+        if (!self)
+            return;
+        self->load();
+        // A seat left expanded whose lists another screen has since replaced (or whose
+        // load failed) is loaded again: the page never shows another seat's figures.
+        WholeCountryTable::reloadExpandedSeatIfMissing(self);
     }, this);
 }
 
@@ -96,9 +101,29 @@ void WholeCountry::load()
         self->m_failed = false;
         self->rebuild();
         AppRoot::read<ProviderWholeCountryMap>().initiate(seats);
-        if (self)
-            self->setFilteredResults(seats);
+        if (!self)
+            return;
+        self->setFilteredResults(seats);
+        self->showFirstView();
     });
+}
+
+void WholeCountry::showFirstView()
+{
+    // The result card's white box as the map view will place it (the view places its
+    // overlays a moment later, so their geometry may still be the old one).
+    QRectF covered;
+    MapView *view = m_mapLayer->mapView();
+    if (auto *card = view->findChild<WholeCountryResult *>()) {
+        const QSize hint = card->sizeHint();
+        if (hint.isValid() && !hint.isEmpty()) {
+            QRect box(view->width() - overlayMargin - hint.width(), overlayMargin, hint.width(), hint.height());
+            if (auto *white = qobject_cast<Card *>(card->content()))
+                box = box.marginsRemoved(white->boxMargins());
+            covered = box;
+        }
+    }
+    AppRoot::read<ProviderWholeCountryMap>().showFirstView(covered);
 }
 
 void WholeCountry::retry()
@@ -313,9 +338,12 @@ void WholeCountry::refreshStrip()
     const ProviderResult &provider = AppRoot::read<ProviderResult>();
     const ResultModel *result = nullptr;
     const QList<PartyVoteEntry> *votes = nullptr;
-    if (provider.expandedConstituencyId() && provider.constituencyResult()) {
-        result = &*provider.constituencyResult();
-        votes = &provider.constituencyPartyVotes();
+    if (provider.expandedConstituencyId()) {
+        // The expanded seat's own blocks or none: never another seat's, nor the country's.
+        if (m_seat.sum) {
+            result = &*m_seat.sum;
+            votes = &m_seat.ranking;
+        }
     } else if (provider.countryResult()) {
         result = &*provider.countryResult();
         votes = &provider.countryPartyVotes();
@@ -344,11 +372,17 @@ void WholeCountry::refreshStrip()
 void WholeCountry::refreshSide()
 {
     const ProviderResult &provider = AppRoot::read<ProviderResult>();
+    m_seat = WholeCountryTable::expandedSeatFigures();
     refreshStrip();
     const auto expandedName = provider.expandedConstituencyName();
     m_title->setText(expandedName ? *expandedName : QStringLiteral("All Constituency Results"));
+    // While the seat's own figures are loading or could not be loaded, its tiles say
+    // nothing rather than another seat's counts.
+    const bool seatFigures = m_seat.panel == WholeCountryTable::SeatFigures::Panel::shown;
+    for (InfoTile *tile : std::as_const(m_tiles))
+        tile->setVisible(!provider.expandedConstituencyId() || seatFigures);
     if (provider.expandedConstituencyId()) {
-        const auto &seat = provider.constituencyResult();
+        const auto &seat = m_seat.sum;
         m_tiles[0]->setValue(seat ? seat->totalCenter : std::nullopt);
         m_tiles[1]->setValue(seat ? seat->totalEnrolled : std::nullopt);
         m_tiles[2]->setValue(seat ? seat->totalSubmitted : std::nullopt);

@@ -14,6 +14,7 @@
 // change of layout moves them, and the state objects' notifications update them in place
 // (the search field keeps its text and focus).
 #include "model/constituency_result_model.h"
+#include "provider/whole_country_result_table_state.h"
 
 #include <QList>
 #include <QPointer>
@@ -66,6 +67,8 @@ private:
     enum class Placeholder { none, loading, failed };
 
     void loadAfterFirstFrame();
+    // The run's first view of the map: the whole country beside the result card.
+    void showFirstView();
     void load();
     // Takes the map and the column out of the page, so that a placeholder can take its place.
     void detachParts();
@@ -99,4 +102,5 @@ private:
     bool m_failed = false;
     bool m_loadPending = false;
     QList<ConstituencyResultModel> m_filteredResults;
+    WholeCountryTable::SeatFigures m_seat; // as of the last refresh of the side column
 };

@@ -390,7 +390,8 @@ Map1SelectionInfo::Map1SelectionInfo(QWidget *parent) : OverviewOverlay(parent)
     const QMargins room = m_card->boxMargins();
     m_card->setFixedHeight(room.top() + 40 + room.bottom());
     auto *row = new QHBoxLayout(m_card);
-    row->setContentsMargins(room.left() + 16, room.top(), room.right() + 16, room.bottom());
+    // The card keeps its layout inside the box already: the row takes only its padding.
+    row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(8);
     auto *mark = new IconDisc(QStringLiteral("my_location"), 12, 3, QColor::fromRgba(0xFF388E3Cu),
                               QColor::fromRgba(0xFFC8E6C9u));
@@ -444,8 +445,12 @@ void Map1BackButton::rebuild()
     if (!wanted.isEmpty()) {
         ProviderOverviewMap *state = &m_state;
         auto *card = whiteCard(20);
+        // A pill 40 high; the card keeps its layout inside the box, so the entry (28 high)
+        // takes only its 6 of padding around it.
+        const QMargins room = card->boxMargins();
+        card->setFixedHeight(room.top() + 40 + room.bottom());
         auto *inner = new QVBoxLayout(card);
-        inner->setContentsMargins(card->boxMargins() + QMargins(6, 4, 6, 4));
+        inner->setContentsMargins(6, 6, 6, 6);
         auto *pill = new PillEntry(QStringLiteral("arrow_back"), wanted, QColor::fromRgba(0xFF1976D2u),
                                    QColor(Qt::transparent), [state] {
                                        Print::guarded("Back", [&] { state->goBack(); });
@@ -477,7 +482,8 @@ Map1PartyStatsCard::Map1PartyStatsCard(const QString &objectName, Look look, QWi
         m_card->setFixedWidth(room.left() + m_look.padding.left() + m_look.innerWidth + m_look.padding.right()
                               + room.right());
     auto *column = new QVBoxLayout(m_card);
-    column->setContentsMargins(room + m_look.padding);
+    // The card keeps its layout inside the box already: the column takes only its padding.
+    column->setContentsMargins(m_look.padding);
     column->setSpacing(0);
     auto *heading = Material::plainLabel(m_look.title, Material::font(12, 600), Material::scheme().onSurface);
     heading->setObjectName(QStringLiteral("cardTitle"));

@@ -23,8 +23,8 @@ Card *whiteCard(int left, int top, int right, int bottom)
 {
     Card *card = MapOverlay::whiteCard(12);
     auto *column = new QVBoxLayout(card);
-    const QMargins room = card->boxMargins();
-    column->setContentsMargins(room.left() + left, room.top() + top, room.right() + right, room.bottom() + bottom);
+    // The card already keeps its layout inside the box: only the padding is ours.
+    column->setContentsMargins(left, top, right, bottom);
     column->setSpacing(0);
     return card;
 }

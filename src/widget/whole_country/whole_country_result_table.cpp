@@ -2,6 +2,7 @@
 
 #include "provider/app_root.h"
 #include "provider/provider_result.h"
+#include "service/load_failure.h"
 #include "service/local_function.h"
 #include "theme/color.h"
 #include "widget/map_overlay_parts.h"
@@ -17,6 +18,7 @@
 #include <QPainterPath>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <climits>
 
 namespace {
 
@@ -93,6 +95,12 @@ QStaticText ResultGrid::staticText(const QString &text)
 void ResultGrid::setRows(QList<Row> rows)
 {
     m_rows = std::move(rows);
+    // The widest vote count decides how narrow a party column may get: counts are never cut.
+    int widest = 0;
+    for (const Row &row : std::as_const(m_rows))
+        for (qsizetype k = 0; k < std::min<qsizetype>(row.parties.size(), 3); ++k)
+            widest = std::max(widest, m_bigMetrics.horizontalAdvance(WholeCountryTable::voteText(row.parties[k].votes)));
+    m_partyMinWidth = widest > 0 ? widest + partyInsets : 0;
     m_laid.assign(size_t(m_rows.size()), Laid());
     m_hovered = m_pressed = -1;
     updateGeometry();
@@ -126,6 +134,22 @@ QList<int> ResultGrid::columnEdges() const
     for (int w : weights) {
         acc += w;
         edges.append(width() * acc / std::max(1, total));
+    }
+    // Party columns too narrow for the widest count take the room from the name column,
+    // whose names are cut instead.
+    const int columns = int(weights.size());
+    if (m_partyMinWidth > 0 && columns >= 4) {
+        int narrowest = INT_MAX;
+        for (int k = 1; k <= 3; ++k)
+            narrowest = std::min(narrowest, edges[k + 1] - edges[k]);
+        if (narrowest < m_partyMinWidth) {
+            const int arrow = width() - edges[4];
+            // In a table too narrow even for that, the three share what there is.
+            const int party = std::min(m_partyMinWidth, std::max(0, width() - arrow) / 3);
+            edges[1] = width() - arrow - 3 * party;
+            for (int k = 2; k <= 4; ++k)
+                edges[k] = edges[k - 1] + party;
+        }
     }
     return edges;
 }
@@ -174,8 +198,7 @@ const ResultGrid::Laid &ResultGrid::laidOut(int row, const QList<int> &edges)
         const PartyVote &party = r.parties[k];
         laid.party[size_t(k)] = staticText(m_smallMetrics.elidedText(party.name, Qt::ElideRight, inner));
         laid.party[size_t(k)].prepare(QTransform(), m_smallFont);
-        laid.votes[size_t(k)] =
-            staticText(m_bigMetrics.elidedText(WholeCountryTable::voteText(party.votes), Qt::ElideRight, inner));
+        laid.votes[size_t(k)] = staticText(WholeCountryTable::voteText(party.votes)); // never cut: see columnEdges
         laid.votes[size_t(k)].prepare(QTransform(), m_bigFont);
         laid.colour[size_t(k)] = getPartyColor(party.name);
     }
@@ -435,6 +458,17 @@ void WholeCountryResultTable::setMode(Mode mode)
     case Mode::Centres:
         content = buildCentreView();
         break;
+    case Mode::Failed: {
+        // The seat's own rows could not be loaded: never another seat's in their place.
+        QPointer<WholeCountryResultTable> self(this);
+        content = NoData::failed(LoadFailure::resultText, [self] {
+            if (self)
+                WholeCountryTable::loadExpandedSeat(self);
+        });
+        content->setObjectName(QStringLiteral("seatFailed"));
+        content->setMinimumHeight(200);
+        break;
+    }
     case Mode::NoCentres: {
         auto *label = Material::plainLabel(QStringLiteral("No center data available"), Material::font(13),
                                           Material::scheme().onSurfaceVariant);
@@ -488,13 +522,18 @@ void WholeCountryResultTable::rebuild()
 {
     const ProviderResult &provider = AppRoot::read<ProviderResult>();
     Mode mode = Mode::Seats;
-    if (provider.expandedConstituencyId()) {
-        if (provider.loadingCenters())
-            mode = Mode::Loading;
-        else if (!provider.constituencyCenterResults().isEmpty())
-            mode = Mode::Centres;
-        else
-            mode = Mode::NoCentres;
+    switch (WholeCountryTable::expandedSeatFigures().panel) {
+    case WholeCountryTable::SeatFigures::Panel::country:
+        break;
+    case WholeCountryTable::SeatFigures::Panel::loading:
+        mode = Mode::Loading;
+        break;
+    case WholeCountryTable::SeatFigures::Panel::failed:
+        mode = Mode::Failed;
+        break;
+    case WholeCountryTable::SeatFigures::Panel::shown:
+        mode = provider.constituencyCenterResults().isEmpty() ? Mode::NoCentres : Mode::Centres;
+        break;
     }
     // The centre view is made again only when what it shows may have changed.
     if (mode == Mode::Centres && m_mode == Mode::Centres && m_built && m_centreGrid

@@ -3,7 +3,8 @@
 // The result table of the whole-country tab. While no seat is expanded it lists the seats
 // (the name with its submitted share, the three leading ranked parties, an arrow); a tap
 // anywhere on a row expands that seat. While a seat is expanded it shows the loading
-// placeholder, the seat's centres under a back bar, or "No center data available".
+// placeholder, the seat's centres under a back bar, "No center data available", or the
+// failure with a retry when the seat's own centres could not be loaded.
 //
 // The rows are painted, not made of child widgets: 300 seats rebuild and scroll within a
 // frame. The fonts and their metrics are made once; each row's texts are laid out (and
@@ -59,6 +60,8 @@ public:
     std::function<QString(int index)> tooltipFor;
 
     static constexpr int headerHeight = 40;
+    // What a party cell keeps around its texts: the tinted box's inset and its inner margin.
+    static constexpr int partyInsets = 2 * 4 + 2 * 2 + 2;
     static constexpr int rowHeight = 48;
     // The row under a point, or -1 (the header, outside).
     int rowAt(const QPoint &point) const;
@@ -105,6 +108,7 @@ private:
     QList<Row> m_rows;
     std::vector<Laid> m_laid; // per row, for m_laidWidth
     int m_laidWidth = -1;
+    int m_partyMinWidth = 0; // the narrowest party column that shows every count whole
     int m_layoutsMade = 0;
     int m_pressed = -1;
     int m_hovered = -1;
@@ -136,7 +140,7 @@ public:
     void setResults(const QList<ConstituencyResultModel> &results);
     const QList<ConstituencyResultModel> &results() const { return m_results; }
 
-    enum class Mode { Seats, Loading, Centres, NoCentres };
+    enum class Mode { Seats, Loading, Centres, NoCentres, Failed };
     Mode mode() const { return m_mode; }
     ResultGrid *seatGrid() const { return m_seatGrid; }
     ResultGrid *centreGrid() const { return m_centreGrid; }

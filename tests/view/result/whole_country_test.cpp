@@ -8,6 +8,7 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_result.h"
 #include "provider/provider_whole_country_map.h"
+#include "provider/whole_country_result_table_state.h"
 #include "provider/whole_country_search.h"
 #include "result_sample.h"
 #include "service/hive_database.h"
@@ -21,6 +22,7 @@
 #include "widget/info_tile.h"
 #include "widget/linear_progress.h"
 #include "widget/map/map_view.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 #include "widget/theme_text_field.h"
 #include "widget/whole_country/whole_country_map_layer.h"
@@ -488,4 +490,171 @@ TEST_F(WholeCountryScreen, NarrowMapKeepsMostOfItselfBesideTheAllianceCard)
         env.reset();
         WidgetEnv::settle();
     }
+}
+
+namespace {
+
+// How far the card's contents (its visible child widgets) stand from the edges of its
+// white box, in pixels as laid out.
+QMargins contentInsets(const Card *card)
+{
+    QRect content;
+    for (const QWidget *child : card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(card))
+            content |= child->geometry();
+    const QRect box = card->boxRect().toRect();
+    return {content.left() - box.left(), content.top() - box.top(), box.right() - content.right(),
+            box.bottom() - content.bottom()};
+}
+
+} // namespace
+
+TEST_F(WholeCountryScreen, OverlayCardsKeepTheirOwnPaddingInsideTheWhiteBox)
+{
+    open({1366, 768});
+    ASSERT_TRUE(loaded());
+    auto *result = overlay<WholeCountryResult>();
+    ASSERT_EQ(result->display(), WholeCountryResult::Display::Alliance);
+    auto *alliance = qobject_cast<Card *>(result->content());
+    ASSERT_NE(alliance, nullptr);
+    // 16 above and at the sides; 8 under the shares plus the 4 that follow them.
+    EXPECT_EQ(alliance->boxRect().width(), 190);
+    EXPECT_EQ(contentInsets(alliance), QMargins(16, 16, 16, 12));
+
+    click(onScreen(insideSeat(QStringLiteral("54"))));
+    ASSERT_EQ(result->display(), WholeCountryResult::Display::TopThree);
+    WidgetEnv::settle();
+    auto *topThree = qobject_cast<Card *>(result->content());
+    ASSERT_NE(topThree, nullptr);
+    EXPECT_EQ(contentInsets(topThree), QMargins(16, 16, 16, 16));
+
+    auto *label = overlay<WholeCountryConstituencyInfo>()->findChild<Card *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(contentInsets(label), QMargins(16, 16, 16, 16));
+
+    auto *back = overlay<WholeCountryBackButton>()->button();
+    const QMargins room = Material::shadowRoom(MapOverlay::softShadow());
+    EXPECT_EQ(back->height() - room.top() - room.bottom(), 40);
+}
+
+namespace {
+
+QStringList rowNames(const ResultGrid *grid)
+{
+    QStringList out;
+    if (grid)
+        for (const ResultGrid::Row &row : grid->rows())
+            out << row.name;
+    return out;
+}
+
+QStringList centreNames(const QList<ResultModel> &rows)
+{
+    QStringList out;
+    for (const ResultModel &r : rows)
+        out << r.name;
+    return out;
+}
+
+} // namespace
+
+TEST_F(WholeCountryScreen, BackFromAnotherSeatsPageThePanelShowsTheSelectedSeatAlone)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    click(onScreen(insideSeat(QStringLiteral("54"))));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
+    const QStringList seat54 = centreNames(result().constituencyCenterResults());
+    const std::optional<ResultModel> sum54 = result().constituencyResult();
+    ASSERT_TRUE(sum54);
+
+    // The all-seats tab: seat 12's page loads its sheets.
+    env.reset();
+    WidgetEnv::settle();
+    bool done = false;
+    result().loadAllResultDataOfConstituency(&screen, QStringLiteral("12"), [&](const ResultLoadOutcome &) { done = true; });
+    ASSERT_TRUE(waitFor(done));
+    ASSERT_NE(centreNames(result().constituencyCenterResults()), seat54);
+
+    // Back on the whole country: seat 54 selected, and 54's figures only.
+    open();
+    ASSERT_TRUE(loaded());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
+    WidgetEnv::settle();
+    EXPECT_EQ(overlay<WholeCountryConstituencyInfo>()->nameLabel()->text(), QStringLiteral("Rajshahi-03"));
+    EXPECT_EQ(rowNames(page->table()->centreGrid()), seat54);
+    EXPECT_EQ(page->tiles()[0]->valueLabel()->text(), InfoTile::valueText(sum54->totalCenter));
+    ASSERT_TRUE(result().constituencyResult());
+    EXPECT_EQ(result_logic::partyRanking(*result().constituencyResult()), result_logic::partyRanking(*sum54));
+}
+
+TEST_F(WholeCountryScreen, ASeatWhoseLoadFailsShowsItsFailureNotTheLastSeatsCentresAndReloadsWhenTheServiceAnswers)
+{
+    ServiceWatch::instance().resetForTests();
+    open();
+    ASSERT_TRUE(loaded());
+    WholeCountryTable::onRowTap(QStringLiteral("54"), page->table());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
+    WholeCountryTable::backToAllConstituencies();
+    WidgetEnv::settle();
+
+    // The service goes away; another seat is chosen.
+    service().stop();
+    click(onScreen(insideSeat(QStringLiteral("12"))));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return !result().loadingCenters();
+    }));
+    WidgetEnv::settle();
+    EXPECT_EQ(page->table()->mode(), WholeCountryResultTable::Mode::Failed);
+    EXPECT_TRUE(WidgetEnv::seenTexts(page).contains(LoadFailure::resultText));
+    for (InfoTile *tile : page->tiles())
+        EXPECT_FALSE(tile->isVisibleTo(page)) << "no counts of another seat, nor zeros";
+    EXPECT_FALSE(page->strip()->isVisibleTo(page));
+
+    // Back by itself once the service is seen answering.
+    restartService();
+    bool answered = false;
+    Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { answered = true; });
+    ASSERT_TRUE(waitUntil([&] { return answered; }));
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
+    WidgetEnv::settle();
+    EXPECT_EQ(result().constituencyResultsOf(), QStringLiteral("12"));
+    EXPECT_EQ(rowNames(page->table()->centreGrid()), centreNames(result().constituencyCenterResults()));
+    for (InfoTile *tile : page->tiles())
+        EXPECT_TRUE(tile->isVisibleTo(page));
+}
+
+TEST_F(WholeCountryScreen, TheFailedSeatsButtonLoadsItAgain)
+{
+    open();
+    ASSERT_TRUE(loaded());
+    service().setFailure("/api/result/constituency/12", TestService::Failure::ServerError);
+    WholeCountryTable::onRowTap(QStringLiteral("12"), page->table());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Failed;
+    }));
+    WidgetEnv::settle();
+    service().clearFailures();
+    auto *retry = page->table()->findChild<ActionButton *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(waitUntil([&] {
+        AfterFrame::flush();
+        return page->table()->mode() == WholeCountryResultTable::Mode::Centres;
+    }));
+    EXPECT_EQ(service().requestsTo("/api/result/constituency/12").size(), 2u);
 }

@@ -316,3 +316,63 @@ TEST_F(OverviewOverlaysTest, TopThreeCardsShowCapitalsAndColourByTheInitialAsSen
     tapSeat(QStringLiteral("Gazipur-02")); // a seat node without parties
     EXPECT_FALSE(seat->card()->isVisibleTo(seat));
 }
+
+namespace {
+
+// How far the card's contents (its visible child widgets) stand from the edges of its
+// white box, in pixels as laid out.
+QMargins contentInsets(const Card *card)
+{
+    QRect content;
+    for (const QWidget *child : card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisibleTo(card))
+            content |= child->geometry();
+    const QRect box = card->boxRect().toRect();
+    return {content.left() - box.left(), content.top() - box.top(), box.right() - content.right(),
+            box.bottom() - content.bottom()};
+}
+
+} // namespace
+
+TEST_F(OverviewOverlaysTest, CardsKeepTheirOwnPaddingInsideTheWhiteBox)
+{
+    openMap(683);
+    auto *country = new Map1CountryPartyStats;
+    auto *seat = new Map1ConstituencyPartyStats;
+    auto *back = new Map1BackButton;
+    view->addOverlay(country, Qt::AlignBottom | Qt::AlignLeft, 2);
+    view->addOverlay(seat, Qt::AlignTop | Qt::AlignLeft, 2);
+    view->addOverlay(back, Qt::AlignBottom | Qt::AlignLeft, 2);
+    for (const auto &f : state().constituencyFeatures())
+        if (f.name() == QLatin1String("Gazipur-01"))
+            state().handleConstituencyMapTap(*ProviderOverviewMap::calculateCentroid(f));
+    settle();
+
+    // The selection pill: 16 at the sides, its row centred in the 40-high box.
+    const QMargins pillInsets = contentInsets(pill->card());
+    EXPECT_EQ(pill->card()->boxRect().height(), 40);
+    EXPECT_EQ(pillInsets.left(), 16);
+    EXPECT_EQ(pillInsets.right(), 16);
+    EXPECT_LE(std::abs(pillInsets.top() - pillInsets.bottom()), 1) << pillInsets.top() << " above, "
+                                                                    << pillInsets.bottom() << " below";
+
+    // The country card: 130 wide, 12 at the sides, 8 above and below, rows 106 wide.
+    ASSERT_TRUE(country->card()->isVisibleTo(country));
+    EXPECT_EQ(country->card()->boxRect().width(), 130);
+    EXPECT_EQ(contentInsets(country->card()), QMargins(12, 8, 12, 8));
+    for (QWidget *row : country->findChildren<QWidget *>(QStringLiteral("partyRow")))
+        EXPECT_EQ(row->width(), 106);
+
+    // The seat card: 16 on every side.
+    ASSERT_TRUE(seat->card()->isVisibleTo(seat));
+    EXPECT_EQ(contentInsets(seat->card()), QMargins(16, 16, 16, 16));
+
+    // The back pill: 40 high, its arrow 16 in from the box's left edge (6 of the card and
+    // the entry's own 10).
+    drill("Dhaka");
+    ASSERT_NE(back->button(), nullptr);
+    auto *pillCard = qobject_cast<Card *>(back->button()->parentWidget());
+    ASSERT_NE(pillCard, nullptr);
+    EXPECT_EQ(pillCard->boxRect().height(), 40);
+    EXPECT_EQ(contentInsets(pillCard), QMargins(6, 6, 6, 6));
+}
