@@ -12,6 +12,7 @@
 #include "provider/provider_auth.h"
 #include "service/local_save.h"
 #include "view/app_window.h"
+#include "view/development_open.h"
 #include "view/home.h"
 #include "widget/navigator_view.h"
 #include "view/my_app.h"
@@ -127,6 +128,8 @@ int main(int argc, char **argv)
         const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
         if (!devToken.isEmpty())
             takeDevelopmentToken(devToken);
+        if (const QString open = qEnvironmentVariable("VELMORA_OPEN").trimmed(); !open.isEmpty())
+            DevelopmentOpen::install(*window, open);
     } catch (const StartUpError &e) {
         const QString detail = QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what());
         if (detail.contains(QLatin1String("locked by another process")))
@@ -157,8 +160,12 @@ int main(int argc, char **argv)
         QTimer::singleShot(1500, window.get(), [w = window.get(), file] {
             const bool ok = w->grab().save(file);
             // What was on display, for the scripts and tests that take the picture.
-            if (QWidget *page = w->navigator()->currentPage())
+            if (QWidget *page = w->navigator()->currentPage()) {
                 std::printf("screen: %s\n", page->metaObject()->className());
+                if (!qEnvironmentVariable("VELMORA_OPEN").isEmpty())
+                    for (const QString &line : DevelopmentOpen::describe(page))
+                        std::printf("%s\n", qPrintable(line));
+            }
             for (const QLabel *bar : w->findChildren<QLabel *>(QStringLiteral("snackBarText")))
                 if (bar->isVisible())
                     std::printf("snack bar: %s\n", qPrintable(bar->text()));
