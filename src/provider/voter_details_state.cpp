@@ -171,9 +171,11 @@ void VoterDetailsState::getVoterDetails()
     if (!m_showsStoredRow)
         setLoading(true);
     const QString path = loadPathPrefix + QString::number(m_voter.id);
+    m_loadRunning = true;
     m_downloader(m_context.data(), path, this, [this, generation](ApiResult<nlohmann::json> result) {
         if (generation != m_loadGeneration)
             return; // a newer load is under way
+        m_loadRunning = false;
         // The download has raised its own alert.
         if (!result.ok()) {
             showStoredRow();
@@ -215,7 +217,8 @@ void VoterDetailsState::retryWhenServiceBack()
     m_retryArmed = true;
     ServiceWatch::onceBack(this, [this] {
         m_retryArmed = false;
-        if (m_showsStoredRow && !m_saving) {
+        // A load under way (the worker's retry, say) is what brought the answer.
+        if (m_showsStoredRow && !m_loadRunning) {
             Print::debug(QStringLiteral("The service answers again; voter %1 is loaded again").arg(m_voter.id));
             getVoterDetails();
         }

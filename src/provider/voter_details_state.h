@@ -213,6 +213,7 @@ private:
     bool m_showsStoredRow = false;
     bool m_retryArmed = false;
     int m_loadGeneration = 0;
+    bool m_loadRunning = false;
     std::optional<QString> m_imageUrl;
 
     TextController m_voterNo, m_name, m_nameBn, m_father, m_fatherBn, m_mother, m_motherBn, m_dob, m_boothNo,

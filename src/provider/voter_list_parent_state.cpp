@@ -174,6 +174,7 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
 
     const json stored = HiveDatabase::get(lookupBoxKey);
     const bool storedEmpty = stored.is_null() || (stored.is_array() && stored.empty());
+    m_downloading = false; // a running download is superseded by this load
     if (!needsDownload(storedEmpty, overrideLocalData, online)) {
         std::optional<std::vector<Lookup>> tree = readTree(stored);
         if (!tree) {
@@ -195,6 +196,8 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
         Q_EMIT progressChanged();
     };
     auto done = [this, generation](ApiResult<json> result) {
+        if (generation == m_generation)
+            m_downloading = false;
         if (generation != m_generation) {
             Print::debug(QStringLiteral("A newer lookup load has started; this download is dropped"));
             Q_EMIT loadFinished(false);
@@ -240,6 +243,7 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
         applyTree(std::move(*tree));
         Q_EMIT loadFinished(true);
     };
+    m_downloading = true;
     m_downloader(m_context.data(), this, std::move(done), std::move(onProgress));
 }
 
@@ -261,6 +265,7 @@ void VoterListParentState::applyTree(std::vector<Lookup> tree)
     m_lookupData = std::move(tree);
     m_isLoading = false;
     m_loadFailed = false;
+    m_lastLoadFailed = false;
     m_progress = 1;
     Q_EMIT changed();
 }
@@ -286,6 +291,7 @@ void VoterListParentState::afterFailedLoad()
         }
     }
     // Otherwise a forced load failed with the chooser on screen: it stays as it is.
+    m_lastLoadFailed = true;
     Q_EMIT loadFinished(false);
 }
 
@@ -296,6 +302,10 @@ void VoterListParentState::retryWhenServiceBack()
     m_retryArmed = true;
     ServiceWatch::onceBack(this, [this] {
         m_retryArmed = false;
+        // A download under way (the worker's retry, say) is what brought the answer, or a
+        // later load has brought the tree already.
+        if (m_downloading || !m_lastLoadFailed)
+            return;
         const bool online = m_online ? m_online() : ProviderSplash::internetAvailable();
         Print::debug(QStringLiteral("The service answers again; the lookup tree is loaded again"));
         // With a tree on screen the chooser stays while the new one comes.

@@ -183,6 +183,8 @@ private:
     std::function<bool()> m_online;
     int m_generation = 0;
     bool m_retryArmed = false;
+    bool m_downloading = false; // the newest load's download is under way
+    bool m_lastLoadFailed = false;
 
     std::vector<Lookup> m_lookupData;
     bool m_isLoading = true;

@@ -1,5 +1,6 @@
 #include "provider/voter_data_status_state.h"
 
+#include "api/http.h"
 #include "model/json_read.h"
 #include "sample_voter_data.h"
 #include "service/feedback.h"

@@ -136,7 +136,9 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
     ASSERT_TRUE(settleLoad());
     EXPECT_EQ(shown, (QStringList{L::checkingText, L::downloadingText, L::decryptingText, L::preparingText,
                                   L::convertingText, L::processingText,
-                                  QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%")}));
+                                  QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%"),
+                                  // while the list reads the rows it has just been given
+                                  QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")}));
 
     EXPECT_EQ(screen->view(), VoterListChild::View::list);
     EXPECT_EQ(downloads, 1);
@@ -182,7 +184,7 @@ TEST_F(VoterListChildScreen, TheLoadingViewStaysUntilTheFirstRowsAreRead)
         EXPECT_FALSE(emptyListShown) << "the list was shown before its rows were read";
         EXPECT_EQ(screen->view(), VoterListChild::View::list);
         EXPECT_EQ(rows().size(), c.rows);
-        EXPECT_EQ(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")), c.rows == 0);
+        EXPECT_EQ(WidgetEnv::showsEmpty(screen), c.rows == 0);
         ui.stack()->pop();
         WidgetEnv::settle();
     }

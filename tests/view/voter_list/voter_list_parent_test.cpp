@@ -203,13 +203,15 @@ TEST_F(VoterListScreen, WithTheServiceStoppedTheStoredTreeIsOfferedElseAFailureT
     TestService &service = env.startService();
     const int port = service.port();
     service.stop();
-    RecordingFeedback feedback;
-    auto *allLists = [&] {
-        open();
-        AfterFrame::flush();
-        EXPECT_FALSE(waitForLoad());
-        return screen->findChild<QStackedWidget *>(QStringLiteral("allVoterListTab"));
-    }();
+    ui = std::make_unique<WidgetEnv>(QSize(1000, 800));
+    RecordingFeedback feedback; // after the window's own
+    screen = new VoterListParent(fake.session());
+    finished = std::make_unique<QSignalSpy>(&screen->state(), &VoterListParentState::loadFinished);
+    ui->stack()->push(screen);
+    WidgetEnv::settle();
+    AfterFrame::flush();
+    EXPECT_FALSE(waitForLoad());
+    auto *allLists = screen->findChild<QStackedWidget *>(QStringLiteral("allVoterListTab"));
     ASSERT_NE(allLists, nullptr);
     EXPECT_EQ(allLists->currentWidget()->objectName(), QStringLiteral("failedView"));
     EXPECT_TRUE(WidgetEnv::visibleTexts(allLists).contains(VoterListParentState::loadFailedText));
