@@ -8,6 +8,7 @@
 #include "platform/assets.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
+#include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "screen_kit.h"
@@ -129,6 +130,9 @@ void shootServiceDown(TestService &service)
         while (screen->state().isLoading() && t.elapsed() < 10000)
             pump(5);
         pump(300);
+        // The download's alert read and dismissed, as a worker does.
+        AlertMessage::close(screen);
+        pump(600);
         if (stored)
             choose(*screen, Row::division, QStringLiteral("ময়মনসিংহ"));
         pump(600);
