@@ -157,7 +157,10 @@ int main(int argc, char **argv)
 
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(1500, window.get(), [w = window.get(), file] {
+        // A screen opened through VELMORA_OPEN comes after home and loads after that: it
+        // gets more time before the picture.
+        const int delayMs = qEnvironmentVariable("VELMORA_OPEN").isEmpty() ? 1500 : 3500;
+        QTimer::singleShot(delayMs, window.get(), [w = window.get(), file] {
             const bool ok = w->grab().save(file);
             // What was on display, for the scripts and tests that take the picture.
             if (QWidget *page = w->navigator()->currentPage()) {
