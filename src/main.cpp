@@ -12,6 +12,7 @@
 #include "provider/provider_auth.h"
 #include "service/local_save.h"
 #include "view/app_window.h"
+#include "view/development_open.h"
 #include "view/home.h"
 #include "widget/navigator_view.h"
 #include "view/my_app.h"
@@ -127,6 +128,8 @@ int main(int argc, char **argv)
         const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
         if (!devToken.isEmpty())
             takeDevelopmentToken(devToken);
+        if (const QString open = qEnvironmentVariable("VELMORA_OPEN").trimmed(); !open.isEmpty())
+            DevelopmentOpen::install(*window, open);
     } catch (const StartUpError &e) {
         const QString detail = QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what());
         if (detail.contains(QLatin1String("locked by another process")))
@@ -154,11 +157,18 @@ int main(int argc, char **argv)
 
     if (parser.isSet(screenshot)) {
         const QString file = parser.value(screenshot);
-        QTimer::singleShot(1500, window.get(), [w = window.get(), file] {
+        // A screen opened through VELMORA_OPEN comes after home and loads after that: it
+        // gets more time before the picture.
+        const int delayMs = qEnvironmentVariable("VELMORA_OPEN").isEmpty() ? 1500 : 3500;
+        QTimer::singleShot(delayMs, window.get(), [w = window.get(), file] {
             const bool ok = w->grab().save(file);
             // What was on display, for the scripts and tests that take the picture.
-            if (QWidget *page = w->navigator()->currentPage())
+            if (QWidget *page = w->navigator()->currentPage()) {
                 std::printf("screen: %s\n", page->metaObject()->className());
+                if (!qEnvironmentVariable("VELMORA_OPEN").isEmpty())
+                    for (const QString &line : DevelopmentOpen::describe(page))
+                        std::printf("%s\n", qPrintable(line));
+            }
             for (const QLabel *bar : w->findChildren<QLabel *>(QStringLiteral("snackBarText")))
                 if (bar->isVisible())
                     std::printf("snack bar: %s\n", qPrintable(bar->text()));

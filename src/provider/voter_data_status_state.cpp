@@ -3,6 +3,7 @@
 #include "api/http.h"
 #include "model/json_read.h"
 #include "service/alert_message.h"
+#include "service/load_failure.h"
 #include "service/navigation.h"
 #include "service/print.h"
 
@@ -31,8 +32,9 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
     notifyListeners();
     const QPointer<QObject> ctx(context);
     const QPointer<VoterDataStatusState> self(this);
-    Http::get(context, path, this, [self, ctx, done](Http::Reply reply) {
+    Http::getWithStatus(context, path, this, [self, ctx, done](Http::Response response) {
         if (self && isDisplayed(ctx)) {
+            const Http::Reply &reply = response.value;
             if (reply && reply->is_array()) {
                 try {
                     self->m_statusList = recordsOf(*reply);
@@ -41,6 +43,11 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
                     Print::throttled(QStringLiteral("Voter-data status: unreadable reply: ") + QString::fromUtf8(e.what()));
                     SnackBarMessage::error(ctx.data(), unreadableText, true);
                 }
+            } else {
+                // No list (a page that is not JSON, null, an object, no reply at all): the
+                // rows stay, and the worker hears of it once, unless the client already spoke.
+                Print::throttled(QStringLiteral("Voter-data status: no list in the reply (status %1)").arg(response.status));
+                LoadFailure::report(ctx.data(), response.reported);
             }
             self->m_isLoading = false;
             self->notifyListeners();

@@ -2,7 +2,8 @@
 
 // The voter-data status screen's state: every seat's status from "/api/voter-data/files",
 // ordered by seat id as text, and the loading flag. Loads may overlap: each reply that is
-// a list replaces the rows when it arrives, and each clears the flag.
+// a list replaces the rows when it arrives, and each clears the flag. A reply that is no
+// list keeps the rows and is told once (LoadFailure).
 #include "model/voter_data_status_model.h"
 #include "provider/provider_base.h"
 

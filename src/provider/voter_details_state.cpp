@@ -1,6 +1,7 @@
 #include "provider/voter_details_state.h"
 
 #include "api/api_config.h"
+#include "api/service_watch.h"
 #include "constant/constant.h"
 #include "data/attribute_list.h"
 #include "data/blood_group.h"
@@ -15,6 +16,7 @@
 #include "data/service_status.h"
 #include "database/voter_database.h"
 #include "platform/clock.h"
+#include "platform/connectivity.h"
 #include "platform/delay.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -153,34 +155,100 @@ void VoterDetailsState::selectParty(const Row &row)
 
 // --- Loading ------------------------------------------------------------------------------
 
+std::optional<QString> VoterDetailsState::title() const
+{
+    if (m_voterDetail)
+        return m_voterDetail->nameBn;
+    if (m_showsStoredRow)
+        return m_voter.nameBn;
+    return std::nullopt;
+}
+
 void VoterDetailsState::getVoterDetails()
 {
-    setLoading(true);
+    const int generation = ++m_loadGeneration;
+    // A stored row on screen stays while the record is asked for again.
+    if (!m_showsStoredRow)
+        setLoading(true);
     const QString path = loadPathPrefix + QString::number(m_voter.id);
-    m_downloader(m_context.data(), path, this, [this](ApiResult<nlohmann::json> result) {
-        // The download has raised its own alert; the loading view stays until the worker
-        // leaves the screen.
+    m_loadRunning = true;
+    m_downloader(m_context.data(), path, this, [this, generation](ApiResult<nlohmann::json> result) {
+        if (generation != m_loadGeneration)
+            return; // a newer load is under way
+        m_loadRunning = false;
+        // The download has raised its own alert.
         if (!result.ok()) {
+            showStoredRow();
             Q_EMIT loadFinished(false);
             return;
         }
         try {
             applyRecord(VoterDetailModel::fromJson(result.value));
         } catch (const std::exception &e) {
-            // Unlike a failed download, nobody has told the worker yet: say so and end the
-            // loading view, so the screen does not wait for a record that will never come.
+            // Unlike a failed download, nobody has told the worker yet: say so.
             Print::throttled(QStringLiteral("Voter record %1 unreadable: %2").arg(m_voter.id).arg(QString::fromUtf8(e.what())));
             m_voterDetail.reset();
             if (m_context && isDisplayed(m_context.data()))
                 AlertMessage::error(m_context.data(), unreadableRecordText);
-            setLoading(false);
+            showStoredRow();
             Q_EMIT loadFinished(false);
             return;
         }
+        m_showsStoredRow = false;
         Analytics::logVoterSlipGenerate(QString::number(m_voter.id));
         setLoading(false);
         Q_EMIT loadFinished(true);
     });
+}
+
+void VoterDetailsState::showStoredRow()
+{
+    if (!m_showsStoredRow)
+        applyStoredRow();
+    m_showsStoredRow = true;
+    retryWhenServiceBack();
+    setLoading(false);
+}
+
+void VoterDetailsState::retryWhenServiceBack()
+{
+    if (m_retryArmed)
+        return;
+    m_retryArmed = true;
+    ServiceWatch::onceBack(this, [this] {
+        m_retryArmed = false;
+        // A load under way (the worker's retry, say) is what brought the answer.
+        if (m_showsStoredRow && !m_loadRunning) {
+            Print::debug(QStringLiteral("The service answers again; voter %1 is loaded again").arg(m_voter.id));
+            getVoterDetails();
+        }
+    });
+}
+
+void VoterDetailsState::applyStoredRow()
+{
+    const VoterModel &row = m_voter;
+    const auto fill = [](TextController &controller, const std::optional<QString> &value) {
+        controller.setText(value.value_or(QString()));
+    };
+    m_voterNo.setText(row.voterNo);
+    fill(m_name, row.name);
+    fill(m_nameBn, row.nameBn);
+    fill(m_father, row.father);
+    fill(m_fatherBn, row.fatherBn);
+    fill(m_mother, row.mother);
+    fill(m_motherBn, row.motherBn);
+    fill(m_dob, row.dob);
+    fill(m_serialNo, row.serialNo);
+    m_boothNo.setText(QString());
+    m_comments.setText(QString());
+    fill(m_voteCenter, row.center ? row.center : row.areaName);
+    m_imageUrl.reset();
+    // The roll keeps the party the last save sent as "voteFor".
+    m_party = resolve(row.voteFor, politicalPartiesList(), "full_name");
+    m_religion = m_residence = m_location = m_influence = m_fitness = m_service = m_income = m_ethnicity =
+        m_bloodGroup = std::nullopt;
+    Q_EMIT changed();
 }
 
 void VoterDetailsState::applyRecord(const VoterDetailModel &record)
@@ -402,6 +470,19 @@ void VoterDetailsState::alertWhileDisplayed(const std::function<void(QObject *)>
 
 void VoterDetailsState::savePerson()
 {
+    if (m_showsStoredRow && !m_voterDetail) {
+        // Nothing is sent: see the class comment. The worker hears why, in the client's
+        // words when the service or the network is gone.
+        alertWhileDisplayed([](QObject *context) {
+            if (!Connectivity::isOnline())
+                AlertMessage::error(context, NoReplyText::noInternet, NoReplyText::noInternetTitle);
+            else if (ServiceWatch::instance().isUnreachable())
+                AlertMessage::error(context, NoReplyText::server, NoReplyText::serverTitle);
+            else
+                AlertMessage::error(context, storedRowNotSavedText);
+        });
+        return;
+    }
     if (!m_voterDetail || m_saving)
         return;
     const qint64 userId = m_userId ? m_userId() : 0;
@@ -446,7 +527,12 @@ void VoterDetailsState::onSaveReply(const Http::Response &response)
         alertWhileDisplayed([&verdict](QObject *context) { AlertMessage::error(context, verdict.text, verdict.title); });
         break;
     case SaveOutcome::failed:
-        alertWhileDisplayed([](QObject *context) { AlertMessage::error(context, saveFailedText); });
+        // A request that got no answer at all (no network, the service gone, a dropped
+        // connection, a reply that is not text) has been told by the client already; a
+        // second alert would only repeat it. A refusal keeps both: the service's own words
+        // in the snack bar, ours in the alert.
+        if (!(response.status == 0 && response.reported))
+            alertWhileDisplayed([](QObject *context) { AlertMessage::error(context, saveFailedText); });
         break;
     }
     Q_EMIT saveFinished(verdict.outcome, false);

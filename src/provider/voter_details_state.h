@@ -14,7 +14,15 @@
 // a "status" shows the service's "error" and request id; anything else (no reply, a body
 // that is not JSON, a refusal without "status", an array) shows the failure alert. In
 // neither case is the centre row touched. One save runs at a time; a save asked for while
-// another runs is ignored.
+// another runs is ignored. A failure the client has told already (no answer at all) gets
+// no second alert; a refusal keeps the client's snack bar and our alert.
+//
+// A record that cannot be loaded (the service does not answer, no network, a record that
+// cannot be read) never leaves the screen waiting: it shows the voter's row as the
+// centre's roll on this computer holds it, read-only, and asks for the record again once
+// the service answers (or when the worker asks). Such a row is never sent as a save: it
+// lacks the survey answers, phones and addresses the service holds, which a save would
+// wipe; saving then says why it cannot.
 #include "api/encrypted_data.h"
 #include "api/http.h"
 #include "model/voter_detail_model.h"
@@ -48,6 +56,13 @@ public:
     // A record the reader refuses (a reply of `{}`, say): the download's alert with our reason.
     static inline const QString unreadableRecordText =
         QStringLiteral("Failed to load data: সার্ভার থেকে আসা ভোটারের তথ্য অসম্পূর্ণ, তাই দেখানো যাচ্ছে না। পরে আবার চেষ্টা করুন।");
+    // Above the centre's stored row, shown when the record could not be loaded.
+    static inline const QString storedRowText =
+        QStringLiteral("সার্ভার থেকে ভোটারের পূর্ণ তথ্য আনা যায়নি। এই কম্পিউটারে রাখা তথ্য দেখানো হচ্ছে; "
+                       "সার্ভারে সংযোগ হলে নিজে থেকেই আবার আনা হবে।");
+    // A save asked for while only the stored row is shown and the service is there.
+    static inline const QString storedRowNotSavedText =
+        QStringLiteral("ভোটারের পূর্ণ তথ্য সার্ভার থেকে আনা যায়নি, তাই এখন সংরক্ষণ করা যাবে না। একটু পরে আবার চেষ্টা করুন।");
     // The date of birth offered when the stored one cannot be read: 18 years of 365 days.
     static constexpr qint64 fallbackAgeDays = 6570;
     static constexpr int youngestAgeYears = 13;
@@ -91,6 +106,12 @@ public:
     // A load or a save is running (the screen shows its loading view).
     bool isLoading() const { return m_isLoading; }
     bool isSaving() const { return m_saving; }
+    // The record could not be loaded: the texts hold the list row, read-only.
+    bool showsStoredRow() const { return m_showsStoredRow; }
+    // The texts and the party may be changed and saved: the service's record is shown.
+    bool isEditable() const { return m_voterDetail.has_value(); }
+    // The app bar's title: the Bangla name of the record, else of the stored row.
+    std::optional<QString> title() const;
     // The photo's path under the service address; none when the record has none or "".
     const std::optional<QString> &imageUrl() const { return m_imageUrl; }
     // The photo's full address, or none.
@@ -128,6 +149,8 @@ public:
     // Loads the record, fills the texts and answers, logs "voter_slip_generated". A failed
     // download or a record that cannot be read ends the load with the loading view kept.
     void getVoterDetails();
+    // Fills the texts from the list row (the centre's stored copy of the voter).
+    void applyStoredRow();
     // Fills the texts and the answers from `record` (the load's step after the download).
     void applyRecord(const VoterDetailModel &record);
 
@@ -173,6 +196,9 @@ private:
     void setLoading(bool loading);
     void onSaveReply(const Http::Response &response);
     void alertWhileDisplayed(const std::function<void(QObject *)> &show);
+    // The load failed: the stored row is shown and the record asked for again later.
+    void showStoredRow();
+    void retryWhenServiceBack();
 
     VoterModel m_voter;
     std::shared_ptr<VoterDatabase> m_voterDatabase;
@@ -184,6 +210,10 @@ private:
     std::optional<VoterDetailModel> m_voterDetail;
     bool m_isLoading = true;
     bool m_saving = false;
+    bool m_showsStoredRow = false;
+    bool m_retryArmed = false;
+    int m_loadGeneration = 0;
+    bool m_loadRunning = false;
     std::optional<QString> m_imageUrl;
 
     TextController m_voterNo, m_name, m_nameBn, m_father, m_fatherBn, m_mother, m_motherBn, m_dob, m_boothNo,

@@ -1,8 +1,10 @@
 #include "provider/voter_list_parent_state.h"
 
+#include "api/service_watch.h"
 #include "database/center_data_saved.h"
 #include "model/json_read.h"
 #include "platform/clock.h"
+#include "provider/provider_splash.h"
 #include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/local_save.h"
@@ -130,6 +132,11 @@ void VoterListParentState::setDownloader(Downloader downloader)
     m_downloader = std::move(downloader);
 }
 
+void VoterListParentState::setOnlineCheck(std::function<bool()> online)
+{
+    m_online = std::move(online);
+}
+
 QString VoterListParentState::loadingMessage() const
 {
     return QStringLiteral("লোড হচ্ছে ") + QString::number(int(m_progress * 100)) + QStringLiteral("%");
@@ -159,19 +166,27 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
 {
     const int generation = ++m_generation;
     m_progress = 0;
-    if (!overrideLocalData)
+    // A forced load keeps the chooser on screen; with no tree on screen (a failed first
+    // load) there is nothing to keep, and the tab shows the load instead of the failure.
+    if (!overrideLocalData || m_loadFailed)
         m_isLoading = true;
+    m_loadFailed = false;
     Q_EMIT changed();
 
     const json stored = HiveDatabase::get(lookupBoxKey);
     const bool storedEmpty = stored.is_null() || (stored.is_array() && stored.empty());
+    m_downloading = false; // a running download is superseded by this load
     if (!needsDownload(storedEmpty, overrideLocalData, online)) {
         std::optional<std::vector<Lookup>> tree = readTree(stored);
         if (!tree) {
+            m_isLoading = false;
+            m_loadFailed = m_lookupData.empty();
+            Q_EMIT changed();
             Q_EMIT loadFinished(false);
             return;
         }
         applyTree(std::move(*tree));
+        Q_EMIT loadFinished(true);
         return;
     }
 
@@ -182,20 +197,22 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
         Q_EMIT progressChanged();
     };
     auto done = [this, generation](ApiResult<json> result) {
+        if (generation == m_generation)
+            m_downloading = false;
         if (generation != m_generation) {
             Print::debug(QStringLiteral("A newer lookup load has started; this download is dropped"));
             Q_EMIT loadFinished(false);
             return;
         }
         if (!result.ok()) {
-            // The download has shown its alert; the box, the time and the view stay.
-            Q_EMIT loadFinished(false);
+            // The download has shown its alert; the box and the time stay.
+            afterFailedLoad();
             return;
         }
         // Read before storing: a tree that cannot be read must not replace a good one.
         std::optional<std::vector<Lookup>> tree = readTree(result.value);
         if (!tree) {
-            Q_EMIT loadFinished(false);
+            afterFailedLoad();
             return;
         }
         if (tree->empty()) {
@@ -208,10 +225,11 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
                     SnackBarMessage::error(m_context.data(), emptyTreeKeptText, true);
                 std::optional<std::vector<Lookup>> stored = readTree(kept);
                 if (!stored) {
-                    Q_EMIT loadFinished(false);
+                    afterFailedLoad();
                     return;
                 }
                 applyTree(std::move(*stored));
+                Q_EMIT loadFinished(true);
                 return;
             }
         }
@@ -224,7 +242,9 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
             Print::throttled(QStringLiteral("The lookup tree was not stored: ") + QString::fromUtf8(e.what()));
         }
         applyTree(std::move(*tree));
+        Q_EMIT loadFinished(true);
     };
+    m_downloading = true;
     m_downloader(m_context.data(), this, std::move(done), std::move(onProgress));
 }
 
@@ -245,9 +265,53 @@ void VoterListParentState::applyTree(std::vector<Lookup> tree)
 {
     m_lookupData = std::move(tree);
     m_isLoading = false;
+    m_loadFailed = false;
+    m_lastLoadFailed = false;
     m_progress = 1;
     Q_EMIT changed();
-    Q_EMIT loadFinished(true);
+}
+
+void VoterListParentState::afterFailedLoad()
+{
+    retryWhenServiceBack();
+    if (m_isLoading) {
+        // Nothing on screen yet: the tree kept from an earlier download is as good as on
+        // the offline road (a tree of the box that cannot be read has raised its message).
+        const json stored = HiveDatabase::get(lookupBoxKey);
+        const bool storedEmpty = stored.is_null() || (stored.is_array() && stored.empty());
+        std::optional<std::vector<Lookup>> tree;
+        if (!storedEmpty)
+            tree = readTree(stored);
+        if (tree) {
+            Print::debug(QStringLiteral("The lookup download failed; the stored tree is shown"));
+            applyTree(std::move(*tree));
+        } else {
+            m_isLoading = false;
+            m_loadFailed = m_lookupData.empty();
+            Q_EMIT changed();
+        }
+    }
+    // Otherwise a forced load failed with the chooser on screen: it stays as it is.
+    m_lastLoadFailed = true;
+    Q_EMIT loadFinished(false);
+}
+
+void VoterListParentState::retryWhenServiceBack()
+{
+    if (m_retryArmed)
+        return;
+    m_retryArmed = true;
+    ServiceWatch::onceBack(this, [this] {
+        m_retryArmed = false;
+        // A download under way (the worker's retry, say) is what brought the answer, or a
+        // later load has brought the tree already.
+        if (m_downloading || !m_lastLoadFailed)
+            return;
+        const bool online = m_online ? m_online() : ProviderSplash::internetAvailable();
+        Print::debug(QStringLiteral("The service answers again; the lookup tree is loaded again"));
+        // With a tree on screen the chooser stays while the new one comes.
+        loadLookUpData(online, !m_lookupData.empty());
+    });
 }
 
 // ---------------------------------------------------------------------------------------

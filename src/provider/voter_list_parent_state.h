@@ -17,6 +17,11 @@
 // load has a generation number; only the newest load may write anything (progress, the
 // download time, the box, the tree), so a slow older download can never replace what a
 // newer load has set.
+//
+// A load that fails (the service does not answer, no network, a tree that cannot be read)
+// never leaves the tab waiting: the stored tree is shown, as offline; with nothing stored
+// the tab shows the failure with a way to try again. Either way the tree loads again by
+// itself once the service answers (ServiceWatch).
 #include "api/encrypted_data.h"
 #include "model/lookup.h"
 
@@ -42,6 +47,8 @@ public:
     static inline const QString visitorRefusedText = QStringLiteral("ভিজিটর ইউজারদের জন্য ভোটার লিস্ট দেখার অনুমতি নেই");
     // Raised when a tree arrives (or lies in the box) that cannot be read.
     static inline const QString unreadableTreeText = QStringLiteral("এলাকার তালিকা পড়া যায়নি: ");
+    // The all-voter-lists tab after a load that failed with no tree stored.
+    static inline const QString loadFailedText = QStringLiteral("এলাকার তালিকা আনা যায়নি। একটু পরে আবার চেষ্টা করুন।");
     // Raised when a download brings no divisions while the box holds some.
     static inline const QString emptyTreeKeptText =
         QStringLiteral("সার্ভার কোনো এলাকার তালিকা পাঠায়নি, তাই আগের সংরক্ষিত তালিকা রাখা হয়েছে।");
@@ -71,12 +78,17 @@ public:
     // The screen that asks: it gets the download's alerts, and ours while it is displayed.
     void setContext(QObject *context) { m_context = context; }
     void setDownloader(Downloader downloader);
+    // Whether the device is online, read when a load starts by itself (the service came
+    // back); default: the start-up state's flag.
+    void setOnlineCheck(std::function<bool()> online);
 
     // --- The tree and its loads -----------------------------------------------------
 
     const std::vector<Lookup> &lookupData() const { return m_lookupData; }
     // The tab shows its loading view until a load has finished.
     bool isLoading() const { return m_isLoading; }
+    // The last load failed and there is no tree to show: the tab offers to try again.
+    bool loadFailed() const { return m_loadFailed; }
     // 0..1 through the running download; 1 after a finished load.
     double progress() const { return m_progress; }
     // "লোড হচ্ছে 40%": whole percent, truncated, ASCII digits.
@@ -164,13 +176,22 @@ private:
     // Reads `tree` into records; a tree that cannot be read raises our message and gives none.
     std::optional<std::vector<Lookup>> readTree(const nlohmann::json &tree);
     void applyTree(std::vector<Lookup> tree);
+    // A load has failed: the chooser keeps what it shows, else shows the stored tree, else
+    // the failure; the tree is asked for again once the service answers.
+    void afterFailedLoad();
+    void retryWhenServiceBack();
 
     QPointer<QObject> m_context;
     Downloader m_downloader;
+    std::function<bool()> m_online;
     int m_generation = 0;
+    bool m_retryArmed = false;
+    bool m_downloading = false; // the newest load's download is under way
+    bool m_lastLoadFailed = false;
 
     std::vector<Lookup> m_lookupData;
     bool m_isLoading = true;
+    bool m_loadFailed = false;
     double m_progress = 0;
 
     std::optional<QString> m_selectedDivision;

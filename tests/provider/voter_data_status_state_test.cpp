@@ -1,5 +1,6 @@
 #include "provider/voter_data_status_state.h"
 
+#include "api/http.h"
 #include "model/json_read.h"
 #include "sample_voter_data.h"
 #include "service/feedback.h"
@@ -62,35 +63,61 @@ TEST_F(VoterDataStatusStateTest, LoadsThe300SeatsInIdOrder)
     EXPECT_TRUE(feedback.snackBars.empty());
 }
 
-TEST_F(VoterDataStatusStateTest, FailedReloadsKeepThePreviousRows)
+// A reload that brings no usable list keeps the rows, and the worker hears of it exactly
+// once: from the client when it has spoken already, else from the screen.
+TEST_F(VoterDataStatusStateTest, FailedReloadsKeepThePreviousRowsAndAreToldOnce)
 {
+    using F = TestService::Failure;
     auto &service = env.startService();
     load();
+    const QString listText = QStringLiteral("তালিকা আনা যায়নি। একটু পরে আবার চেষ্টা করুন।");
     struct Case {
         const char *what;
         std::function<void()> arrange;
-        size_t bars;
+        QString told; // the one message raised (snack bar or alert)
+    };
+    const auto failing = [&](F failure) {
+        return [&service, failure] {
+            service.clearFailures();
+            sample::setVoterDataMode(service, "normal");
+            service.setFailure("/api/voter-data/", failure);
+        };
     };
     const std::vector<Case> cases = {
-        {"object reply", [&] { sample::setVoterDataMode(service, "object"); }, 0},
-        {"status 500", [&] {
-             sample::setVoterDataMode(service, "normal");
-             service.setFailure("/api/voter-data/", TestService::Failure::ServerError);
-         }, 0},
+        {"object reply", [&] { sample::setVoterDataMode(service, "object"); }, listText},
+        {"status 500 with a page", failing(F::ServerError), listText},
+        {"an HTML page with 200", failing(F::HtmlPage), listText},
+        {"garbage", failing(F::Malformed), listText},
+        {"null", failing(F::NullBody), listText},
+        {"wrong shape", failing(F::WrongShape), listText},
+        {"refused with a message", failing(F::NotFound), QStringLiteral("Not Found")},
         {"one numeric id", [&] {
              service.clearFailures();
              sample::setVoterDataMode(service, "numeric");
-         }, 1},
+         }, QStringLiteral("ভোটার ডাটা স্ট্যাটাস পড়া যায়নি")},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         c.arrange();
         feedback.snackBars.clear();
+        feedback.alerts.clear();
         load();
-        EXPECT_FALSE(state.isLoading()) << c.what;
-        EXPECT_EQ(state.statusList().size(), 300u) << c.what;
-        EXPECT_EQ(feedback.snackBars.size(), c.bars) << c.what;
+        EXPECT_FALSE(state.isLoading());
+        EXPECT_EQ(state.statusList().size(), 300u);
+        ASSERT_EQ(feedback.snackBars.size() + feedback.alerts.size(), 1u);
+        EXPECT_EQ(feedback.snackBars.empty() ? feedback.alerts[0].text : feedback.snackBars[0].text, c.told);
     }
-    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("ভোটার ডাটা স্ট্যাটাস পড়া যায়নি"));
+
+    // The service gone: the client's one alert says so; the rows stay.
+    service.clearFailures();
+    service.stop();
+    feedback.snackBars.clear();
+    feedback.alerts.clear();
+    load();
+    EXPECT_EQ(state.statusList().size(), 300u);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, NoReplyText::server);
 }
 
 TEST_F(VoterDataStatusStateTest, AClosedScreenGetsNothing)

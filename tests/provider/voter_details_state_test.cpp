@@ -7,8 +7,12 @@
 #include "service/feedback.h"
 #include "support/manual_delay.h"
 #include "support/test_env.h"
+#include "support/wait.h"
+#include "support/widget_env.h"
 
 #include <QCoreApplication>
+#include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -345,4 +349,56 @@ TEST_F(StateSaving, ARowThatCannotBeRewrittenIsReported)
     pending.back()(Http::Response{200, json::parse("{}")});
     EXPECT_EQ(localUpdates, (std::vector<bool>{false}));
     EXPECT_EQ(storedName(), QStringLiteral("রহিমা খাতুন"));
+}
+
+// A save that fails is told once: when the client has told it already (no answer at all),
+// the state adds nothing; a refusal in the service's words keeps both messages.
+TEST(VoterDetailsStateAgainstTheService, AFailedSaveIsToldOnce)
+{
+    using F = TestService::Failure;
+    const struct {
+        const char *what;
+        F failure;
+        bool stopped;
+        std::vector<QString> told; // every alert and snack bar raised, sorted
+    } cases[] = {
+        {"a reply that is not UTF-8", F::InvalidUtf8, false, {QStringLiteral("কোথাও একটা ভুল হচ্ছে")}},
+        {"a dropped connection", F::DropConnection, false, {NoReplyText::server}},
+        {"the service stopped", F::None, true, {NoReplyText::server}},
+        {"404 with a message", F::NotFound, false, {QStringLiteral("Not Found"), S::saveFailedText}},
+        {"500 with a page", F::ServerError, false, {S::saveFailedText}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        WidgetEnv ui;
+        RecordingFeedback feedback;
+        auto &service = env.startService();
+        auto *screen = new QWidget;
+        ui.stack()->push(screen);
+        WidgetEnv::settle();
+        S state(listRow(), nullptr);
+        state.setContext(screen);
+        state.setUserIdSource([] { return qint64(2045); });
+        state.applyRecord(VoterDetailModel::fromJson(json::parse(kRecord)));
+        if (c.stopped)
+            service.stop();
+        else
+            service.setFailure("/api/voter/501100004", c.failure);
+        bool finished = false;
+        QObject::connect(&state, &S::saveFinished, [&finished] { finished = true; });
+        state.savePerson();
+        ASSERT_TRUE(waitUntil([&] { return finished; }, 10000));
+        WidgetEnv::settle();
+        std::vector<QString> told;
+        for (const auto &bar : feedback.snackBars)
+            told.push_back(bar.text);
+        for (const auto &alert : feedback.alerts)
+            told.push_back(alert.text);
+        std::sort(told.begin(), told.end());
+        std::vector<QString> expected = c.told;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(told, expected);
+        EXPECT_FALSE(state.isLoading());
+    }
 }

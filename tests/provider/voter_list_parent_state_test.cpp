@@ -1,5 +1,7 @@
 #include "service/feedback.h"
 #include "provider/voter_list_parent_state.h"
+
+#include "api/service_watch.h"
 #include "service/hive_database.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
@@ -440,12 +442,13 @@ TEST_F(LoadTest, OfflineWithAStoredTreeMakesNoRequest)
 
 TEST_F(LoadTest, FailedDownloadChangesNothing)
 {
-    // Offline with nothing stored: the download is tried and fails; the loading view stays.
+    // Offline with nothing stored: the download is tried and fails; the tab tells so.
     state.loadLookUpData(false);
     ASSERT_EQ(downloads.calls.size(), 1u);
     downloads.calls[0].progress(0.2);
     downloads.fail(0);
-    EXPECT_TRUE(state.isLoading());
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_TRUE(state.loadFailed());
     EXPECT_DOUBLE_EQ(state.progress(), 0.2);
     EXPECT_TRUE(stored().empty());
     EXPECT_FALSE(LocalSave::get(VoterListParentState::downloadedTimeKey).has_value());
@@ -495,12 +498,77 @@ TEST_F(LoadTest, UnreadableDownloadIsRefusedAndTheStoredTreeKept)
     EXPECT_TRUE(feedback.alerts[0].text.startsWith(VoterListParentState::unreadableTreeText));
     EXPECT_EQ(stored(), good);
     EXPECT_FALSE(LocalSave::get(VoterListParentState::downloadedTimeKey).has_value());
-    EXPECT_TRUE(state.isLoading());
-    EXPECT_TRUE(state.lookupData().empty());
+    // The stored tree is shown instead.
+    EXPECT_FALSE(state.isLoading());
+    EXPECT_FALSE(state.loadFailed());
+    EXPECT_EQ(divisionNames(state), QStringList{QStringLiteral("চট্টগ্রাম")});
 
     // A screen no longer displayed gets no message.
     stack.pop();
     ScreenStack::setCurrent(nullptr);
+}
+
+// A load whose download fails (the service not answering while the network is up, no
+// network, a tree that cannot be read) never leaves the tab on its loading view: the
+// stored tree is shown as on the offline road, or, with nothing stored, the failure. Once
+// the service answers again the tree is asked for again, once.
+TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheServiceAnswers)
+{
+    const struct {
+        const char *name;
+        bool stored;
+        bool online;
+        bool forced;        // the app bar's refresh on a tab that shows nothing yet
+        bool unreadable;    // the download brings a tree that cannot be read
+    } cases[] = {
+        {"service down, tree stored", true, true, false, false},
+        {"service down, nothing stored", false, true, false, false},
+        {"no network, nothing stored", false, false, false, false},
+        {"unreadable download, tree stored", true, true, false, true},
+        {"forced on a failed tab, nothing stored", false, true, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualDownloads calls;
+        VoterListParentState fresh;
+        fresh.setDownloader(calls.downloader());
+        fresh.setOnlineCheck([] { return true; });
+        if (c.stored)
+            store(divisions({"খুলনা", "সিলেট"}));
+        else
+            HiveDatabase::set(VoterListParentState::lookupBoxKey, json::array());
+        fresh.loadLookUpData(c.online);
+        ASSERT_EQ(calls.calls.size(), 1u);
+        if (c.forced) {
+            calls.fail(0);
+            ASSERT_TRUE(fresh.loadFailed());
+            fresh.loadLookUpData(c.online, /*overrideLocalData=*/true);
+            EXPECT_TRUE(fresh.isLoading()) << "no chooser to keep: the tab shows the load";
+            EXPECT_FALSE(fresh.loadFailed());
+            ASSERT_EQ(calls.calls.size(), 2u);
+        }
+        const size_t failing = calls.calls.size() - 1;
+        if (c.unreadable)
+            calls.succeed(failing, json::parse(R"([{"id": 1, "districts": [{"id": "12", "nameBn": "ফেনী"}]}])"));
+        else
+            calls.fail(failing);
+
+        EXPECT_FALSE(fresh.isLoading());
+        EXPECT_EQ(fresh.loadFailed(), !c.stored);
+        EXPECT_EQ(divisionNames(fresh), c.stored ? (QStringList{QStringLiteral("খুলনা"), QStringLiteral("সিলেট")})
+                                                 : QStringList());
+
+        // The service answers again: one new download, which then fills the tab.
+        Q_EMIT ServiceWatch::instance().serviceBack();
+        ASSERT_EQ(calls.calls.size(), failing + 2);
+        EXPECT_EQ(fresh.isLoading(), !c.stored) << "a shown tree stays while the new one comes";
+        calls.succeed(failing + 1, divisions({"ঢাকা"}));
+        EXPECT_FALSE(fresh.isLoading());
+        EXPECT_FALSE(fresh.loadFailed());
+        EXPECT_EQ(divisionNames(fresh), QStringList{QStringLiteral("ঢাকা")});
+        Q_EMIT ServiceWatch::instance().serviceBack();
+        EXPECT_EQ(calls.calls.size(), failing + 2) << "the retry is used up";
+    }
 }
 
 TEST_F(LoadTest, OnlyTheNewestLoadSetsTheTree)

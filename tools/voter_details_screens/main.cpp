@@ -1,7 +1,8 @@
 // Renders the voter details screen offscreen and saves PNG files: a fully recorded voter
 // wide and narrow (top and scrolled to the party chooser), the party chooser with a new
 // choice, the date-of-birth wheel, a nearly empty record, the loading view, and a record
-// the service sent unreadable (its alert, then the empty view, wide and narrow). The local
+// the service sent unreadable (its alert, then the stored row, wide and narrow), the
+// service stopped (the stored row, wide and narrow). The local
 // service runs in-process; and a sheet of the survey answers' icons. Not part of the
 // application.
 #include "config/settings.h"
@@ -204,7 +205,24 @@ int main(int argc, char **argv)
         pump(400);
         save(&window, QStringLiteral("voter_details_unreadable_narrow"));
     }
+    {
+        // The service stopped while the network is up: the alert, then the stored row
+        // under its notice, wide and narrow.
+        service.clearFailures();
+        service.stop();
+        auto *screen = new VoterDetails(row(501100002), centre());
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        waitLoaded(screen);
+        save(&window, QStringLiteral("voter_details_service_down_alert"));
+        AlertMessage::close(screen);
+        pump(600);
+        save(&window, QStringLiteral("voter_details_service_down_wide"));
+        window.resize(420, 860);
+        pump(400);
+        save(&window, QStringLiteral("voter_details_service_down_narrow"));
+    }
     saveAnswerSheet();
-    service.stop();
     return 0;
 }

@@ -1,12 +1,14 @@
 // Renders the voter-list area chooser offscreen and saves PNG files: the loading view,
 // the chooser with all eight rows chosen (wide and narrow, scrolled to the end and
-// whole), and the my-voter-area tab. The local service runs in-process. Not part of the
+// whole), the my-voter-area tab, and the tab with the service stopped (the stored tree;
+// nothing stored). The local service runs in-process. Not part of the
 // application.
 #include "config/settings.h"
 #include "database/center_database_factory.h"
 #include "platform/assets.h"
 #include "platform/paths.h"
 #include "provider/after_frame.h"
+#include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "screen_kit.h"
@@ -110,6 +112,35 @@ void shoot(QSize size, const QString &suffix, bool withExtras)
     }
 }
 
+// The service stopped while the network is up, at 1366 x 768: the stored tree (as
+// offline), then with nothing stored the failure with its retry.
+void shootServiceDown(TestService &service)
+{
+    service.stop();
+    for (const bool stored : {true, false}) {
+        if (!stored)
+            HiveDatabase::set(VoterListParentState::lookupBoxKey, nlohmann::json::array());
+        auto *screen = new VoterListParent(session());
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        QElapsedTimer t;
+        t.start();
+        pump(50);
+        while (screen->state().isLoading() && t.elapsed() < 10000)
+            pump(5);
+        pump(300);
+        // The download's alert read and dismissed, as a worker does.
+        AlertMessage::close(screen);
+        pump(600);
+        if (stored)
+            choose(*screen, Row::division, QStringLiteral("ময়মনসিংহ"));
+        pump(600);
+        save(&window, stored ? QStringLiteral("voter_list_service_down_stored")
+                             : QStringLiteral("voter_list_service_down_nothing_stored"));
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -123,6 +154,7 @@ int main(int argc, char **argv)
     shoot(QSize(1280, 800), QStringLiteral("wide"), true);
     service.clearFailures();
     shoot(QSize(480, 800), QStringLiteral("narrow"), true);
+    shootServiceDown(service);
     CenterDatabaseFactory::instance().closeAll();
     return 0;
 }

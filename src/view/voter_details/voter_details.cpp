@@ -3,6 +3,7 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "service/load_failure.h"
 #include "service/print.h"
 #include "theme/border_radius.h"
 #include "theme/padding.h"
@@ -18,6 +19,7 @@
 #include "widget/theme_date_picker.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -133,7 +135,8 @@ VoterDetails::VoterDetails(const VoterModel &voter, std::shared_ptr<VoterDatabas
 
     connect(m_state, &VoterDetailsState::changed, this, [this] { Print::guarded("Voter details", [this] { rebuild(); }); });
     connect(m_state, &VoterDetailsState::loadFinished, this, [this](bool ok) {
-        if (ok)
+        // A failed load shows the stored row; a later good one replaces it.
+        if (ok || m_state->showsStoredRow())
             Print::guarded("Voter details", [this] {
                 rebuildAppBar();
                 rebuildContent();
@@ -154,9 +157,7 @@ void VoterDetails::rebuildAppBar()
     ThemeAppBarArgs args;
     args.onSaveData = [this] { Print::guarded("Save", [this] { savePerson(); }); };
     args.onCreatePhotoCard = [this] { Print::guarded("Photo card", [this] { createPhotoCard(); }); };
-    std::optional<QString> title;
-    if (const auto &record = m_state->voterDetail(); record && record->nameBn)
-        title = *record->nameBn;
+    const std::optional<QString> title = m_state->title();
     AppBar *bar = ThemeAppBar::transparent(this, title, std::move(args));
     ThemeAppBar::install(this, m_appBar, bar);
 }
@@ -176,7 +177,7 @@ void VoterDetails::rebuild()
 
 void VoterDetails::rebuildContent()
 {
-    if (!m_state->voterDetail())
+    if (!m_state->voterDetail() && !m_state->showsStoredRow())
         return;
     const QWidget *top = window();
     m_wide = (top ? top->width() : width()) >= breakpoint;
@@ -207,6 +208,16 @@ void VoterDetails::rebuildContent()
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(scrolling(list, QStringLiteral("detailsScroll")));
     }
+    if (m_state->showsStoredRow() && !m_state->isEditable()) {
+        // The stored row, read-only, under a line that says why and offers to ask again.
+        auto *framed = new QWidget;
+        auto *column = new QVBoxLayout(framed);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        column->addWidget(storedRowNotice());
+        column->addWidget(content, 1);
+        content = framed;
+    }
     if (m_content) {
         m_body->removeWidget(m_content);
         m_content->hide();
@@ -217,9 +228,38 @@ void VoterDetails::rebuildContent()
     m_contentBuilt = true;
 }
 
+QWidget *VoterDetails::storedRowNotice()
+{
+    const ColorScheme &s = Material::scheme();
+    auto *notice = new QWidget;
+    notice->setObjectName(QStringLiteral("storedRowNotice"));
+    notice->setAutoFillBackground(true);
+    QPalette palette = notice->palette();
+    palette.setColor(QPalette::Window, s.secondaryContainer);
+    notice->setPalette(palette);
+    auto *row = new QHBoxLayout(notice);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(12);
+    QLabel *text = Material::plainLabel(VoterDetailsState::storedRowText, Material::font(14), s.onSecondaryContainer);
+    text->setObjectName(QStringLiteral("storedRowText"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    auto *retry = new ActionButton({.label = LoadFailure::retryLabel,
+                                    .onTap = [this] { Print::guarded("Voter load", [this] { m_state->getVoterDetails(); }); },
+                                    .margin = QMargins(0, 0, 0, 0),
+                                    .outlined = true});
+    retry->setObjectName(QStringLiteral("retryButton"));
+    retry->setFixedWidth(180);
+    row->addWidget(retry, 0, Qt::AlignVCenter);
+    return notice;
+}
+
 ThemeTextField *VoterDetails::addField(QLayout *layout, ThemeTextFieldArgs args)
 {
     args.padding = QMargins(0, 0, 0, 12);
+    // The stored row is shown, not edited: it cannot be saved.
+    if (!m_state->isEditable())
+        args.disabled = true;
     const QString label = args.label;
     auto *f = new ThemeTextField(std::move(args));
     f->setProperty("fieldLabel", label);
@@ -283,15 +323,15 @@ void VoterDetails::rebuildNumberRow()
         }
         delete item;
     }
-    const bool visitor = AppRoot::read<ProviderAuth>().isOnlyVisitor();
+    const bool readOnly = AppRoot::read<ProviderAuth>().isOnlyVisitor() || !m_state->isEditable();
     auto *voterNo = new ThemeTextField({.label = QStringLiteral("ভোটার নং"),
                                         .controller = &m_state->voterNo(),
-                                        .disabled = visitor,
+                                        .disabled = readOnly,
                                         .maxLines = 1,
                                         .padding = QMargins(0, 0, 0, 12)});
     auto *serialNo = new ThemeTextField({.label = QStringLiteral("সিরিয়াল নং"),
                                          .controller = &m_state->serialNo(),
-                                         .disabled = visitor,
+                                         .disabled = readOnly,
                                          .maxLines = 1,
                                          .padding = QMargins(0, 0, 0, 12)});
     voterNo->setProperty("fieldLabel", QStringLiteral("ভোটার নং"));
@@ -314,6 +354,7 @@ QWidget *VoterDetails::additionalInfoSection()
         Print::guarded("Party", [this, &row] { m_state->selectParty(row); });
     });
     m_partyChooser->setObjectName(QStringLiteral("partyChooser"));
+    m_partyChooser->setEnabled(m_state->isEditable());
     column->addWidget(m_partyChooser);
     if (m_wide)
         column->addSpacing(24);
@@ -375,6 +416,8 @@ QList<QScrollArea *> VoterDetails::scrollAreas() const
 
 void VoterDetails::selectDateOfBirth()
 {
+    if (!m_state->isEditable())
+        return;
     const VoterDetailsState::DatePickerRange range = m_state->dateOfBirthPicker();
     QPointer<VoterDetailsState> state = m_state;
     ThemeDatePicker::returnSingleDateTimeIOS(this, range.first, range.initial, range.last,

@@ -63,6 +63,7 @@ private:
     QWidget *additionalInfoSection();
     QWidget *buttonRow();
     QWidget *photoCardButton();
+    QWidget *storedRowNotice();
     ThemeTextField *addField(QLayout *layout, ThemeTextFieldArgs args);
 
     VoterDetailsState *m_state;

@@ -59,8 +59,14 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
 
     connect(m_loader, &VoterListLoader::changed, this, [this] { Print::guarded("Voter load", [this] { rebuild(); }); });
     connect(m_loader, &VoterListLoader::votersCleared, this, [this] { m_search->clearAllVoters(); });
-    connect(m_loader, &VoterListLoader::listReady, this,
-            [this] { Print::guarded("Voter list", [this] { m_search->filterVoters(); }); });
+    connect(m_loader, &VoterListLoader::listReady, this, [this] {
+        Print::guarded("Voter list", [this] {
+            m_listAsked = true;
+            m_search->filterVoters();
+            noteRowsRead();
+        });
+    });
+    connect(m_search, &VoterListSearch::changed, this, [this] { Print::guarded("Voter list", [this] { noteRowsRead(); }); });
     connect(m_loader, &VoterListLoader::loadFinished, this, [this] { Print::guarded("App bar", [this] { rebuildAppBar(); }); });
     rebuild();
 
@@ -146,7 +152,8 @@ VoterListChild::View VoterListChild::view() const
 void VoterListChild::rebuild()
 {
     const VoterListLoader &l = *m_loader;
-    QWidget *body = l.hasError() ? m_errorView : l.isLoading() ? m_loadingView : m_listView;
+    // Until the first rows are read the list would only say that there are none.
+    QWidget *body = l.hasError() ? m_errorView : (l.isLoading() || !m_rowsRead) ? m_loadingView : m_listView;
     if (m_body->currentWidget() != body)
         m_body->setCurrentWidget(body);
     const double progress = (l.downloadProgress() + l.saveProgress()) / 2;
@@ -155,6 +162,17 @@ void VoterListChild::rebuild()
     m_refreshProgress->setVisible(l.isRunning() && !l.isLoading());
     if (m_statusText)
         m_statusText->setText(l.statusMessage().value_or(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+}
+
+void VoterListChild::noteRowsRead()
+{
+    if (m_rowsRead || !m_listAsked)
+        return;
+    // Read (or found unreadable: the list then shows what it has, nothing).
+    if (!m_search->roll() && m_search->isSearching())
+        return;
+    m_rowsRead = true;
+    rebuild();
 }
 
 void VoterListChild::openVoterDetails(const VoterModel &voter)

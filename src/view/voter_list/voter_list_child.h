@@ -71,10 +71,14 @@ private:
     QWidget *buildListView();
     QWidget *buildListPart();
     void rebuild();
+    // The list has asked for the centre's rows and they are in: the list may show.
+    void noteRowsRead();
 
     Center m_center;
     std::shared_ptr<VoterDatabase> m_voterDatabase;
     VoterListLoader *m_loader;
+    bool m_listAsked = false; // the first load has ended and asked the list for its rows
+    bool m_rowsRead = false;  // ... and the rows have been read
     VoterListSearch *m_search;
 
     AppBar *m_appBar = nullptr;

@@ -55,6 +55,7 @@ VoterListParent::VoterListParent(Session session, QWidget *parent)
     setObjectName(QStringLiteral("voterListParent"));
     setAutoFillBackground(true);
     m_state->setContext(this);
+    m_state->setOnlineCheck(m_session.isInternetAvailable);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -68,6 +69,13 @@ VoterListParent::VoterListParent(Session session, QWidget *parent)
     m_chooserView = buildChooserView();
     m_allLists->addWidget(m_loadingView);
     m_allLists->addWidget(m_chooserView);
+    m_failedView = NoData::failed(VoterListParentState::loadFailedText, [this] {
+        Print::guarded("Lookup load", [this] {
+            m_state->loadLookUpData(m_session.isInternetAvailable && m_session.isInternetAvailable());
+        });
+    });
+    m_failedView->setObjectName(QStringLiteral("failedView"));
+    m_allLists->addWidget(m_failedView);
     m_pages->addWidget(m_allLists);
     m_myArea = new QWidget;
     m_myArea->setObjectName(QStringLiteral("myVoterAreaTab"));
@@ -209,7 +217,9 @@ void VoterListParent::clearFilter()
 
 void VoterListParent::rebuild()
 {
-    m_allLists->setCurrentWidget(m_state->isLoading() ? m_loadingView : m_chooserView);
+    m_allLists->setCurrentWidget(m_state->isLoading()    ? m_loadingView
+                                 : m_state->loadFailed() ? m_failedView
+                                                         : m_chooserView);
     updateProgress();
     if (!m_state->isLoading())
         rebuildChooser();

@@ -99,6 +99,7 @@ private:
     QLabel *m_loadingText = nullptr;
     QWidget *m_loadingGap = nullptr;
     QWidget *m_chooserView = nullptr;
+    QWidget *m_failedView = nullptr; // a load that failed with no tree stored
     ProgressLine *m_chooserProgress = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_rows = nullptr;

@@ -1,6 +1,7 @@
 #include "view/voter_details/voter_details.h"
 
 #include "api/api_config.h"
+#include "api/http.h"
 #include "data/political_parties.h"
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
@@ -163,48 +164,79 @@ TEST_F(VoterDetailsScreen, ShowsTheRecordAndLogsTheEvent)
     ASSERT_EQ(service().requestsTo("/api/voter/enc/" + std::to_string(kFull)).size(), 1u);
 }
 
-TEST_F(VoterDetailsScreen, FailedLoadKeepsTheLoadingViewAndLogsNothing)
+// A record that cannot be loaded never leaves the screen on its loading view: the voter's
+// row as the centre's roll holds it is shown, read-only, under a notice with a retry; a
+// save sends nothing and says why. The record comes once the service answers again (by
+// itself) or the worker asks again.
+TEST_F(VoterDetailsScreen, AFailedLoadShowsTheStoredRowUntilTheRecordComes)
 {
-    service().setFailure("/api/voter/enc/", TestService::Failure::NotFound);
-    screen = new VoterDetails(storedRow(kFull), database);
-    ui.stack()->push(screen);
-    AfterFrame::flush();
-    ASSERT_TRUE(waitUntil([this] { return !feedback.alerts.empty(); }));
-    WidgetEnv::settle();
-    EXPECT_EQ(feedback.alerts[0].text, QStringLiteral("কোন ডাটা পাওয়া যায়নি"));
-    EXPECT_TRUE(screen->state().isLoading());
-    EXPECT_FALSE(screen->state().voterDetail());
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
-    EXPECT_TRUE(events->events.empty());
-    // Saving without a record sends nothing.
-    screen->savePerson();
-    WidgetEnv::settle();
-    EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
-}
+    auth().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+    const int port = service().port();
+    const struct {
+        const char *name;
+        std::function<void(TestService &)> fail;
+        QString loadAlert;   // the load's one alert
+        QString saveAlert;   // what a save says meanwhile
+        bool byItself;       // the record comes when the service answers, without a tap
+    } cases[] = {
+        {"the service stopped", [](TestService &s) { s.stop(); }, NoReplyText::server, NoReplyText::server, true},
+        {"refused", [](TestService &s) { s.setFailure("/api/voter/enc/", TestService::Failure::NotFound); },
+         QStringLiteral("কোন ডাটা পাওয়া যায়নি"), VoterDetailsState::storedRowNotSavedText, false},
+        {"unreadable", [](TestService &s) { s.setFailure("/api/voter/enc/", TestService::Failure::EmptyObject); },
+         VoterDetailsState::unreadableRecordText, VoterDetailsState::storedRowNotSavedText, false},
+    };
+    const VoterModel row = storedRow(kFull);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        feedback.alerts.clear();
+        events->events.clear();
+        c.fail(service());
+        open(kFull);
+        EXPECT_FALSE(screen->state().isLoading());
+        EXPECT_TRUE(screen->state().showsStoredRow());
+        ASSERT_EQ(feedback.alerts.size(), 1u);
+        const auto nfc = [](const QString &t) { return t.normalized(QString::NormalizationForm_C); };
+        EXPECT_TRUE(nfc(feedback.alerts[0].text).contains(nfc(c.loadAlert))) << feedback.alerts[0].text.toStdString();
+        const QStringList texts = WidgetEnv::visibleTexts(screen);
+        EXPECT_FALSE(texts.contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
+        EXPECT_TRUE(texts.contains(VoterDetailsState::storedRowText));
+        EXPECT_EQ(screen->findChild<AppBar *>(QStringLiteral("appBar"))->title(), *row.nameBn);
+        EXPECT_EQ(editor(QStringLiteral("নাম (বাংলা)"))->text(), *row.nameBn);
+        EXPECT_EQ(editor(QStringLiteral("ভোটার নং"))->text(), row.voterNo);
+        EXPECT_FALSE(editor(QStringLiteral("নাম (বাংলা)"))->isEnabled()) << "the stored row is not edited";
+        EXPECT_FALSE(screen->partyChooser()->isEnabled());
+        EXPECT_TRUE(events->events.empty());
 
-TEST_F(VoterDetailsScreen, UnreadableRecordEndsTheLoadingWithTheFailureAlert)
-{
-    service().setFailure("/api/voter/enc/", TestService::Failure::EmptyObject); // the record `{}`
-    screen = new VoterDetails(storedRow(kFull), database);
-    ui.stack()->push(screen);
-    AfterFrame::flush();
-    ASSERT_TRUE(waitUntil([this] { return !screen->state().isLoading(); }));
-    WidgetEnv::settle();
-    ASSERT_EQ(feedback.alerts.size(), 1u);
-    EXPECT_EQ(feedback.alerts[0].type, AlertType::error);
-    EXPECT_EQ(feedback.alerts[0].text, VoterDetailsState::unreadableRecordText);
-    EXPECT_FALSE(screen->state().voterDetail());
-    const QStringList texts = WidgetEnv::visibleTexts(screen);
-    EXPECT_FALSE(texts.contains(QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")));
-    auto *empty = screen->findChild<QWidget *>(QStringLiteral("emptyView"));
-    ASSERT_NE(empty, nullptr);
-    EXPECT_TRUE(empty->isVisibleTo(screen)) << "the empty view replaces the loading view";
-    EXPECT_TRUE(events->events.empty());
-    EXPECT_EQ(service().requestsTo("/api/voter/enc/" + std::to_string(kFull)).size(), 1u);
-    // Saving without a record sends nothing.
-    screen->savePerson();
-    WidgetEnv::settle();
-    EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
+        // Saving sends nothing and says why, once.
+        feedback.alerts.clear();
+        screen->savePerson();
+        WidgetEnv::settle();
+        EXPECT_TRUE(service().requestsTo("/api/voter/" + std::to_string(kFull)).empty());
+        ASSERT_EQ(feedback.alerts.size(), 1u);
+        EXPECT_EQ(feedback.alerts[0].text, c.saveAlert);
+
+        // The record comes: by itself once the service answers, or by the notice's retry.
+        service().clearFailures();
+        if (c.byItself) {
+            service().start("127.0.0.1", port);
+            bool answered = false;
+            Http::get(nullptr, QStringLiteral("/api/voter-data/files"), nullptr, [&](Http::Reply) { answered = true; });
+            ASSERT_TRUE(waitUntil([&] { return answered; }));
+        } else {
+            auto *retry = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+            ASSERT_NE(retry, nullptr);
+            QTest::mouseClick(retry, Qt::LeftButton, {}, retry->buttonRect().center());
+        }
+        ASSERT_TRUE(waitUntil([this] { return screen->state().voterDetail().has_value(); }));
+        WidgetEnv::settle();
+        EXPECT_FALSE(screen->state().showsStoredRow());
+        EXPECT_FALSE(WidgetEnv::visibleTexts(screen).contains(VoterDetailsState::storedRowText));
+        EXPECT_TRUE(editor(QStringLiteral("নাম (বাংলা)"))->isEnabled());
+        EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("voterPhoto")), nullptr);
+        EXPECT_EQ(events->events.size(), 1u);
+        ui.stack()->pop();
+        WidgetEnv::settle();
+    }
 }
 
 TEST_F(VoterDetailsScreen, VisitorCannotChangeVoterOrSerialNumber)
@@ -294,12 +326,6 @@ TEST_F(VoterDetailsScreen, RefusedOrFailedSavesLeaveTheRowAlone)
         {"server error",
          [path](TestService &s) { s.setFailure(path, TestService::Failure::ServerError); },
          QStringLiteral("দুঃখিত"), VoterDetailsState::saveFailedText},
-        {"time-out",
-         [path](TestService &s) {
-             ApiConfig::setRequestTimeout(std::chrono::milliseconds(150));
-             s.setFailure(path, TestService::Failure::SlowHeaders, 600);
-         },
-         QStringLiteral("দুঃখিত"), VoterDetailsState::saveFailedText},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +347,24 @@ TEST_F(VoterDetailsScreen, RefusedOrFailedSavesLeaveTheRowAlone)
         ui.stack()->pop();
         WidgetEnv::settle();
     }
+}
+
+// A save that got no answer in time: the client's snack bar says so; no second alert.
+TEST_F(VoterDetailsScreen, ATimedOutSaveIsToldOnceAndLeavesTheRowAlone)
+{
+    auth().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+    const VoterModel before = storedRow(kFull);
+    open(kFull);
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(150));
+    service().setFailure("/api/voter/" + std::to_string(kFull), TestService::Failure::SlowHeaders, 600);
+    type(editor(QStringLiteral("নাম (বাংলা)")), QStringLiteral("অন্য নাম"));
+    feedback.alerts.clear();
+    feedback.snackBars.clear();
+    save();
+    EXPECT_TRUE(feedback.alerts.empty());
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("কোথাও একটা ভুল হচ্ছে"));
+    EXPECT_EQ(storedRow(kFull), before);
 }
 
 TEST_F(VoterDetailsScreen, ServiceRefusesABodyThatIsNoSave)

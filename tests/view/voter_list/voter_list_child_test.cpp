@@ -136,7 +136,9 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
     ASSERT_TRUE(settleLoad());
     EXPECT_EQ(shown, (QStringList{L::checkingText, L::downloadingText, L::decryptingText, L::preparingText,
                                   L::convertingText, L::processingText,
-                                  QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%")}));
+                                  QStringLiteral("ডাটাবেসে সংরক্ষণ করা হচ্ছে 0.00%"),
+                                  // while the list reads the rows it has just been given
+                                  QStringLiteral("লোড হচ্ছে, অপেক্ষা করুন...")}));
 
     EXPECT_EQ(screen->view(), VoterListChild::View::list);
     EXPECT_EQ(downloads, 1);
@@ -152,6 +154,42 @@ TEST_F(VoterListChildScreen, ShowsTheLoadingViewThenTheCentresVoters)
 
 // The screen tells its loader about the session: the roll is asked for the signed-in user
 // while the start-up check found a network, and not asked for at all without one.
+// Between the end of a load and the first rows read from the database, the list would
+// only say "কোন ডেটা পাওয়া যায়নি": the loading view stays until the rows are in. A centre
+// that has none does get that message, once its (empty) rows are read.
+TEST_F(VoterListChildScreen, TheLoadingViewStaysUntilTheFirstRowsAreRead)
+{
+    const struct {
+        const char *name;
+        std::optional<json> reply; // none: offline, nothing stored
+        int rows;
+    } cases[] = {
+        {"offline, nothing stored", std::nullopt, 0},
+        {"a downloaded roll", json::array({voter(1, "1", "রহিমা খাতুন"), voter(2, "2", "ফাতেমা বেগম")}), 2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.reply);
+        if (!c.reply)
+            screen->loader().setOnlineCheck([] { return false; });
+        bool emptyListShown = false;
+        const auto look = [&] {
+            if (screen->view() == VoterListChild::View::list && !screen->search().roll())
+                emptyListShown = true;
+        };
+        QObject::connect(&screen->loader(), &L::changed, screen, look);
+        QObject::connect(&screen->loader(), &L::listReady, screen, look);
+        QObject::connect(&screen->search(), &VoterListSearch::changed, screen, look);
+        ASSERT_TRUE(settleLoad());
+        EXPECT_FALSE(emptyListShown) << "the list was shown before its rows were read";
+        EXPECT_EQ(screen->view(), VoterListChild::View::list);
+        EXPECT_EQ(rows().size(), c.rows);
+        EXPECT_EQ(WidgetEnv::showsEmpty(screen), c.rows == 0);
+        ui.stack()->pop();
+        WidgetEnv::settle();
+    }
+}
+
 TEST_F(VoterListChildScreen, TheRollIsAskedForTheSessionsUserOnlyWhileTheStartUpFoundANetwork)
 {
     FakeConnectivity network;

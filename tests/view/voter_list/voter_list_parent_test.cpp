@@ -195,6 +195,57 @@ TEST_F(VoterListScreen, OfflineWithAStoredTreeMakesNoRequest)
     EXPECT_EQ(service.requestsTo("/api/data/object/lookup").size(), 1u);
 }
 
+// The service stopped while the network is up: a stored tree is offered as offline (also
+// after the app bar's refresh); with nothing stored the tab tells so and its retry loads
+// the tree once the service answers.
+TEST_F(VoterListScreen, WithTheServiceStoppedTheStoredTreeIsOfferedElseAFailureToRetry)
+{
+    TestService &service = env.startService();
+    const int port = service.port();
+    service.stop();
+    ui = std::make_unique<WidgetEnv>(QSize(1000, 800));
+    RecordingFeedback feedback; // after the window's own
+    screen = new VoterListParent(fake.session());
+    finished = std::make_unique<QSignalSpy>(&screen->state(), &VoterListParentState::loadFinished);
+    ui->stack()->push(screen);
+    WidgetEnv::settle();
+    AfterFrame::flush();
+    EXPECT_FALSE(waitForLoad());
+    auto *allLists = screen->findChild<QStackedWidget *>(QStringLiteral("allVoterListTab"));
+    ASSERT_NE(allLists, nullptr);
+    EXPECT_EQ(allLists->currentWidget()->objectName(), QStringLiteral("failedView"));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(allLists).contains(VoterListParentState::loadFailedText));
+    ASSERT_EQ(feedback.alerts.size(), 1u) << "the download's own alert, nothing more";
+
+    // Retried with the service back: the tree comes.
+    service.start("127.0.0.1", port);
+    finished->clear();
+    auto *retry = allLists->findChild<QWidget *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    ASSERT_TRUE(waitForLoad());
+    EXPECT_EQ(allLists->currentWidget()->objectName(), QStringLiteral("chooserView"));
+    EXPECT_EQ(chipRow(Row::division)->chips().size(), 8);
+
+    // Stopped again, a new visit: the stored tree, also after a refresh.
+    service.stop();
+    ui->stack()->pop();
+    WidgetEnv::settle();
+    open();
+    AfterFrame::flush();
+    EXPECT_FALSE(waitForLoad());
+    allLists = screen->findChild<QStackedWidget *>(QStringLiteral("allVoterListTab"));
+    EXPECT_EQ(allLists->currentWidget()->objectName(), QStringLiteral("chooserView"));
+    EXPECT_EQ(chipRow(Row::division)->chips().size(), 8);
+    QSignalSpy refreshed(&screen->state(), &VoterListParentState::loadFinished);
+    QTest::mouseClick(screen->findChild<QToolButton *>(QStringLiteral("appBarAction_refresh")), Qt::LeftButton);
+    ASSERT_TRUE(refreshed.wait(5000));
+    WidgetEnv::settle();
+    EXPECT_EQ(allLists->currentWidget()->objectName(), QStringLiteral("chooserView"));
+    EXPECT_EQ(chipRow(Row::division)->chips().size(), 8);
+    EXPECT_FALSE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("লোড হচ্ছে 0%")));
+}
+
 TEST_F(VoterListScreen, VisitorIsRefusedUnlessTheListsArePublic)
 {
     env.startService();
