@@ -374,7 +374,8 @@ TEST_F(ProviderOverviewMapTest, AReplyInflatingBeyondTheTreesBoundIsRefusedWitho
         EXPECT_TRUE(provider.hasError());
         EXPECT_TRUE(provider.tree()->isSameNode(before));
         EXPECT_EQ(boxFile(), stored);
-        EXPECT_EQ(alertTexts(), std::vector<std::string>{("Failed to load data: " + OverviewDocument::tooLargeText).toStdString()});
+        const QString alert = QStringLiteral("Failed to load data: ") + OverviewDocument::tooLargeText;
+        EXPECT_EQ(alertTexts(), std::vector<std::string>{alert.toStdString()});
     }
 }
 
