@@ -173,18 +173,10 @@ struct ZipFileClose {
     void operator()(zip_file_t *f) const { zip_fclose(f); }
 };
 
-// The largest document the app takes from an archive; the biggest centre's roll is a
-// few megabytes.
-constexpr zip_uint64_t kMaxEntrySize = zip_uint64_t(256) << 20;
 // Deflate cannot expand beyond about 1032 : 1.
 constexpr zip_uint64_t kMaxDeflateRatio = 1032;
 // What the voter roll's streaming reader reads past the end of a document.
 constexpr size_t kReaderSlack = 64;
-
-QString tooLarge(const QString &name)
-{
-    return QStringLiteral("ZIP entry \"%1\" is larger than %2 MB").arg(name).arg(kMaxEntrySize >> 20);
-}
 
 bool isRegularFile(zip_t *za, zip_uint64_t index, const QString &name)
 {
@@ -203,7 +195,7 @@ bool isRegularFile(zip_t *za, zip_uint64_t index, const QString &name)
     return true;
 }
 
-std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
+std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name, const DocumentBound &bound)
 {
     zip_stat_t st;
     zip_stat_init(&st);
@@ -212,18 +204,24 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
     if (!file)
         throw ApiError::explained(BulkDataText::archiveDamaged, QStringLiteral("ZIP entry \"%1\" cannot be opened: %2")
                                                                    .arg(name, QString::fromUtf8(zip_strerror(za))));
-    // The declared size is the archive's word, not a fact: refuse what no document of
-    // ours can be, and reserve no more than the entry's compressed bytes can inflate to.
-    if ((st.valid & ZIP_STAT_SIZE) && st.size > kMaxEntrySize)
-        throw ApiError::explained(BulkDataText::archiveDamaged, tooLarge(name));
+    const zip_uint64_t limit = bound.bytes;
+    // The declared size is the archive's word, not a fact: refuse what the caller cannot
+    // take before inflating anything, and reserve no more than the entry's compressed
+    // bytes can inflate to.
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > limit)
+        throw ApiError::explained(bound.text, QStringLiteral("ZIP entry \"%1\" declares %2 bytes, at most %3 are taken")
+                                                  .arg(name)
+                                                  .arg(qulonglong(st.size))
+                                                  .arg(qulonglong(limit)));
     std::string out;
     if ((st.valid & ZIP_STAT_SIZE) && (st.valid & ZIP_STAT_COMP_SIZE)) {
         const zip_uint64_t inflatable =
-            st.comp_size > kMaxEntrySize / kMaxDeflateRatio ? kMaxEntrySize : st.comp_size * kMaxDeflateRatio + 64;
+            st.comp_size > limit / kMaxDeflateRatio ? limit : st.comp_size * kMaxDeflateRatio + 64;
         // With room for the slack a streaming JSON reader reads past the end (64 bytes),
         // so that it need not copy the whole document to get it.
         out.reserve(size_t(std::min(st.size, inflatable)) + kReaderSlack);
     }
+    // A declared size may be a lie: the inflating itself stops at the bound.
     char chunk[1 << 16];
     for (;;) {
         const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
@@ -233,8 +231,10 @@ std::string readEntry(zip_t *za, zip_uint64_t index, const QString &name)
                                           .arg(name, QString::fromUtf8(zip_file_strerror(file.get()))));
         if (n == 0)
             break;
-        if (out.size() + size_t(n) > kMaxEntrySize)
-            throw ApiError::explained(BulkDataText::archiveDamaged, tooLarge(name));
+        if (out.size() + size_t(n) > limit)
+            throw ApiError::explained(bound.text, QStringLiteral("ZIP entry \"%1\" inflates beyond %2 bytes")
+                                                      .arg(name)
+                                                      .arg(qulonglong(limit)));
         out.append(chunk, size_t(n));
     }
     return out;
@@ -291,7 +291,7 @@ QString megabytes(double size)
 }
 
 // Everything after the transfer; false when the download stopped silently.
-bool decode(Download &d, const QByteArray &bytes, Shape shape, nlohmann::json &out)
+bool decode(Download &d, const QByteArray &bytes, Shape shape, const DocumentBound &bound, nlohmann::json &out)
 {
     if (!report(d, 0.4))
         return false;
@@ -299,7 +299,7 @@ bool decode(Download &d, const QByteArray &bytes, Shape shape, nlohmann::json &o
     const QByteArray zip = decryptAesGcm(d.requester.context(), bytes);
     if (!report(d, 0.7))
         return false;
-    const std::string text = unzipJson(d.requester.context(), zip);
+    const std::string text = unzipJson(d.requester.context(), zip, bound);
     if (!report(d, 0.85))
         return false;
     if (ApiLog::enabled())
@@ -334,19 +334,20 @@ bool decode(Download &d, const QByteArray &bytes, Shape shape, nlohmann::json &o
 }
 
 void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
-         const std::optional<nlohmann::ordered_json> &body, ProgressCallback onProgress, bool postRequest, Shape shape)
+         const std::optional<nlohmann::ordered_json> &body, ProgressCallback onProgress, bool postRequest, Shape shape,
+         DocumentBound bound)
 {
     auto d = std::make_shared<Download>(context, receiver, std::move(done), std::move(onProgress));
     ProgressCallback fetchProgress;
     if (d->onProgress)
         fetchProgress = [d](double fraction) { d->onProgress(fraction * 0.4); };
     fetchEncryptedData(path, body, std::move(fetchProgress), postRequest, receiver,
-                       [d, shape](ApiResult<QByteArray> fetched) {
+                       [d, shape, bound = std::move(bound)](ApiResult<QByteArray> fetched) {
                            try {
                                if (!fetched.ok())
                                    throw *fetched.error;
                                nlohmann::json value;
-                               if (!decode(*d, fetched.value, shape, value))
+                               if (!decode(*d, fetched.value, shape, bound, value))
                                    return;
                                fetched.value = QByteArray(); // no need to hold the sealed bytes any longer
                                if (!d->requester.receiverAlive() || !d->done)
@@ -373,18 +374,19 @@ void run(QObject *context, const QString &path, QObject *receiver, ApiDataCallba
 
 // ------------------------------------------------------------------ the pipeline on a worker
 
-// One download whose document is read on a worker thread. Everything but `read` and
-// `abandoned` belongs to the UI thread.
+// One download whose document is read on a worker thread. Everything but `read`, `bound`
+// (both unchanged once made) and `abandoned` belongs to the UI thread.
 struct OffThreadDownload {
     OffThreadDownload(QObject *context, QObject *receiver, DocumentReader read, DecodedCallback done,
-                      ProgressCallback onProgress, AfterRead afterRead)
-        : requester(context, receiver), read(std::move(read)), afterRead(std::move(afterRead)), done(std::move(done)),
-          onProgress(std::move(onProgress))
+                      ProgressCallback onProgress, AfterRead afterRead, DocumentBound bound)
+        : requester(context, receiver), read(std::move(read)), afterRead(std::move(afterRead)),
+          bound(std::move(bound)), done(std::move(done)), onProgress(std::move(onProgress))
     {
     }
     ApiNetwork::Requester requester;
     const DocumentReader read;
     const AfterRead afterRead;
+    const DocumentBound bound;
     DecodedCallback done;
     ProgressCallback onProgress;
     bool ended = false;
@@ -486,7 +488,7 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
             toUi([d] { reportOffThread(*d, 0.7); });
             if (d->abandoned)
                 return;
-            std::string text = unzipJson(nullptr, zip);
+            std::string text = unzipJson(nullptr, zip, d->bound);
             zip = QByteArray();
             const double length = logging ? double(utf16Length(text)) : 0.0;
             toUi([d, length, logging] {
@@ -665,7 +667,7 @@ QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed)
     return decryptAesGcmWithKey(context, sealed, bulkDataKey());
 }
 
-std::string unzipJson(QObject *context, const QByteArray &zip)
+std::string unzipJson(QObject *context, const QByteArray &zip, const DocumentBound &bound)
 {
     // libzip opens an empty buffer as an empty archive; an empty plaintext is no ZIP file.
     if (zip.isEmpty())
@@ -696,7 +698,7 @@ std::string unzipJson(QObject *context, const QByteArray &zip)
         const QString name = QString::fromUtf8(raw);
         if (!name.toLower().endsWith(QLatin1String(".json")) || !isRegularFile(archive.get(), index, name))
             continue;
-        std::string text = readEntry(archive.get(), index, name);
+        std::string text = readEntry(archive.get(), index, name, bound);
         if (const auto bad = firstInvalidUtf8(text))
             throw ApiError::explained(BulkDataText::textDamaged,
                                       QStringLiteral("\"%1\" is not valid UTF-8 (byte %2)").arg(name).arg(qulonglong(*bad)));
@@ -711,20 +713,21 @@ void getAndDecryptApiData(QObject *context, const QString &path, QObject *receiv
                           ApiDataOptions options)
 {
     run(context, path, receiver, std::move(done), options.body, std::move(options.onProgress), options.postRequest,
-        Shape::list);
+        Shape::list, std::move(options.bound));
 }
 
 void getAndDecryptApiDataAsMap(QObject *context, const QString &path, QObject *receiver, ApiDataCallback done,
                                ProgressCallback onProgress)
 {
-    run(context, path, receiver, std::move(done), std::nullopt, std::move(onProgress), false, Shape::object);
+    run(context, path, receiver, std::move(done), std::nullopt, std::move(onProgress), false, Shape::object, {});
 }
 
 void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObject *receiver, DocumentReader read,
                                    DecodedCallback done, ApiDataOptions options, AfterRead afterRead)
 {
     auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
-                                                 std::move(options.onProgress), std::move(afterRead));
+                                                 std::move(options.onProgress), std::move(afterRead),
+                                                 std::move(options.bound));
     ProgressCallback fetchProgress;
     if (d->onProgress)
         fetchProgress = [d](double fraction) { d->onProgress(fraction * 0.4); };
@@ -739,9 +742,9 @@ void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObjec
 }
 
 void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
-                     DecodedCallback done, ProgressCallback onProgress, AfterRead afterRead)
+                     DecodedCallback done, ProgressCallback onProgress, AfterRead afterRead, DocumentBound bound)
 {
     auto d = std::make_shared<OffThreadDownload>(context, receiver, std::move(read), std::move(done),
-                                                 std::move(onProgress), std::move(afterRead));
+                                                 std::move(onProgress), std::move(afterRead), std::move(bound));
     startOffThread(std::move(d), std::move(sealed));
 }

@@ -38,6 +38,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <cstddef>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -63,10 +64,22 @@ inline const QString wrongKind =
 using ProgressCallback = std::function<void(double)>;
 using ApiDataCallback = std::function<void(ApiResult<nlohmann::json>)>;
 
+// The largest document a caller takes, in bytes of its text. The archive is inflated no
+// further than that: a few hundred kilobytes of deflate can stand for hundreds of
+// megabytes, which must not be made (and held) only to be refused afterwards. A larger
+// document fails the download with `text`; the sizes go to the log.
+struct DocumentBound {
+    // What any bulk document may be; the biggest centre's roll is a few megabytes.
+    static constexpr std::size_t anyDocument = std::size_t(256) << 20;
+    std::size_t bytes = anyDocument;
+    QString text = BulkDataText::archiveDamaged;
+};
+
 struct ApiDataOptions {
     std::optional<nlohmann::ordered_json> body = std::nullopt; // sent as JSON text (keys in order), POST only
     ProgressCallback onProgress = nullptr;
     bool postRequest = false;
+    DocumentBound bound = {};
 };
 
 // The whole download as a JSON list (a reply of another kind is a failure).
@@ -101,7 +114,8 @@ void getAndDecryptApiDataOffThread(QObject *context, const QString &path, QObjec
 // The part of it after the transfer, for a sealed reply already at hand: reports 0.4,
 // 0.7, 0.85 and 1.0 and ends as above.
 void decodeOffThread(QObject *context, QObject *receiver, QByteArray sealed, DocumentReader read,
-                     DecodedCallback done, ProgressCallback onProgress = {}, AfterRead afterRead = {});
+                     DecodedCallback done, ProgressCallback onProgress = {}, AfterRead afterRead = {},
+                     DocumentBound bound = {});
 
 // The steps, for callers that need one of them alone.
 
@@ -120,6 +134,7 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
 QByteArray decryptAesGcm(QObject *context, const QByteArray &sealed);
 
 // The UTF-8 JSON text of the archive's document. Throws ApiError: a damaged archive
-// (BulkDataText::archiveDamaged), text that is not UTF-8 (textDamaged), or "No JSON file
-// found inside ZIP archive" (after an alert to `context`).
-std::string unzipJson(QObject *context, const QByteArray &zip);
+// (BulkDataText::archiveDamaged), a document beyond `bound` (its text; nothing beyond the
+// bound is inflated), text that is not UTF-8 (textDamaged), or "No JSON file found inside
+// ZIP archive" (after an alert to `context`).
+std::string unzipJson(QObject *context, const QByteArray &zip, const DocumentBound &bound = {});

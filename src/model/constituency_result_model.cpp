@@ -8,7 +8,12 @@
 
 namespace {
 
-// An optional sign and decimal digits, within 64 bits; anything else is no integer.
+constexpr qint64 kHighest = std::numeric_limits<qint64>::max();
+constexpr qint64 kLowest = std::numeric_limits<qint64>::min();
+
+// An optional sign and decimal digits; anything else is no integer. A figure beyond
+// 64 bits is held at the nearest bound rather than read as some other number, so that
+// the count checks refuse it as they refuse any count beyond what a count can be.
 std::optional<qint64> parseDecimal(const QString &text)
 {
     qsizetype i = 0;
@@ -21,17 +26,22 @@ std::optional<qint64> parseDecimal(const QString &text)
         return std::nullopt;
     // Accumulate as a negative figure so that the lowest 64-bit value fits.
     qint64 value = 0;
+    bool beyond = false;
     for (; i < text.size(); ++i) {
         const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        if (__builtin_mul_overflow(value, qint64(10), &value) || __builtin_sub_overflow(value, qint64(c - u'0'), &value))
-            return std::nullopt;
+        if (!beyond
+            && (__builtin_mul_overflow(value, qint64(10), &value)
+                || __builtin_sub_overflow(value, qint64(c - u'0'), &value)))
+            beyond = true;
     }
+    if (beyond)
+        return negative ? kLowest : kHighest;
     if (negative)
         return value;
-    if (value == std::numeric_limits<qint64>::min())
-        return std::nullopt;
+    if (value == kLowest)
+        return kHighest;
     return -value;
 }
 
@@ -40,15 +50,19 @@ qint64 numberOf(const J &v)
 {
     if (v.is_number_unsigned()) { // before is_number_integer(), which holds for unsigned too
         const auto u = v.template get<quint64>();
-        return u <= quint64(std::numeric_limits<qint64>::max()) ? qint64(u) : 0;
+        return u <= quint64(kHighest) ? qint64(u) : kHighest;
     }
     if (v.is_number_integer())
         return v.template get<qint64>();
     if (v.is_number_float()) {
         const double d = v.template get<double>();
-        // Truncated toward zero; a real beyond 64 bits gives 0.
-        if (!std::isfinite(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        // Truncated toward zero; beyond 64 bits held at the bound, as above.
+        if (std::isnan(d))
             return 0;
+        if (d < -9223372036854775808.0)
+            return kLowest;
+        if (d >= 9223372036854775808.0)
+            return kHighest;
         return qint64(d);
     }
     if (v.is_string()) {

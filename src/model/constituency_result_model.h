@@ -33,8 +33,10 @@ struct ConstituencyResultModel {
 
     // The value under `key`, else under the key in lower case, else in upper case (the
     // first with a value decides): an integer as is, a real truncated toward zero, a text
-    // without its commas and outer blanks read as a decimal integer; anything else,
-    // or a figure outside 64 bits, gives 0. Never fails.
+    // without its commas and outer blanks read as a decimal integer; anything else gives 0.
+    // A figure beyond 64 bits gives the nearest 64-bit bound, not 0, so that a list holding
+    // it is refused (result_logic::checkCounts) instead of read with a count that differs.
+    // Never fails.
     static qint64 readInt(const nlohmann::json &json, const std::string &key);
     static qint64 readInt(const nlohmann::ordered_json &json, const std::string &key);
 

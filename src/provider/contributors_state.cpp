@@ -127,11 +127,8 @@ void ContributorsState::loadContributors()
                             else
                                 Print::debug(QStringLiteral("Contributors: the area reply (status %1) holds no area list")
                                                  .arg(response.status));
-                            if (response.status == 0) {
-                                // No answer at all: the contributor request would only fail again.
-                                finish(std::nullopt, !areasOk, response.reported);
-                                return;
-                            }
+                            // Whatever became of the areas, even no answer at all: the contributors
+                            // are asked for; only they decide whether the load failed.
                             postContributors(generation, seat, !areasOk, response.reported);
                         });
 }

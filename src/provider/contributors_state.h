@@ -11,13 +11,13 @@
 // "constituencyCon" exactly true are shown. The state belongs to the tab: once it has
 // gone, replies change nothing; only the latest of overlapping loads writes.
 //
-// Failures never cost what is shown. An area reply that is not a list keeps the areas
-// we have; a contributor request that is refused, gets no reply, or gets a reply of
-// another shape (an object without a "data" or "users" list included) keeps the rows.
-// When the area request gets no reply at all the contributors are not asked for (they
-// would fail the same way). A failed load says so once (LoadFailure) and sets
-// `loadFailed` until a load succeeds; a tab with no rows of its own then shows those of
-// an earlier visit (kept by ProviderElection for the user and seat).
+// Failures never cost what is shown. An area reply that is not a list, or no area reply
+// at all, keeps the areas we have, and the contributors are still asked for; a contributor
+// request that is refused, gets no reply, or gets a reply of another shape (an object
+// without a "data" or "users" list included) keeps the rows. A failed load says so once
+// (LoadFailure) unless the request client has told of it, and sets `loadFailed` until a
+// load succeeds; a tab with no rows of its own then shows those of an earlier visit (kept
+// by ProviderElection for the user and seat).
 #include <QObject>
 #include <QPointer>
 #include <QString>

@@ -83,6 +83,8 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
         if (run == m_loadRun)
             handleLoadProgress(fraction);
     };
+    // A reply the reader would refuse for its size is not inflated beyond that size.
+    options.bound = {OverviewDocument::maxTextBytes, OverviewDocument::tooLargeText};
     getAndDecryptApiDataOffThread(
         context, treePath, this, [read](std::string &text) { *read = OverviewDocument::fromReply(text); },
         [this, run, read, done](std::optional<ApiError> error) {

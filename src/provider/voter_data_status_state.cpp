@@ -9,20 +9,30 @@
 
 #include <QPointer>
 #include <algorithm>
+#include <numeric>
 
 VoterDataStatusState::VoterDataStatusState(QObject *parent) : ProviderBase(parent) {}
 
 std::vector<VoterDataStatusModel> VoterDataStatusState::recordsOf(const nlohmann::json &reply)
 {
-    std::vector<VoterDataStatusModel> records;
-    records.reserve(reply.size());
+    std::vector<VoterDataStatusModel> read;
+    read.reserve(reply.size());
     for (const nlohmann::json &element : reply) {
         if (!element.is_object())
             throw JsonError("a seat of the status list is not an object: " + element.dump());
-        records.push_back(VoterDataStatusModel::fromJson(element));
+        read.push_back(VoterDataStatusModel::fromJson(element));
     }
-    std::stable_sort(records.begin(), records.end(),
-                     [](const auto &a, const auto &b) { return a.constituencyId < b.constituencyId; });
+    // Sorted by position, then each record moved once into its place: sorting the records
+    // themselves moves each through a temporary, where GCC 12 loses track of the names'
+    // optional texts and warns that they may be used uninitialised.
+    std::vector<std::size_t> order(read.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&read](std::size_t a, std::size_t b) { return read[a].constituencyId < read[b].constituencyId; });
+    std::vector<VoterDataStatusModel> records;
+    records.reserve(read.size());
+    for (const std::size_t i : order)
+        records.push_back(std::move(read[i]));
     return records;
 }
 

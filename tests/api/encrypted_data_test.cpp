@@ -1,5 +1,6 @@
 #include "api_test_support.h"
 #include "seal.h"
+#include "support/deflate_bomb.h"
 #include "service/print.h"
 
 #include <gmock/gmock.h>
@@ -431,12 +432,51 @@ TEST_F(EncryptedDataTest, UnzipTrustsNoDeclaredSize)
             ADD_FAILURE() << "expected a failure";
         } catch (const ApiError &e) {
             EXPECT_EQ(e.text(), BulkDataText::archiveDamaged);
-            EXPECT_THAT(str(e.detail()), HasSubstr("is larger than 256 MB"));
+            EXPECT_THAT(str(e.detail()), HasSubstr("at most 268435456 are taken"));
         }
     }
     // Within the bound, a size that the data does not bear out fails on reading, without
     // first reserving what the header claims.
     EXPECT_THROW(unzipJson(&screen, QByteArray::fromStdString(archiveDeclaring(200u << 20))), ApiError);
+    EXPECT_THAT(feedback.alerts, IsEmpty());
+}
+
+// Some 250 KB of deflate stand for 250 MiB: the archive is inflated no further than the
+// caller takes, whatever its headers declare. The bombs' checksums are wrong: a reader that
+// inflated them to the end would fail on that instead.
+TEST_F(EncryptedDataTest, UnzipInflatesNoFurtherThanTheCallerTakes)
+{
+    constexpr std::size_t mib = 1u << 20;
+    const QString tooLarge = QStringLiteral("এত বড় ডেটা নেওয়া হয় না");
+    const struct {
+        const char *what;
+        deflate_bomb::Options archive;
+        std::size_t bound;
+        const char *refusal; // in the log's detail; none: read
+    } cases[] = {
+        {"250 MiB declared", {.wrongChecksum = true}, 16 * mib, "declares 262144000 bytes, at most 16777216"},
+        {"250 MiB declared as 1 KiB", {.declaredSize = 1024, .wrongChecksum = true}, 16 * mib,
+         "inflates beyond 16777216 bytes"},
+        {"250 MiB declared as 0", {.declaredSize = 0, .wrongChecksum = true}, 16 * mib, "inflates beyond 16777216 bytes"},
+        {"2 MiB, the bound exactly", {.mebibytes = 2}, 2 * mib, nullptr},
+        {"2 MiB, one byte beyond the bound", {.mebibytes = 2}, 2 * mib - 1, "declares 2097152 bytes, at most 2097151"},
+        {"2 MiB declared as 1 KiB, one byte beyond", {.mebibytes = 2, .declaredSize = 1024}, 2 * mib - 1,
+         "inflates beyond 2097151 bytes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray zip = QByteArray::fromStdString(deflate_bomb::zip(c.archive));
+        try {
+            const std::string text = unzipJson(&screen, zip, {c.bound, tooLarge});
+            EXPECT_FALSE(c.refusal) << "read " << text.size() << " bytes";
+            EXPECT_EQ(text.size(), c.archive.mebibytes * mib);
+            EXPECT_EQ(text.rfind(deflate_bomb::head, 0), 0u);
+        } catch (const ApiError &e) {
+            ASSERT_TRUE(c.refusal) << str(e.detail());
+            EXPECT_EQ(e.text(), tooLarge);
+            EXPECT_THAT(str(e.detail()), HasSubstr(c.refusal));
+        }
+    }
     EXPECT_THAT(feedback.alerts, IsEmpty());
 }
 

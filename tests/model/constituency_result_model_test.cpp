@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using nlohmann::json;
 
 TEST(ConstituencyResultModelRead, EmptyObjectReadsAsEmptyTextsAndZeros)
@@ -62,18 +64,26 @@ TEST(ConstituencyResultModelRead, NumbersReadLeniently)
         {"abc", 0},
         {"1 2", 0},
         {"-", 0},
-        {"99999999999999999999", 0},
+        {"99999999999999999999", INT64_MAX}, // beyond 64 bits: held at the bound
+        {"-99,999,999,999,999,999,999", INT64_MIN},
         {"9223372036854775807", INT64_MAX},
         {"-9223372036854775808", INT64_MIN},
-        {"9223372036854775808", 0},
+        {"9223372036854775808", INT64_MAX},
+        {"-9223372036854775809", INT64_MIN},
+        {"99999999999999999999x", 0},
         {12.9, 12},
         {-3.7, -3},
-        {1e30, 0},
+        {1e30, INT64_MAX},
+        {-1e30, INT64_MIN},
+        {9223372036854775808.0, INT64_MAX},
+        {-9223372036854775808.0, INT64_MIN},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
         {true, 0},
         {false, 0},
         {json::array({1}), 0},
         {json::object(), 0},
-        {18446744073709551615ull, 0},
+        {9223372036854775808ull, INT64_MAX},
+        {18446744073709551615ull, INT64_MAX},
     };
     for (const auto &c : cases) {
         const json seat = {{"castingNum", c.value}};

@@ -397,15 +397,35 @@ TEST_F(ElectionTabStates, TheAreaRequestsFailures)
     EXPECT_EQ(state.contributors().size(), 12u);
     EXPECT_EQ(service().requestsTo("/api/contributor/list/" + seatText()).size(), 1u);
     EXPECT_EQ(snackTexts(), std::vector<std::string>{ContributorsState::areaFailedText.toStdString()});
+}
 
-    // No answer at all: the contributors are not asked for, one message.
-    feedback.snackBars.clear();
-    service().setFailure("/api/area/", TestService::Failure::SlowHeaders, 800);
-    ApiConfig::setRequestTimeout(std::chrono::milliseconds(100));
-    service().clearRequests();
+TEST_F(ElectionTabStates, AnAreaRequestWithoutAnyAnswerStillAsksForTheContributors)
+{
+    ContributorsState state;
+    state.setContext(tab());
+    int changes = 0;
+    QObject::connect(&state, &ContributorsState::changed, [&] { ++changes; });
+    auto load = [&] {
+        const int before = changes;
+        state.loadContributors();
+        return waitUntil([&] { return changes > before; }, 10000);
+    };
     ASSERT_TRUE(load());
-    EXPECT_TRUE(service().requestsTo("/api/contributor/list/" + seatText()).empty());
-    EXPECT_TRUE(state.loadFailed());
+    const json areas = state.areas();
+    const json rows = state.contributorList();
+
+    // The area request runs out of time: the request client tells of it, the areas stay,
+    // and the contributors are asked for and come (within the same, shorter limit).
+    service().setFailure("/api/area/", TestService::Failure::SlowHeaders, 1500);
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(400));
+    service().clearRequests();
+    feedback.alerts.clear();
+    feedback.snackBars.clear();
+    ASSERT_TRUE(load());
+    EXPECT_EQ(paths(), (std::vector<std::string>{"GET /api/area/list/constituency/" + seatText(),
+                                                  "POST /api/contributor/list/" + seatText()}));
+    EXPECT_FALSE(state.loadFailed());
+    EXPECT_EQ(state.contributorList(), rows);
     EXPECT_EQ(state.contributors().size(), 12u);
     EXPECT_EQ(state.areas(), areas);
     EXPECT_EQ(feedback.alerts.size() + feedback.snackBars.size(), 1u);

@@ -1,5 +1,7 @@
 #include "../api/api_test_support.h"
 #include "overview_sample.h"
+#include "seal.h"
+#include "support/deflate_bomb.h"
 #include "provider/overview_document.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
@@ -345,6 +347,36 @@ TEST_F(ProviderOverviewMapTest, AReplyWithoutAUsableTreeChangesNothingAndIsToldO
     EXPECT_EQ(provider.constituencyNodes().size(), 300);
     EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), json(overview_sample::tree(TestService::Options{}.seed)));
     EXPECT_TRUE(feedback.alerts.empty());
+}
+
+// A 250 KB reply that inflates to 250 MiB: refused as the tree's reader refuses a tree
+// beyond its size, after inflating no more than that size. Its checksum is wrong, so an
+// archive inflated to its end would be refused as damaged instead.
+TEST_F(ProviderOverviewMapTest, AReplyInflatingBeyondTheTreesBoundIsRefusedWithoutInflatingIt)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    ASSERT_TRUE(load().ok());
+    startOnline();
+    const struct {
+        const char *what;
+        std::optional<std::uint32_t> declared;
+    } cases[] = {{"its true size declared", std::nullopt}, {"1 KiB declared", 1024}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string zip = deflate_bomb::zip({.declaredSize = c.declared, .wrongChecksum = true});
+        ASSERT_LT(zip.size(), 300'000u);
+        service().replyOnce("/api/map/voterMap", seal::encrypt(zip, TestService::key()));
+        const MapTreeModel before = *provider.tree();
+        const QByteArray stored = boxFile();
+        feedback.alerts.clear();
+        const auto outcome = load();
+        EXPECT_TRUE(outcome.error);
+        EXPECT_TRUE(provider.hasError());
+        EXPECT_TRUE(provider.tree()->isSameNode(before));
+        EXPECT_EQ(boxFile(), stored);
+        const QString alert = QStringLiteral("Failed to load data: ") + OverviewDocument::tooLargeText;
+        EXPECT_EQ(alertTexts(), std::vector<std::string>{alert.toStdString()});
+    }
 }
 
 TEST(OverviewDocument, RepliesAreBoundedReadAndMustHoldADivision)

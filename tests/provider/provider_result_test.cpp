@@ -524,3 +524,40 @@ TEST_F(ProviderResultTest, RepliesWhoseCountsCannotBeSummedAreRefusedAsUnreadabl
         EXPECT_FALSE(mine.outcome.ok());
     }
 }
+
+// A count of 2^63 or more (or as far below zero) does not fit in 64 bits. Read as 0 it
+// would hand the seat to the runner-up; it is refused as unreadable instead, like any
+// count beyond 10^15, and what is shown stays.
+TEST_F(ProviderResultTest, CountsBeyond64BitsAreRefusedNotReadAsZero)
+{
+    Waiter first;
+    loadMap(first);
+    ASSERT_TRUE(waitFor(first.called));
+    const qint64 bnp = provider.countryResult()->bnp;
+    const QList<PartyVoteEntry> ranking = provider.countryPartyVotes();
+
+    const struct {
+        const char *what;
+        json count;
+    } cases[] = {
+        {"2^63, an integer", 9223372036854775808ull},
+        {"2^64 - 1, an integer", 18446744073709551615ull},
+        {"2^63, a real", 9223372036854775808.0},
+        {"10^19, a real", 1e19},
+        {"10^300, a real", 1e300},
+        {"-10^19, a real", -1e19},
+        {"twenty digits as text", "99,999,999,999,999,999,999"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        reply("/api/result/map", json::array({{{"constituencyId", "1"}, {"constituencyName", "পঞ্চগড়-১"},
+                                               {"bnp", c.count}, {"tkv", 5}, {"castingNum", 5}}}));
+        Waiter map;
+        loadMap(map);
+        ASSERT_TRUE(waitFor(map.called));
+        EXPECT_FALSE(map.outcome.ok());
+        EXPECT_EQ(provider.mapResults().size(), 300);
+        EXPECT_EQ(provider.countryResult()->bnp, bnp);
+        EXPECT_EQ(provider.countryPartyVotes(), ranking);
+    }
+}

@@ -20,6 +20,15 @@ TEST(VoterDataStatusRecords, SortedByIdAsTextAndStrictPerElement)
     for (const auto &r : VoterDataStatusState::recordsOf(reply))
         ids.append(r.constituencyId);
     EXPECT_EQ(ids, (QStringList{QString(), QStringLiteral("054"), QStringLiteral("10"), QStringLiteral("9")}));
+
+    // Each record keeps its own names; equal ids keep their order.
+    const json named = json::array({json{{"constituencyId", "5"}, {"constituencyName", "Five A"}},
+                                    json{{"constituencyId", "1"}, {"constituencyNameBn", "এক"}},
+                                    json{{"constituencyId", "5"}, {"constituencyName", "Five B"}}});
+    QStringList names;
+    for (const auto &r : VoterDataStatusState::recordsOf(named))
+        names.append(r.constituencyId + ":" + r.constituencyNameBn.value_or("-") + ":" + r.constituencyName.value_or("-"));
+    EXPECT_EQ(names, (QStringList{"1:এক:-", "5:-:Five A", "5:-:Five B"}));
     EXPECT_THROW(VoterDataStatusState::recordsOf(json::array({json::object(), 5})), JsonError);
     EXPECT_THROW(VoterDataStatusState::recordsOf(json::array({json{{"constituencyId", 7}}})), JsonError);
 }

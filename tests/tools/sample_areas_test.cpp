@@ -8,6 +8,7 @@
 #include "sample_lookup.h"
 #include "sample_voters.h"
 #include "service/voter_list_loader.h"
+#include "support/wait.h"
 #include "test_service.h"
 
 #include <QFile>
@@ -188,4 +189,36 @@ TEST(SampleAreas, ABanglaPlainSearchFindsEveryVoterWithTheNameInTheirFamily)
     for (const VoterModel &v : VoterListSearch::plainMatches(voters, QString::fromStdString(rahima)))
         found.insert(v.id);
     EXPECT_EQ(found, expected);
+}
+
+// The plain and the ranked search of a voter list look at the English names, not the
+// Bangla ones: every sample voter has them, so that a misspelt English name finds its voter
+// on the local service too.
+TEST(SampleAreas, EveryVoterHasEnglishNamesThatARankedSearchWithATypoFinds)
+{
+    const json roll = json::parse(sample::centreVoters(5012, 40).dump());
+    QList<VoterModel> voters;
+    for (const json &v : roll) {
+        for (const char *key : {"name", "father", "mother"})
+            ASSERT_TRUE(v.at(key).is_string() && !v.at(key).get<std::string>().empty())
+                << key << " of voter " << v.at("id");
+        voters.append(VoterListLoader::recordOf(v, 5012));
+    }
+    VoterListSearch search([voters] { return voters; });
+    search.searchField()->blockSignals(true);
+    search.setUseFuzzySearch(true);
+    ASSERT_TRUE(waitUntil([&] { return !search.isSearching(); }));
+    for (const VoterModel &voter : voters.mid(0, 4)) {
+        // One letter of the name dropped: "Fatema Begum" -> "Fatma Begum".
+        const QString typo = QString(*voter.name).remove(3, 1);
+        SCOPED_TRACE(typo.toStdString());
+        search.searchField()->setText(typo);
+        search.filterVoters();
+        ASSERT_TRUE(waitUntil([&] { return !search.isSearching(); }));
+        ASSERT_LE(search.filteredCount(), VoterListSearch::pageSize);
+        QList<qint64> found;
+        for (const VoterModel &v : search.pageVoters())
+            found.append(v.id);
+        EXPECT_TRUE(found.contains(voter.id));
+    }
 }

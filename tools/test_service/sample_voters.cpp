@@ -134,18 +134,16 @@ nlohmann::ordered_json centreVoters(int centerId, int count, unsigned seed)
         const std::string village = area.villages[placeRng() % area.villages.size()];
         const std::string voterNo = std::string(area.districtCode) + padded(centerId, 4) + padded((long long)i + 1, 6);
         const std::string address = village + ", " + unionName + ", " + centre.upazila;
-        // Most roll entries carry no English names.
-        const bool english = i % 4 == 0;
         nlohmann::ordered_json v;
         v["id"] = centerId * 100000LL + i + 1;
         v["serialNo"] = i + 1;
         v["voterNo"] = voterNo;
         v["nameBn"] = self.bn;
-        v["name"] = english ? nlohmann::ordered_json(self.en) : nlohmann::ordered_json(nullptr);
+        v["name"] = self.en;
         v["fatherBn"] = father.bn;
-        v["father"] = english ? nlohmann::ordered_json(father.en) : nlohmann::ordered_json(nullptr);
+        v["father"] = father.en;
         v["motherBn"] = mother.bn;
-        v["mother"] = english ? nlohmann::ordered_json(mother.en) : nlohmann::ordered_json(nullptr);
+        v["mother"] = mother.en;
         v["occupation"] = occupation;
         v["dob"] = dob;
         v["address"] = address;

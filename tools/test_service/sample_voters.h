@@ -7,7 +7,9 @@
 // voter carries the centre's name, seat, upazila, union and ward. Any other id is placed
 // beside centre 5012 under the name "ভোটকেন্দ্র <id>". Every voter has the OCR text of
 // their printed roll entry: serial, name, voter number, father, mother, occupation, date
-// of birth and address, with Bangla digits.
+// of birth and address, with Bangla digits. Every voter's names are given in English too
+// ("name", "father", "mother"): the plain and the ranked search of a voter list look at
+// those, not at the Bangla ones.
 #include <nlohmann/json.hpp>
 #include <optional>
 

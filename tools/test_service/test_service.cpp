@@ -64,6 +64,12 @@ TestService::TestService(Options options) : options_(options)
             requests_.push_back(std::move(r));
             tlRecordIndex = requests_.size() - 1;
             tlRecordGeneration = requestsGeneration_;
+            if (auto once = onceReplies_.find(req.path); once != onceReplies_.end()) {
+                res.status = 200;
+                res.set_content(std::move(once->second), "application/octet-stream");
+                onceReplies_.erase(once);
+                return httplib::Server::HandlerResponse::Handled;
+            }
         }
         return applyFailure(req, res) ? httplib::Server::HandlerResponse::Handled
                                       : httplib::Server::HandlerResponse::Unhandled;
@@ -158,6 +164,12 @@ std::string TestService::settingsJson() const
           {"measurementId", "G-LOCAL00000"}}},
     };
     return s.dump(2);
+}
+
+void TestService::replyOnce(const std::string &path, std::string body)
+{
+    std::lock_guard lock(mutex_);
+    onceReplies_[path] = std::move(body);
 }
 
 void TestService::setFailure(const std::string &pathPrefix, Failure failure, int delayMs)

@@ -98,6 +98,10 @@ public:
     void setFailure(const std::string &pathPrefix, Failure failure, int delayMs = 0);
     void clearFailures();
 
+    // The next request to exactly `path` is answered 200 with `body` as it is (any bytes:
+    // a sealed archive a test made, say); the path is served as before afterwards.
+    void replyOnce(const std::string &path, std::string body);
+
     // What reached the service, in order.
     std::vector<Request> requests() const;
     std::vector<Request> requestsTo(const std::string &path) const;
@@ -143,6 +147,7 @@ private:
     std::mutex stateMutex_;
     std::optional<std::string> versionFileBody_;
     std::map<std::string, FailureRule> failures_;
+    std::map<std::string, std::string> onceReplies_;
     std::vector<Request> requests_;
     unsigned requestsGeneration_ = 0; // changes when the record is cleared
 };
