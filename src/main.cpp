@@ -13,6 +13,7 @@
 #include "service/local_save.h"
 #include "view/app_window.h"
 #include "view/home.h"
+#include "view/overview_map/overview_map.h"
 #include "widget/navigator_view.h"
 #include "view/my_app.h"
 #include "widget/material.h"
@@ -69,6 +70,29 @@ void takeDevelopmentToken(const QString &token)
     auth.setSignInNotice(NoReplyText::server);
 }
 
+// Development runs and tests: once Home shows, the main-menu entry of this title is chosen
+// as a click on the rail would choose it.
+void chooseMenuEntryOnceHome(AppWindow *window, const QString &title)
+{
+    auto *poll = new QTimer(window);
+    poll->setInterval(100);
+    QObject::connect(poll, &QTimer::timeout, window, [window, poll, title] {
+        auto *home = qobject_cast<Home *>(window->navigator()->currentPage());
+        if (!home)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        for (size_t i = 0; i < home->menu().size(); ++i) {
+            if (home->menu()[i].title == title) {
+                home->onPageChange(int(i));
+                return;
+            }
+        }
+        Print::throttled(QStringLiteral("No main-menu entry is called ") + title);
+    });
+    poll->start();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -84,6 +108,10 @@ int main(int argc, char **argv)
     QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save what the window shows to FILE and quit."),
                                   QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    QCommandLineOption menuEntry(QStringLiteral("menu-entry"),
+                                 QStringLiteral("Once Home shows, choose the main-menu entry of this TITLE."),
+                                 QStringLiteral("TITLE"));
+    parser.addOption(menuEntry);
     parser.process(app);
 
     // A development run (scripts/run) keeps every file of its own, the token included,
@@ -140,6 +168,8 @@ int main(int argc, char **argv)
     window->setGeometry(WindowPlacement::initialGeometry(available, WindowPlacement::preferredSize,
                                                          WindowPlacement::frameAllowance, window->minimumSize()));
     window->show();
+    if (parser.isSet(menuEntry))
+        chooseMenuEntryOnceHome(window.get(), parser.value(menuEntry));
 
     SingleInstance instance;
     QObject::connect(&instance, &SingleInstance::raiseRequested, window.get(), [w = window.get()] {
@@ -175,6 +205,9 @@ int main(int argc, char **argv)
                     entries.append(entry.title);
                 std::printf("menu: %s\n", qPrintable(entries.join(QStringLiteral(", "))));
             }
+            if (const auto *overview = w->findChild<OverviewMap *>())
+                std::printf("overview: %s%s\n", qPrintable(overview->bodyKind()),
+                            overview->failureBar()->isVisibleTo(overview) ? " under the kept-tree note" : "");
             std::fflush(stdout);
             QApplication::exit(ok ? 0 : 1);
         });

@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -116,7 +118,7 @@ OverviewDocument readTree(const nlohmann::json &json)
 
 } // namespace
 
-OverviewDocument OverviewDocument::fromReply(const std::string &text)
+OverviewDocument OverviewDocument::fromReply(const std::string &text, const QString &key)
 {
     if (text.size() > maxTextBytes)
         refuse(tooLargeText, QStringLiteral("%1 bytes, at most %2 are taken")
@@ -128,9 +130,20 @@ OverviewDocument OverviewDocument::fromReply(const std::string &text)
     const JsonTally tally = jsonTally(text);
     checkCounts(tally.objects, tally.mostKeys);
 
+    // Whatever sits under a key that neither a node nor a party reads is checked as JSON
+    // but not built: a reply of megabytes of padding then costs its text and no more.
+    const auto readKeys = [](int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
+        if (event != nlohmann::json::parse_event_t::key)
+            return true;
+        static const std::array<std::string_view, 9> taken{"id",        "name",      "parties",
+                                                             "percentage", "divisions", "districts",
+                                                             "constituencies", "upazillas", "unions"};
+        const std::string &name = parsed.get_ref<const std::string &>();
+        return std::find(taken.begin(), taken.end(), name) != taken.end();
+    };
     nlohmann::json json;
     try {
-        json = nlohmann::json::parse(text);
+        json = nlohmann::json::parse(text, readKeys);
     } catch (const nlohmann::json::exception &e) {
         refuse(BulkDataText::jsonDamaged, QString::fromUtf8(e.what()));
     }
@@ -139,10 +152,45 @@ OverviewDocument OverviewDocument::fromReply(const std::string &text)
     // A JSON object has text keys only: the conversion a stored copy needs is the
     // identity here, so the document is read as it is.
     OverviewDocument document = readTree(json);
+    json = nlohmann::json();
     if (!isUsable(document.tree))
         refuse(emptyTreeText, QStringLiteral("the reply holds no division"));
-    document.stored = std::move(json);
+    try {
+        document.stored = HiveBox::prepare(key, storedForm(document.tree));
+    } catch (const std::exception &e) {
+        refuse(tooLargeText, QStringLiteral("the tree cannot be stored: ") + QString::fromUtf8(e.what()));
+    }
+    if (std::size_t(document.stored->frame.size()) > maxStoredBytes)
+        refuse(tooLargeText, QStringLiteral("the tree takes %1 bytes stored, at most %2 are kept")
+                                 .arg(qulonglong(document.stored->frame.size()))
+                                 .arg(qulonglong(maxStoredBytes)));
     return document;
+}
+
+nlohmann::json OverviewDocument::storedForm(const MapTreeModel &tree)
+{
+    nlohmann::json node = nlohmann::json::object();
+    if (!tree.name().isEmpty())
+        node["name"] = tree.name().toStdString();
+    if (!tree.parties().isEmpty()) {
+        nlohmann::json parties = nlohmann::json::array();
+        for (const Party &party : tree.parties())
+            parties.push_back({{"name", party.name.toStdString()}, {"percentage", party.percentage}});
+        node["parties"] = std::move(parties);
+    }
+    const std::pair<const char *, const MapTreeModel::Children &> lists[] = {
+        {"divisions", tree.divisions()},   {"districts", tree.districts()}, {"constituencies", tree.constituencies()},
+        {"upazillas", tree.upazillas()},   {"unions", tree.unions()},
+    };
+    for (const auto &[key, children] : lists) {
+        if (!children)
+            continue;
+        nlohmann::json items = nlohmann::json::array();
+        for (const MapTreeModel &child : *children)
+            items.push_back(storedForm(child));
+        node[key] = std::move(items);
+    }
+    return node;
 }
 
 OverviewDocument OverviewDocument::fromStored(const BoxValue &value)
