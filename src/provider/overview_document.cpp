@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -104,6 +105,114 @@ BoxValue convertAt(const BoxValue &value, int depth)
     return BoxValue::textMap(std::move(out));
 }
 
+// Builds the document as the plain parser does, but leaves out every value under a key
+// that no node or party reader takes (the parser still checks it is JSON). Written out
+// rather than given to the parser as a callback: the callback parser searches a whole
+// list for a left-out value at the end of every object in it, which makes a list of
+// 200,000 nodes take seconds.
+class TreeKeysReader : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    explicit TreeKeysReader(nlohmann::json &root) : m_root(root) {}
+
+    const std::string &error() const { return m_error; }
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(v); }
+    bool number_unsigned(number_unsigned_t v) override { return add(v); }
+    bool number_float(number_float_t v, const string_t &) override { return add(v); }
+    bool string(string_t &v) override { return add(std::move(v)); }
+    bool binary(binary_t &v) override { return add(nlohmann::json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t &name) override
+    {
+        if (m_skipping)
+            return true;
+        static const std::array<std::string_view, 9> taken{"id",        "name",      "parties",
+                                                             "percentage", "divisions", "districts",
+                                                             "constituencies", "upazillas", "unions"};
+        if (std::find(taken.begin(), taken.end(), name) == taken.end()) {
+            m_skipNext = true;
+            return true;
+        }
+        m_element = &(*m_open.back())[name];
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+    {
+        m_error = e.what();
+        return false;
+    }
+
+private:
+    template <typename V>
+    bool add(V &&v)
+    {
+        if (m_skipping)
+            return true;
+        if (m_skipNext) {
+            m_skipNext = false;
+            return true;
+        }
+        place(nlohmann::json(std::forward<V>(v)));
+        return true;
+    }
+
+    bool open(nlohmann::json container)
+    {
+        if (m_skipping) {
+            ++m_skipping;
+            return true;
+        }
+        if (m_skipNext) {
+            m_skipNext = false;
+            m_skipping = 1;
+            return true;
+        }
+        m_open.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool close()
+    {
+        if (m_skipping)
+            --m_skipping;
+        else
+            m_open.pop_back();
+        return true;
+    }
+
+    // Only the last item of a list is ever open, so the pointers held stay valid.
+    nlohmann::json *place(nlohmann::json value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        nlohmann::json &top = *m_open.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        *m_element = std::move(value);
+        return m_element;
+    }
+
+    nlohmann::json &m_root;
+    std::vector<nlohmann::json *> m_open;
+    nlohmann::json *m_element = nullptr;
+    int m_skipping = 0;     // levels open inside a value left out
+    bool m_skipNext = false; // the next value is left out
+    std::string m_error;
+};
+
 OverviewDocument readTree(const nlohmann::json &json)
 {
     OverviewDocument document;
@@ -132,21 +241,10 @@ OverviewDocument OverviewDocument::fromReply(const std::string &text, const QStr
 
     // Whatever sits under a key that neither a node nor a party reads is checked as JSON
     // but not built: a reply of megabytes of padding then costs its text and no more.
-    const auto readKeys = [](int, nlohmann::json::parse_event_t event, nlohmann::json &parsed) {
-        if (event != nlohmann::json::parse_event_t::key)
-            return true;
-        static const std::array<std::string_view, 9> taken{"id",        "name",      "parties",
-                                                             "percentage", "divisions", "districts",
-                                                             "constituencies", "upazillas", "unions"};
-        const std::string &name = parsed.get_ref<const std::string &>();
-        return std::find(taken.begin(), taken.end(), name) != taken.end();
-    };
     nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text, readKeys);
-    } catch (const nlohmann::json::exception &e) {
-        refuse(BulkDataText::jsonDamaged, QString::fromUtf8(e.what()));
-    }
+    TreeKeysReader reader(json);
+    if (!nlohmann::json::sax_parse(text, &reader))
+        refuse(BulkDataText::jsonDamaged, QString::fromStdString(reader.error()));
     if (!json.is_object())
         refuse(BulkDataText::wrongKind, QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(json.type_name()));
     // A JSON object has text keys only: the conversion a stored copy needs is the
