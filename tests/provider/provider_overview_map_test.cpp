@@ -497,7 +497,7 @@ TEST_F(ProviderOverviewMapTest, AFailedFirstDownloadShowsTheStoredTree)
             EXPECT_TRUE(first.hasError());
             EXPECT_FALSE(first.isLoading());
             EXPECT_EQ(first.hasUsableTree(), stored);
-            if (stored) {
+            if (stored && first.hasUsableTree()) {
                 EXPECT_EQ(first.tree()->divisions()->size(), 2);
                 EXPECT_EQ(first.constituencyNodes().size(), 1);
                 EXPECT_EQ(first.divisionFeatures().size(), 8);
@@ -519,6 +519,7 @@ TEST_F(ProviderOverviewMapTest, AFailedVisitLoadsAgainOnceTheServiceAnswers)
     provider.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
     ASSERT_TRUE(waitFor(called, 15000));
     ASSERT_TRUE(provider.hasError());
+    ASSERT_TRUE(provider.hasUsableTree());
     ASSERT_EQ(provider.tree()->divisions()->size(), 2);
     // The kept tree's map is a map like any other: its first event lets the labels show.
     const int view = 0;
