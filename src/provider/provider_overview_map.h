@@ -10,7 +10,9 @@
 // online (and keeps a copy in the box under "treeJson"), else reads that copy; either is
 // read into the tree on a worker thread (OverviewDocument). A reply that fails, or holds
 // no usable tree, changes neither the stored copy nor the tree held: the run ends with
-// hasError set and the earlier tree still there to be shown. Loads may overlap (a second
+// hasError set and the earlier tree still there to be shown, or, when none was shown yet,
+// the stored copy read as an offline start reads it; the screen that failed loads again
+// when the service is seen answering (ServiceWatch). Loads may overlap (a second
 // visit or the refresh link during a download); each run is numbered and only the newest
 // one writes data, flags, progress and message.
 //
