@@ -1,5 +1,5 @@
 // The overview map: a whole load through the local service, the ring hit tests a hover
-// makes, the area map's rebuild and frame at district level with its labels, and the
+// makes, the provider's own hover at each level against its floor, the area map's rebuild and frame at district level with its labels, and the
 // opening of the area tab with the data in hand until its map is drawn.
 #include "config/settings.h"
 #include "platform/credential_store.h"
@@ -264,3 +264,70 @@ static void BM_OverviewReadSampleReply(benchmark::State &state)
     state.SetLabel(std::to_string(text.size() / 1024) + " KB");
 }
 BENCHMARK(BM_OverviewReadSampleReply)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The area map at `level` (0 country, 1 Dhaka, 2 Gazipur, 3 Kaliakair) and the points a
+// pointer crosses there: each area's centroid, the middle between two of them, the sea.
+std::vector<LatLng> hoverWalk(ProviderOverviewMap &p, int level)
+{
+    if (level >= 1)
+        p.handleFeatureSelection(named(p.divisionFeatures(), "Dhaka"), nullptr);
+    if (level >= 2)
+        p.handleFeatureSelection(named(p.districtFeatures(), "Gazipur"), nullptr);
+    if (level >= 3)
+        p.handleFeatureSelection(named(p.upazilaFeatures(), "Kaliakair"), nullptr);
+    AfterFrame::flush();
+    std::vector<LatLng> points;
+    const auto features = p.getCurrentLevelFeatures();
+    for (const auto &f : features) {
+        if (const auto c = ProviderOverviewMap::calculateCentroid(f)) {
+            if (!points.empty())
+                points.push_back({(points.back().latitude + c->latitude) / 2, (points.back().longitude + c->longitude) / 2});
+            points.push_back(*c);
+        }
+    }
+    points.push_back({20.5, 90.5});
+    return points;
+}
+
+} // namespace
+
+// The provider's own hover over the area map, a walk of pointer positions at each level.
+// Its floor is BM_OverviewHoverFloor: the box and crossing test over the level's areas,
+// with the list and the boxes in hand.
+static void BM_OverviewProviderHover(benchmark::State &state)
+{
+    OverviewWorld world;
+    world.load();
+    ProviderOverviewMap &p = world.provider;
+    const std::vector<LatLng> walk = hoverWalk(p, int(state.range(0)));
+    for (auto _ : state) {
+        for (const LatLng &point : walk)
+            p.handleMapHover(point);
+        benchmark::DoNotOptimize(p.isHovering());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(walk.size()));
+    state.SetLabel(std::to_string(p.getCurrentLevelFeatures().size()) + " areas");
+}
+BENCHMARK(BM_OverviewProviderHover)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+static void BM_OverviewHoverFloor(benchmark::State &state)
+{
+    OverviewWorld world;
+    world.load();
+    ProviderOverviewMap &p = world.provider;
+    const std::vector<LatLng> walk = hoverWalk(p, int(state.range(0)));
+    const QList<GeoFeatureModel> features = p.getCurrentLevelFeatures();
+    const FeatureBoxes boxes(features);
+    bool hovering = false;
+    for (auto _ : state) {
+        for (const LatLng &point : walk) {
+            hovering = boxes.firstContaining(features, point, RingRule::halfOpen) >= 0;
+            benchmark::DoNotOptimize(hovering);
+        }
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(walk.size()));
+    state.SetLabel(std::to_string(features.size()) + " areas");
+}
+BENCHMARK(BM_OverviewHoverFloor)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

@@ -290,13 +290,31 @@ void checkOverview(const OverviewDocument &d, bool fromReply)
 }
 
 // The decrypted reply of the overview tree (UTF-8 checked by the unpacking before it).
+// What is kept of an accepted reply must read back, as the next start without the
+// service reads it, as the same tree: one rule online and offline.
 void overviewTree(std::string_view bytes)
 {
     if (firstInvalidUtf8(bytes))
         return;
+    std::optional<OverviewDocument> online;
     try {
-        checkOverview(OverviewDocument::fromReply(std::string(bytes)), true);
+        online = OverviewDocument::fromReply(std::string(bytes));
     } catch (const ApiError &) {
+        return;
+    }
+    checkOverview(*online, true);
+    if (!online->stored)
+        std::abort();
+    const QByteArray &frame = online->stored->frame;
+    const HiveFrame::Decoded decoded = HiveFrame::decode(frame.constData(), quint32(frame.size()));
+    const BoxValue stored = decoded.typed ? *decoded.typed : BoxValue::fromBoxJson(decoded.value);
+    try {
+        const OverviewDocument offline = OverviewDocument::fromStored(stored);
+        checkOverview(offline, true);
+        if (OverviewDocument::storedForm(offline.tree) != online->stored->value)
+            std::abort();
+    } catch (const ApiError &) {
+        std::abort();
     }
 }
 

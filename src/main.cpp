@@ -14,6 +14,7 @@
 #include "view/app_window.h"
 #include "view/development_open.h"
 #include "view/home.h"
+#include "view/overview_map/overview_map.h"
 #include "widget/navigator_view.h"
 #include "view/my_app.h"
 #include "widget/material.h"
@@ -185,6 +186,9 @@ int main(int argc, char **argv)
                     entries.append(entry.title);
                 std::printf("menu: %s\n", qPrintable(entries.join(QStringLiteral(", "))));
             }
+            if (const auto *overview = w->findChild<OverviewMap *>())
+                std::printf("overview: %s%s\n", qPrintable(overview->bodyKind()),
+                            overview->failureBar()->isVisibleTo(overview) ? " under the kept-tree note" : "");
             std::fflush(stdout);
             QApplication::exit(ok ? 0 : 1);
         });

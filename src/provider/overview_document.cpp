@@ -10,11 +10,14 @@
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
+#include <array>
+#include <string_view>
 #include <exception>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -102,6 +105,114 @@ BoxValue convertAt(const BoxValue &value, int depth)
     return BoxValue::textMap(std::move(out));
 }
 
+// Builds the document as the plain parser does, but leaves out every value under a key
+// that no node or party reader takes (the parser still checks it is JSON). Written out
+// rather than given to the parser as a callback: the callback parser searches a whole
+// list for a left-out value at the end of every object in it, which makes a list of
+// 200,000 nodes take seconds.
+class TreeKeysReader : public nlohmann::json_sax<nlohmann::json>
+{
+public:
+    explicit TreeKeysReader(nlohmann::json &root) : m_root(root) {}
+
+    const std::string &error() const { return m_error; }
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(v); }
+    bool number_unsigned(number_unsigned_t v) override { return add(v); }
+    bool number_float(number_float_t v, const string_t &) override { return add(v); }
+    bool string(string_t &v) override { return add(std::move(v)); }
+    bool binary(binary_t &v) override { return add(nlohmann::json::binary(std::move(v))); }
+
+    bool start_object(std::size_t) override { return open(nlohmann::json::object()); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(nlohmann::json::array()); }
+    bool end_array() override { return close(); }
+
+    bool key(string_t &name) override
+    {
+        if (m_skipping)
+            return true;
+        static const std::array<std::string_view, 9> taken{"id",        "name",      "parties",
+                                                             "percentage", "divisions", "districts",
+                                                             "constituencies", "upazillas", "unions"};
+        if (std::find(taken.begin(), taken.end(), name) == taken.end()) {
+            m_skipNext = true;
+            return true;
+        }
+        m_element = &(*m_open.back())[name];
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &e) override
+    {
+        m_error = e.what();
+        return false;
+    }
+
+private:
+    template <typename V>
+    bool add(V &&v)
+    {
+        if (m_skipping)
+            return true;
+        if (m_skipNext) {
+            m_skipNext = false;
+            return true;
+        }
+        place(nlohmann::json(std::forward<V>(v)));
+        return true;
+    }
+
+    bool open(nlohmann::json container)
+    {
+        if (m_skipping) {
+            ++m_skipping;
+            return true;
+        }
+        if (m_skipNext) {
+            m_skipNext = false;
+            m_skipping = 1;
+            return true;
+        }
+        m_open.push_back(place(std::move(container)));
+        return true;
+    }
+
+    bool close()
+    {
+        if (m_skipping)
+            --m_skipping;
+        else
+            m_open.pop_back();
+        return true;
+    }
+
+    // Only the last item of a list is ever open, so the pointers held stay valid.
+    nlohmann::json *place(nlohmann::json value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+            return &m_root;
+        }
+        nlohmann::json &top = *m_open.back();
+        if (top.is_array()) {
+            top.push_back(std::move(value));
+            return &top.back();
+        }
+        *m_element = std::move(value);
+        return m_element;
+    }
+
+    nlohmann::json &m_root;
+    std::vector<nlohmann::json *> m_open;
+    nlohmann::json *m_element = nullptr;
+    int m_skipping = 0;     // levels open inside a value left out
+    bool m_skipNext = false; // the next value is left out
+    std::string m_error;
+};
+
 OverviewDocument readTree(const nlohmann::json &json)
 {
     OverviewDocument document;
@@ -116,7 +227,7 @@ OverviewDocument readTree(const nlohmann::json &json)
 
 } // namespace
 
-OverviewDocument OverviewDocument::fromReply(const std::string &text)
+OverviewDocument OverviewDocument::fromReply(const std::string &text, const QString &key)
 {
     if (text.size() > maxTextBytes)
         refuse(tooLargeText, QStringLiteral("%1 bytes, at most %2 are taken")
@@ -128,21 +239,56 @@ OverviewDocument OverviewDocument::fromReply(const std::string &text)
     const JsonTally tally = jsonTally(text);
     checkCounts(tally.objects, tally.mostKeys);
 
+    // Whatever sits under a key that neither a node nor a party reads is checked as JSON
+    // but not built: a reply of megabytes of padding then costs its text and no more.
     nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception &e) {
-        refuse(BulkDataText::jsonDamaged, QString::fromUtf8(e.what()));
-    }
+    TreeKeysReader reader(json);
+    if (!nlohmann::json::sax_parse(text, &reader))
+        refuse(BulkDataText::jsonDamaged, QString::fromStdString(reader.error()));
     if (!json.is_object())
         refuse(BulkDataText::wrongKind, QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(json.type_name()));
     // A JSON object has text keys only: the conversion a stored copy needs is the
     // identity here, so the document is read as it is.
     OverviewDocument document = readTree(json);
+    json = nlohmann::json();
     if (!isUsable(document.tree))
         refuse(emptyTreeText, QStringLiteral("the reply holds no division"));
-    document.stored = std::move(json);
+    try {
+        document.stored = HiveBox::prepare(key, storedForm(document.tree));
+    } catch (const std::exception &e) {
+        refuse(tooLargeText, QStringLiteral("the tree cannot be stored: ") + QString::fromUtf8(e.what()));
+    }
+    if (std::size_t(document.stored->frame.size()) > maxStoredBytes)
+        refuse(tooLargeText, QStringLiteral("the tree takes %1 bytes stored, at most %2 are kept")
+                                 .arg(qulonglong(document.stored->frame.size()))
+                                 .arg(qulonglong(maxStoredBytes)));
     return document;
+}
+
+nlohmann::json OverviewDocument::storedForm(const MapTreeModel &tree)
+{
+    nlohmann::json node = nlohmann::json::object();
+    if (!tree.name().isEmpty())
+        node["name"] = tree.name().toStdString();
+    if (!tree.parties().isEmpty()) {
+        nlohmann::json parties = nlohmann::json::array();
+        for (const Party &party : tree.parties())
+            parties.push_back({{"name", party.name.toStdString()}, {"percentage", party.percentage}});
+        node["parties"] = std::move(parties);
+    }
+    const std::pair<const char *, const MapTreeModel::Children &> lists[] = {
+        {"divisions", tree.divisions()},   {"districts", tree.districts()}, {"constituencies", tree.constituencies()},
+        {"upazillas", tree.upazillas()},   {"unions", tree.unions()},
+    };
+    for (const auto &[key, children] : lists) {
+        if (!children)
+            continue;
+        nlohmann::json items = nlohmann::json::array();
+        for (const MapTreeModel &child : *children)
+            items.push_back(storedForm(child));
+        node[key] = std::move(items);
+    }
+    return node;
 }
 
 OverviewDocument OverviewDocument::fromStored(const BoxValue &value)

@@ -8,8 +8,15 @@
 // A reply is refused (ApiError, explained in plain Bangla) when it is larger than a tree
 // can sensibly be, is not a JSON object, breaks the node format, or holds no division at
 // all: such a reply must not replace the tree the worker already has.
+//
+// What is kept of an accepted reply is the tree as it was read (storedForm), never the
+// reply's own text: keys the reader ignores may hold anything (megabytes of padding, maps
+// nested beyond what the stored reading follows, numbers the box keeps only as reals), and
+// a copy that the next offline start refuses, or opens for seconds, is worse than none.
+// The stored form holds what the offline reading accepts, by construction.
 #include "model/box_value.h"
 #include "model/map_tree_model.h"
+#include "service/hive_box.h"
 
 #include <QList>
 #include <QString>
@@ -27,6 +34,10 @@ struct OverviewDocument {
     static constexpr std::size_t maxTextBytes = 16 * 1024 * 1024;
     static constexpr std::size_t maxObjects = 250'000;
     static constexpr std::size_t maxKeysPerObject = 1'000;
+    // The stored form's frame: the sample tree takes about 1 MB; a real one, with nine
+    // unions an upazila, some 2 MB. A tree beyond this is refused rather than kept, as
+    // every later start opens the box with it on the UI thread.
+    static constexpr std::size_t maxStoredBytes = 8 * 1024 * 1024;
 
     static inline const QString emptyTreeText =
         QStringLiteral("সার্ভার থেকে আসা মানচিত্রের ডেটায় কোনো এলাকা নেই। পরে আবার চেষ্টা করুন।");
@@ -37,10 +48,18 @@ struct OverviewDocument {
 
     MapTreeModel tree;
     QList<MapTreeModel> seats; // MapTreeLoader::getAllConstituencies(tree)
-    nlohmann::json stored;     // what goes under "treeJson" (the reply only)
+    // What goes under `key` (the reply only): storedForm(tree), its frame encoded on the
+    // worker that read the reply.
+    std::optional<HiveBox::Prepared> stored;
 
-    // The reply's UTF-8 text: bounded, parsed, read and checked as told above.
-    static OverviewDocument fromReply(const std::string &text);
+    // The reply's UTF-8 text: bounded, parsed, read and checked as told above. Keys that
+    // no node or party reader takes are skipped while parsing, so padding under them is
+    // never built in memory. The stored form is prepared under `key`.
+    static OverviewDocument fromReply(const std::string &text, const QString &key = QStringLiteral("treeJson"));
+    // The tree as JSON with only what the reader takes: "name" (when not empty),
+    // "parties" (when any) with each party's "name" and "percentage", and the child lists
+    // that are present. fromJson of it gives the same tree; an "id" is checked, not kept.
+    static nlohmann::json storedForm(const MapTreeModel &tree);
     // The stored value as the box gives it back (anything that is not a map reads as the
     // empty tree, as nothing stored does). Throws ApiError beyond the bounds or for a node
     // the reader refuses; an empty tree is accepted here. `stored` stays empty.

@@ -71,7 +71,13 @@ QList<GeoFeatureModel> ProviderOverviewMap::featuresOfLevel(MapLevel level) cons
 
 QList<GeoFeatureModel> ProviderOverviewMap::getCurrentLevelFeatures() const
 {
-    return featuresOfLevel(m_level);
+    return m_levelFeatures;
+}
+
+void ProviderOverviewMap::levelChanged()
+{
+    m_levelFeatures = featuresOfLevel(m_level);
+    m_levelBoxes = FeatureBoxes(m_levelFeatures);
 }
 
 void ProviderOverviewMap::handleFeatureSelection(const GeoFeatureModel &feature, QObject *context)
@@ -117,6 +123,7 @@ void ProviderOverviewMap::descend(const GeoFeatureModel &feature, QObject *conte
         Print::throttled(QStringLiteral("The overview map does not drill down from the constituency level"));
         return;
     }
+    levelChanged();
     m_breadcrumb.append(feature.name());
     notifyListeners();
 }
@@ -177,15 +184,16 @@ void ProviderOverviewMap::handleAreaCellTap(QObject *context, const CountryStatM
 
 void ProviderOverviewMap::handleMapTap(const LatLng &point, QObject *context)
 {
-    const auto features = getCurrentLevelFeatures();
-    const int hit = m_levelHits.indexAt(features, point);
+    // A copy: the selection below makes the level's list anew.
+    const QList<GeoFeatureModel> features = m_levelFeatures;
+    const int hit = m_levelBoxes.firstContaining(features, point, RingRule::halfOpen);
     if (hit >= 0)
         handleFeatureSelection(features[hit], context);
 }
 
 void ProviderOverviewMap::handleMapHover(const LatLng &point)
 {
-    const bool hovering = m_levelHits.indexAt(getCurrentLevelFeatures(), point) >= 0;
+    const bool hovering = m_levelBoxes.firstContaining(m_levelFeatures, point, RingRule::halfOpen) >= 0;
     if (hovering == m_isHovering)
         return;
     m_isHovering = hovering;
@@ -317,6 +325,7 @@ void ProviderOverviewMap::goBack()
         return;
     }
     m_breadcrumb.removeLast();
+    levelChanged();
     if (m_level == MapLevel::country) {
         queueDefaultCamera();
     } else {
@@ -340,6 +349,7 @@ void ProviderOverviewMap::navigateToBreadcrumb(int index)
         m_selectedDistrict.reset();
     if (index <= 2)
         m_selectedUpazila.reset();
+    levelChanged();
     if (index == 0) {
         queueDefaultCamera();
     } else {
@@ -359,6 +369,7 @@ void ProviderOverviewMap::resetMap()
     m_selectedDistrict.reset();
     m_selectedUpazila.reset();
     m_breadcrumb = QStringList{QStringLiteral("Country")};
+    levelChanged();
     queueDefaultCamera();
     refresh();
 }

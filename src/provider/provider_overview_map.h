@@ -10,7 +10,9 @@
 // online (and keeps a copy in the box under "treeJson"), else reads that copy; either is
 // read into the tree on a worker thread (OverviewDocument). A reply that fails, or holds
 // no usable tree, changes neither the stored copy nor the tree held: the run ends with
-// hasError set and the earlier tree still there to be shown. Loads may overlap (a second
+// hasError set and the earlier tree still there to be shown, or, when none was shown yet,
+// the stored copy read as an offline start reads it; the screen that failed loads again
+// when the service is seen answering (ServiceWatch). Loads may overlap (a second
 // visit or the refresh link during a download); each run is numbered and only the newest
 // one writes data, flags, progress and message.
 //
@@ -33,6 +35,7 @@
 #include "provider/provider_base.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -220,7 +223,19 @@ public:
 
 private:
     void setFailed(quint64 run);
-    void readStoredOffThread(quint64 run, BoxValue stored, LoadDone done);
+    // The stored tree as the box holds it (nothing stored, or unreadable: the empty list).
+    static BoxValue storedTree();
+    // Reads `stored` on a worker and takes it. With `failure` (the download failed) a tree
+    // with something to show is taken and the run ends as failed with that text all the
+    // same, so the screen shows the copy under its note.
+    void readStoredOffThread(quint64 run, BoxValue stored, std::optional<QString> failure, LoadDone done);
+    // initiate's load: the run, then the camera events; a failed run waits for the
+    // service to answer again and then loads once more for `context`.
+    void load(QObject *context, LoadDone done);
+    void reloadWhenServiceBack(QObject *screen);
+    // The level, its selection or the feature lists changed: the level's features and
+    // their ring boxes are made again (hover and tap ask them at every pointer move).
+    void levelChanged();
     // Takes a tree that has been read: stores it when `store`, holds it, loads the layers.
     LoadOutcome applyDocument(quint64 run, OverviewDocument document, bool store);
     void findSelectedNodesAgain();
@@ -245,10 +260,16 @@ private:
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
+    bool m_reloadWaiting = false;
+    QPointer<QObject> m_reloadScreen;
 
-    // The areas a tap or a hover tests on each map.
-    FeatureHitTest m_levelHits{RingRule::halfOpen};
+    // The areas a tap or a hover tests on each map: the current level's features and
+    // their ring boxes, made when the level changes (levelChanged), and the seats.
+    QList<GeoFeatureModel> m_levelFeatures;
+    FeatureBoxes m_levelBoxes;
     FeatureHitTest m_seatHits{RingRule::halfOpen};
+    // The label size the area map was last built with (see handleMapEvent).
+    double m_labelFontSize = 12;
 
     bool m_isHovering = false;
     std::optional<MapTreeModel> m_tree;

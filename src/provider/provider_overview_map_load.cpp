@@ -3,6 +3,7 @@
 #include "provider/provider_overview_map.h"
 
 #include "api/encrypted_data.h"
+#include "api/service_watch.h"
 #include "constant/app_info.h"
 #include "provider/app_root.h"
 #include "provider/overview_document.h"
@@ -14,6 +15,7 @@
 #include "service/print.h"
 #include "service/tab_controller.h"
 
+#include <QPointer>
 #include <exception>
 #include <memory>
 
@@ -49,9 +51,16 @@ void ProviderOverviewMap::handleLoadProgress(double fraction)
 
 void ProviderOverviewMap::handleMapEvent()
 {
-    if (m_mapReady)
-        return;
+    // The labels are laid out at the size the area camera's zoom calls for when the map is
+    // built. A camera move alone builds nothing, so a move into another size (the fit
+    // that follows a jump back up the breadcrumb, a zoom) must notify: otherwise the
+    // labels keep the size of the camera before the move until something else does.
+    const bool wasReady = m_mapReady;
     m_mapReady = true;
+    const double size = getLabelFontSize();
+    if (wasReady && size == m_labelFontSize)
+        return;
+    m_labelFontSize = size;
     notifyListeners();
 }
 
@@ -65,13 +74,7 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
     notifyListeners();
 
     if (!m_online || !m_online()) {
-        BoxValue stored = BoxValue::list({});
-        try {
-            stored = HiveDatabase::getValue(treeKey);
-        } catch (const std::exception &e) {
-            Print::throttled(QStringLiteral("Could not read the stored overview tree: ") + QString::fromUtf8(e.what()));
-        }
-        readStoredOffThread(run, std::move(stored), std::move(done));
+        readStoredOffThread(run, storedTree(), std::nullopt, std::move(done));
         return;
     }
 
@@ -86,7 +89,8 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
     // A reply the reader would refuse for its size is not inflated beyond that size.
     options.bound = {OverviewDocument::maxTextBytes, OverviewDocument::tooLargeText};
     getAndDecryptApiDataOffThread(
-        context, treePath, this, [read](std::string &text) { *read = OverviewDocument::fromReply(text); },
+        context, treePath, this,
+        [read](std::string &text) { *read = OverviewDocument::fromReply(text, treeKey); },
         [this, run, read, done](std::optional<ApiError> error) {
             LoadOutcome outcome;
             if (run != m_loadRun) {
@@ -95,6 +99,14 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
                 // The download has shown its alert; what was stored and shown stays.
                 const QString text = error ? error->text() : QStringLiteral("the overview tree was not read");
                 Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
+                if (!hasUsableTree()) {
+                    // Nothing to keep on screen yet (a first visit, a start without the
+                    // service): the stored copy is shown, as without a network, under the
+                    // note that it is not new. The run still ends as failed.
+                    read->reset();
+                    readStoredOffThread(run, storedTree(), text, done);
+                    return;
+                }
                 setFailed(run);
                 outcome.error = text;
             } else {
@@ -109,14 +121,39 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
         std::move(options));
 }
 
-void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, LoadDone done)
+BoxValue ProviderOverviewMap::storedTree()
+{
+    try {
+        return HiveDatabase::getValue(treeKey);
+    } catch (const std::exception &e) {
+        Print::throttled(QStringLiteral("Could not read the stored overview tree: ") + QString::fromUtf8(e.what()));
+    }
+    return BoxValue::list({});
+}
+
+void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, std::optional<QString> failure,
+                                              LoadDone done)
 {
     try {
         OverviewDocument::readStoredOffThread(
-            std::move(stored), this, [this, run, done](std::optional<OverviewDocument> document, const QString &error) {
+            std::move(stored), this,
+            [this, run, failure, done](std::optional<OverviewDocument> document, const QString &error) {
                 LoadOutcome outcome;
                 if (run != m_loadRun) {
                     outcome.superseded = true;
+                } else if (failure) {
+                    // The download failed: the stored tree is shown only when it has
+                    // something to show, and the run ends as failed either way.
+                    if (!document)
+                        Print::throttled(QStringLiteral("The stored overview tree was not shown: ") + error);
+                    else if (!OverviewDocument::isUsable(document->tree))
+                        Print::throttled(QStringLiteral("No stored overview tree to show"));
+                    else if (applyDocument(run, std::move(*document), false).superseded)
+                        outcome.superseded = true;
+                    if (!outcome.superseded) {
+                        setFailed(run);
+                        outcome.error = *failure;
+                    }
                 } else if (!document) {
                     Print::throttled(QStringLiteral("Error loading the overview map: ") + error);
                     setFailed(run);
@@ -143,14 +180,16 @@ ProviderOverviewMap::LoadOutcome ProviderOverviewMap::applyDocument(quint64 run,
         if (run != m_loadRun)
             return superseded;
         // Kept only now that the reader has accepted it: a bad download never replaces
-        // a good offline copy.
-        if (store) {
+        // a good offline copy. The frame was made on the reader's worker; only its bytes
+        // are appended here.
+        if (store && document.stored) {
             try {
-                HiveDatabase::set(treeKey, document.stored);
+                HiveDatabase::set(std::move(*document.stored));
             } catch (const std::exception &e) {
                 Print::throttled(QStringLiteral("Could not keep the overview tree: ") + QString::fromUtf8(e.what()));
             }
         }
+        document.stored.reset();
         m_tree = std::move(document.tree);
         m_constituencyNodes = std::move(document.seats);
         m_seatIndex.reset();
@@ -163,9 +202,14 @@ ProviderOverviewMap::LoadOutcome ProviderOverviewMap::applyDocument(quint64 run,
         m_districtFeatures = MapDataLoader::loadDistricts();
         m_upazilaFeatures = MapDataLoader::loadUpazilas();
         m_constituencyFeatures = MapDataLoader::loadConstituencies();
+        levelChanged();
         m_isLoading = false;
         m_progress = 1.0;
         m_message.reset();
+        Print::throttled(QStringLiteral("Overview map shown: %1 divisions, %2 seats (%3)")
+                             .arg(m_tree->divisions() ? m_tree->divisions()->size() : 0)
+                             .arg(m_constituencyNodes.size())
+                             .arg(store ? QStringLiteral("from the service") : QStringLiteral("stored copy")));
         notifyListeners();
         return {};
     } catch (const std::exception &e) {
@@ -230,8 +274,15 @@ void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
             Print::throttled(QStringLiteral("Could not read the package name: ") + QString::fromUtf8(e.what()));
         }
     }
-    loadInitialData(context, [this, done](const LoadOutcome &outcome) {
-        if (outcome.ok()) {
+    load(context, std::move(done));
+}
+
+void ProviderOverviewMap::load(QObject *context, LoadDone done)
+{
+    const QPointer<QObject> screen(context);
+    loadInitialData(context, [this, screen, done](const LoadOutcome &outcome) {
+        // A stored tree shown after a failed download is a map on screen like any other.
+        if (outcome.ok() || (!outcome.superseded && hasUsableTree())) {
             // One connection serves every later visit: the flag, once set, stays set.
             if (!m_cameraEventsConnected) {
                 m_cameraEventsConnected = true;
@@ -239,7 +290,27 @@ void ProviderOverviewMap::initiate(QObject *context, LoadDone done)
                 connect(&m_constituencyMapController, &MapController::mapEvent, this, [this] { handleMapEvent(); });
             }
         }
+        if (!outcome.ok() && !outcome.superseded && screen)
+            reloadWhenServiceBack(screen);
         if (done)
             done(outcome);
+    });
+}
+
+void ProviderOverviewMap::reloadWhenServiceBack(QObject *screen)
+{
+    // One waiting reload is enough; it loads for the screen that failed last, not at all
+    // once that screen has gone (the next visit loads anyway) or a load has succeeded
+    // meanwhile.
+    m_reloadScreen = screen;
+    if (m_reloadWaiting)
+        return;
+    m_reloadWaiting = true;
+    ServiceWatch::onceBack(this, [this] {
+        m_reloadWaiting = false;
+        if (!m_reloadScreen || !m_hasError)
+            return;
+        Print::throttled(QStringLiteral("The service answers again: the overview map loads again"));
+        load(m_reloadScreen.data(), {});
     });
 }

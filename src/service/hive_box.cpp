@@ -174,10 +174,30 @@ void HiveBox::remove(const QString &key)
     change(k, std::nullopt);
 }
 
+HiveBox::Prepared HiveBox::prepare(const QString &key, json value)
+{
+    Prepared prepared;
+    prepared.key = textKey(key);
+    prepared.frame = HiveFrame::encode(prepared.key, &value); // may throw: nothing made
+    prepared.value = std::move(value);
+    return prepared;
+}
+
+void HiveBox::put(Prepared prepared)
+{
+    change(std::move(prepared.key), std::move(prepared.value), std::move(prepared.frame));
+}
+
 void HiveBox::change(Key key, std::optional<json> value)
 {
+    QByteArray frame = HiveFrame::encode(key, value ? &*value : nullptr); // may throw: nothing changed yet
+    change(std::move(key), std::move(value), std::move(frame));
+}
+
+void HiveBox::change(Key key, std::optional<json> value, QByteArray frame)
+{
     Write write;
-    write.frame = HiveFrame::encode(key, value ? &*value : nullptr); // may throw: nothing changed yet
+    write.frame = std::move(frame);
     write.deletes = !value;
     if (auto typed = m_typed.find(key); typed != m_typed.end()) {
         write.previousTyped = std::move(typed->second);

@@ -68,6 +68,17 @@ public:
     void put(const QString &key, nlohmann::json value);
     void remove(const QString &key);
 
+    // A value with its frame already encoded. The encoding of a large value is the costly
+    // part of a put: prepare() is pure and may run on a worker thread, so that the UI
+    // thread only moves the value in and appends the bytes. Throws as put() does.
+    struct Prepared {
+        HiveFrame::Key key;
+        nlohmann::json value;
+        QByteArray frame;
+    };
+    static Prepared prepare(const QString &key, nlohmann::json value);
+    void put(Prepared prepared);
+
     // Writes every queued frame now.
     void flush();
     // Writes what is queued and rewrites the file with the live entries alone, now: what
@@ -98,6 +109,7 @@ private:
     HiveBox(QString directory, QString name);
     void load();
     void change(Key key, std::optional<nlohmann::json> value);
+    void change(Key key, std::optional<nlohmann::json> value, QByteArray frame);
     void schedule();
     void drain();
     bool append(const QByteArray &frame, qint64 *offset, QString *error);

@@ -117,6 +117,11 @@ void HiveDatabase::set(const QString &key, const nlohmann::json &value)
     box().put(key, value);
 }
 
+void HiveDatabase::set(HiveBox::Prepared prepared)
+{
+    box().put(std::move(prepared));
+}
+
 HiveBox &HiveDatabase::box()
 {
     if (!openBox())

@@ -37,6 +37,8 @@ public:
     static BoxValue getValue(const QString &key);
     // Changes the entry in memory at once; the frame is written afterwards.
     static void set(const QString &key, const nlohmann::json &value);
+    // The same with the frame encoded beforehand (HiveBox::prepare, any thread).
+    static void set(HiveBox::Prepared prepared);
 
     // The open box. Throws std::logic_error before initialize().
     static HiveBox &box();

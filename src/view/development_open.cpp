@@ -59,11 +59,25 @@ void openVoter(Home *home, qint64 centreId, qint64 voterId)
     });
 }
 
+void openMenuEntry(Home *home, const QString &title)
+{
+    const std::vector<MainMenuModel> &menu = home->menu();
+    for (size_t i = 0; i < menu.size(); ++i) {
+        if (menu[i].title == title) {
+            home->onPageChange(int(i));
+            return;
+        }
+    }
+    Print::throttled(QStringLiteral("VELMORA_OPEN: no main-menu entry is called ") + title);
+}
+
 void open(Home *home, const QString &spec)
 {
     const QStringList parts = spec.split(QLatin1Char(':'));
     if (spec == QStringLiteral("voters")) {
         openVoters(home);
+    } else if (spec.startsWith(QStringLiteral("menu:"))) {
+        openMenuEntry(home, spec.mid(5));
     } else if (parts.size() == 3 && parts[0] == QStringLiteral("voter")) {
         bool centreOk = false;
         bool voterOk = false;

@@ -4,6 +4,7 @@
 // pointer to tap: VELMORA_OPEN names it, and once the home screen is up it is opened.
 //
 //   VELMORA_OPEN=voters                       the voters entry of the main menu (the area chooser)
+//   VELMORA_OPEN=menu:<title>                 the main-menu entry of that title
 //   VELMORA_OPEN=voter:<centre id>:<voter id> that centre's voter list, then the voter's details
 //                                             as a tap on its row opens them, once the row is listed
 //

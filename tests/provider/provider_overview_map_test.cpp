@@ -1,13 +1,17 @@
 #include "../api/api_test_support.h"
+#include "api/service_watch.h"
 #include "overview_sample.h"
+#include "provider/after_frame.h"
 #include "seal.h"
 #include "support/deflate_bomb.h"
 #include "provider/overview_document.h"
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
 #include "support/hive_bytes.h"
+#include "support/wait.h"
 
 #include <gmock/gmock.h>
+#include <map>
 
 using nlohmann::json;
 
@@ -30,6 +34,13 @@ json smallTree()
                   {"constituencies",
                    {{{"name", "Gazipur-01"}, {"upazillas", {{{"name", "Kaliakair"}, {"unions", json::array()}}}}}}}}}}},
               {{"name", "Sylhet"}}}}};
+}
+
+// What a good download of the service's sample keeps: its tree in the stored form.
+json sampleStored()
+{
+    const std::string reply = json(overview_sample::tree(TestService::Options{}.seed)).dump();
+    return OverviewDocument::storedForm(OverviewDocument::fromReply(reply).tree);
 }
 
 class ProviderOverviewMapTest : public ApiTest
@@ -155,8 +166,7 @@ TEST_F(ProviderOverviewMapTest, OnlineRunReportsEachStepAndKeepsTheTree)
     ASSERT_TRUE(provider.tree());
     EXPECT_EQ(provider.tree()->divisions()->size(), 9);
     EXPECT_EQ(provider.constituencyNodes().size(), 300);
-    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey),
-              json(overview_sample::tree(TestService::Options{}.seed)));
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), sampleStored());
 }
 
 TEST_F(ProviderOverviewMapTest, ProgressTextStopsBelowTheFullBar)
@@ -345,7 +355,7 @@ TEST_F(ProviderOverviewMapTest, AReplyWithoutAUsableTreeChangesNothingAndIsToldO
     EXPECT_FALSE(provider.hasError());
     EXPECT_EQ(provider.tree()->divisions()->size(), 9);
     EXPECT_EQ(provider.constituencyNodes().size(), 300);
-    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), json(overview_sample::tree(TestService::Options{}.seed)));
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), sampleStored());
     EXPECT_TRUE(feedback.alerts.empty());
 }
 
@@ -421,7 +431,8 @@ TEST(OverviewDocument, RepliesAreBoundedReadAndMustHoldADivision)
         try {
             const OverviewDocument d = OverviewDocument::fromReply(c.text);
             EXPECT_FALSE(c.refusal) << "read, expected " << c.refusal.value_or("").toStdString();
-            EXPECT_EQ(d.stored, json::parse(c.text));
+            ASSERT_TRUE(d.stored);
+            EXPECT_EQ(d.stored->value, OverviewDocument::storedForm(d.tree));
             EXPECT_TRUE(OverviewDocument::isUsable(d.tree));
         } catch (const ApiError &e) {
             ASSERT_TRUE(c.refusal) << e.detail().toStdString();
@@ -443,7 +454,7 @@ TEST(OverviewDocument, StoredCopiesTakeTypedKeysAndRefuseKeysThatAreContainers)
     ASSERT_TRUE(read.tree.divisions());
     EXPECT_EQ(read.tree.divisions()->at(0).name(), "Dhaka");
     EXPECT_EQ(read.tree.divisions()->at(0).parties().at(0).name, "P.BNP");
-    EXPECT_TRUE(read.stored.is_null()); // nothing to store again
+    EXPECT_FALSE(read.stored); // nothing to store again
 
     // Nothing stored reads as the empty tree; that is not a failure offline.
     EXPECT_FALSE(OverviewDocument::fromStored(BoxValue::list({})).tree.divisions());
@@ -455,4 +466,178 @@ TEST(OverviewDocument, StoredCopiesTakeTypedKeysAndRefuseKeysThatAreContainers)
     for (int i = 0; i <= int(OverviewDocument::maxKeysPerObject); ++i)
         wide.push_back({BoxValue(qint64(i)), BoxValue()});
     EXPECT_THROW(OverviewDocument::fromStored(BoxValue::anyMap(std::move(wide))), ApiError);
+}
+
+namespace {
+
+GeoFeatureModel featureNamed(const QList<GeoFeatureModel> &list, const QString &name)
+{
+    for (const auto &f : list)
+        if (f.name() == name)
+            return f;
+    ADD_FAILURE() << "no feature " << name.toStdString();
+    return {};
+}
+
+} // namespace
+
+// A download that fails while nothing is shown yet (a first visit, a start without the
+// service) shows the stored tree as a start without a network would, and the run still
+// ends as failed, so the screen says the map is not new. Nothing stored: nothing to show.
+TEST_F(ProviderOverviewMapTest, AFailedFirstDownloadShowsTheStoredTree)
+{
+    startOnline();
+    const struct {
+        const char *what;
+        std::optional<TestService::Failure> failure; // none: the service is stopped
+        const char *variant;
+    } cases[] = {
+        {"the service is not reached", std::nullopt, "sample"},
+        {"the service is unavailable", TestService::Failure::Unavailable, "sample"},
+        {"a server error", TestService::Failure::ServerError, "sample"},
+        {"a tree the reader refuses", TestService::Failure::None, "rejected"},
+        {"a reply without a division", TestService::Failure::EmptyObject, "sample"},
+    };
+    for (const bool stored : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (stored ? ", a tree stored" : ", nothing stored"));
+            if (stored)
+                HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+            else
+                HiveDatabase::box().remove(ProviderOverviewMap::treeKey);
+            const QByteArray box = boxFile();
+            overview_sample::setVariant(service(), c.variant);
+            if (c.failure)
+                service().setFailure("/api/map/voterMap", *c.failure);
+            else
+                service().stop();
+            ProviderOverviewMap first;
+            first.setOnlineSource([] { return true; });
+            bool called = false;
+            ProviderOverviewMap::LoadOutcome outcome;
+            first.loadInitialData(&screen, [&](const ProviderOverviewMap::LoadOutcome &o) {
+                outcome = o;
+                called = true;
+            });
+            ASSERT_TRUE(waitFor(called, 15000));
+            if (c.failure)
+                service().clearFailures();
+            else
+                restartService();
+            feedback.alerts.clear();
+            EXPECT_TRUE(outcome.error);
+            EXPECT_TRUE(first.hasError());
+            EXPECT_FALSE(first.isLoading());
+            EXPECT_EQ(first.hasUsableTree(), stored);
+            if (stored && first.hasUsableTree()) {
+                EXPECT_EQ(first.tree()->divisions()->size(), 2);
+                EXPECT_EQ(first.constituencyNodes().size(), 1);
+                EXPECT_EQ(first.divisionFeatures().size(), 8);
+            }
+            EXPECT_EQ(boxFile(), box);
+        }
+    }
+    overview_sample::setVariant(service(), "sample");
+}
+
+// After a failed visit the screen loads again by itself when the service is seen
+// answering, once, and only while the screen that asked is there.
+TEST_F(ProviderOverviewMapTest, AFailedVisitLoadsAgainOnceTheServiceAnswers)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    startOnline();
+    service().stop();
+    bool called = false;
+    provider.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
+    ASSERT_TRUE(waitFor(called, 15000));
+    ASSERT_TRUE(provider.hasError());
+    ASSERT_TRUE(provider.hasUsableTree());
+    ASSERT_EQ(provider.tree()->divisions()->size(), 2);
+    // The kept tree's map is a map like any other: its first event lets the labels show.
+    const int view = 0;
+    provider.mapController().bindView(&view, MapViewLimits{});
+    provider.mapController().viewLaidOut(&view, QSizeF(800, 600));
+    EXPECT_TRUE(provider.mapReady());
+    // A second failed visit adds no second reload.
+    called = false;
+    provider.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
+    ASSERT_TRUE(waitFor(called, 15000));
+    restartService();
+    feedback.alerts.clear();
+
+    Q_EMIT ServiceWatch::instance().serviceBack();
+    ASSERT_TRUE(waitUntil([&] { return !provider.isLoading() && !provider.hasError(); }, 15000));
+    EXPECT_EQ(provider.tree()->divisions()->size(), 9);
+    EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), sampleStored());
+    EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 1u);
+
+    // Back again with the map loaded: nothing more.
+    Q_EMIT ServiceWatch::instance().serviceBack();
+    EXPECT_FALSE(provider.isLoading());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 1u);
+
+    // A failed visit whose screen has gone: nothing loads for it.
+    {
+        QObject gone;
+        service().stop();
+        called = false;
+        provider.initiate(&gone, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
+        ASSERT_TRUE(waitFor(called, 15000));
+        restartService();
+        feedback.alerts.clear();
+    }
+    Q_EMIT ServiceWatch::instance().serviceBack();
+    EXPECT_FALSE(provider.isLoading());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(service().requestsTo("/api/map/voterMap").empty());
+}
+
+// The labels are laid out at the size the area camera's zoom calls for; the same view
+// gets the same size however it was reached (down from the country, or back up the
+// breadcrumb from an upazila), once its camera has settled.
+TEST_F(ProviderOverviewMapTest, TheSameViewGetsTheSameLabelSizeHoweverItIsReached)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+    ASSERT_TRUE(load().ok());
+    QObject::connect(&provider.mapController(), &MapController::mapEvent, &provider,
+                     [this] { provider.handleMapEvent(); });
+    const int view = 0;
+    provider.mapController().bindView(&view, MapViewLimits{});
+    provider.mapController().viewLaidOut(&view, QSizeF(1366, 700));
+    ASSERT_TRUE(provider.mapReady());
+    // What the area map's build does at each notification: its polygons (which fit the
+    // camera to a new level after the frame) and its labels at the size of the moment.
+    double built = 0;
+    QObject::connect(&provider, &ProviderBase::changed, [&] {
+        (void)provider.polygonsForCurrentLevel();
+        built = provider.getLabelFontSize();
+    });
+
+    const struct {
+        const char *step;
+        std::function<void()> run;
+    } steps[] = {
+        {"Dhaka", [&] { provider.handleFeatureSelection(featureNamed(provider.divisionFeatures(), "Dhaka"), nullptr); }},
+        {"Gazipur",
+         [&] { provider.handleFeatureSelection(featureNamed(provider.districtFeatures(), "Gazipur"), nullptr); }},
+        {"Kaliakair",
+         [&] { provider.handleFeatureSelection(featureNamed(provider.upazilaFeatures(), "Kaliakair"), nullptr); }},
+        {"back to Dhaka", [&] { provider.navigateToBreadcrumb(1); }},
+        {"Gazipur again",
+         [&] { provider.handleFeatureSelection(featureNamed(provider.districtFeatures(), "Gazipur"), nullptr); }},
+        {"back to Dhaka by the button", [&] { provider.goBack(); }},
+        {"back to the country", [&] { provider.navigateToBreadcrumb(0); }},
+    };
+    std::map<std::string, double> sizes;
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.step);
+        s.run();
+        AfterFrame::flush();
+        EXPECT_EQ(built, provider.getLabelFontSize());
+        sizes[s.step] = built;
+    }
+    EXPECT_EQ(sizes["back to Dhaka"], sizes["Dhaka"]);
+    EXPECT_NE(sizes["Kaliakair"], sizes["Dhaka"]); // the two views differ in size at all
+    EXPECT_EQ(sizes["back to the country"], 10);
 }

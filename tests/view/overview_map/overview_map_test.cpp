@@ -208,6 +208,28 @@ TEST_F(OverviewMapScreenTest, TheEmptyStateOffersATryAgain)
     EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 2u);
 }
 
+// A first visit whose download fails (the service stopped, the network up) shows the
+// stored tree under the note that it is not new, not the empty state.
+TEST_F(OverviewMapScreenTest, AFailedFirstVisitShowsTheStoredTreeUnderTheNote)
+{
+    HiveDatabase::set(ProviderOverviewMap::treeKey,
+                      json{{"name", "Bangladesh"}, {"divisions", {{{"name", "Dhaka"}}, {{"name", "Sylhet"}}}}});
+    service().stop();
+    OverviewMap *s = open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return state().hasError(); }, 15000));
+    WidgetEnv::settle();
+    restartService();
+    EXPECT_EQ(s->bodyKind(), "tabs");
+    EXPECT_TRUE(s->failureBar()->isVisibleTo(s));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(s).contains(OverviewMap::keptTreeText));
+    EXPECT_FALSE(WidgetEnv::visibleTexts(s).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    auto *table = static_cast<OverviewTab *>(s->areaTab())->table();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(static_cast<PoliticalOverviewTable *>(table)->rowWidgets().size(), 1 + 2);
+    dismissAlerts();
+}
+
 // The overview map shown before stays on screen when a later load fails (a reply without
 // a tree, the service gone): the stored copy is untouched, one alert says what failed and
 // a note over the map offers to try again; a good reply then replaces map and copy.

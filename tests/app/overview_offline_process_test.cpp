@@ -1,0 +1,131 @@
+// The overview map of the program itself while the service is stopped and the network
+// stays up: the tree kept from an earlier visit is shown, and the screen loads again by
+// itself once the service answers.
+#include "constant/main_menu.h"
+#include "sample_users.h"
+#include "test_service.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+class OverviewOfflineProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        service.start();
+        QFile settings(home.filePath(QStringLiteral("settings.json")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+        settings.write(QByteArray::fromStdString(service.settingsJson()));
+    }
+
+    void TearDown() override
+    {
+        if (app.state() != QProcess::NotRunning) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+    }
+
+    QString documents(const QString &name = {}) const
+    {
+        return home.filePath(QStringLiteral("Documents/Velmora/") + name);
+    }
+
+    // Starts the program on the overview entry of the main menu.
+    void startOnOverview(const QString &token = {})
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.remove(QStringLiteral("VELMORA_ACCESS_TOKEN"));
+        env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("menu:") + MainMenu::overviewMapTitle);
+        if (!token.isEmpty())
+            env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
+        out.clear();
+        app.setProcessEnvironment(env);
+        app.start(QStringLiteral(VELMORA_BUILD_DIR "/velmora"), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+    }
+
+    // Waits until the program has printed `line` (after `from`, an offset in its output).
+    bool waitForLine(const QString &line, int ms, qsizetype from = 0)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            out += QString::fromUtf8(app.readAllStandardOutput());
+            if (out.indexOf(line, from) >= 0)
+                return true;
+            if (app.state() == QProcess::NotRunning)
+                return false;
+            app.waitForReadyRead(100);
+        }
+        return false;
+    }
+
+    void stop()
+    {
+        app.kill();
+        app.waitForFinished(5000);
+    }
+
+    QTemporaryDir home;
+    TestService service;
+    QProcess app;
+    QString out;
+};
+
+const QString fromService = QStringLiteral("Overview map shown: 9 divisions, 300 seats (from the service)");
+const QString storedCopy = QStringLiteral("Overview map shown: 9 divisions, 300 seats (stored copy)");
+
+} // namespace
+
+TEST_F(OverviewOfflineProcess, WithTheServiceStoppedTheStoredTreeShowsAndReloadsOnceTheServiceAnswers)
+{
+    // A first visit with the service keeps the tree (and the session) on this computer.
+    startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
+    ASSERT_TRUE(waitForLine(fromService, 30000)) << out.toStdString();
+    QFile box(documents(QStringLiteral("velmora_db.hive")));
+    QElapsedTimer waited;
+    waited.start();
+    bool kept = false;
+    while (!kept && waited.elapsed() < 10000) {
+        QThread::msleep(100);
+        if (box.open(QIODevice::ReadOnly)) {
+            kept = box.readAll().contains("treeJson");
+            box.close();
+        }
+    }
+    stop();
+    ASSERT_TRUE(kept) << "the tree was not stored";
+
+    // The service stops; the network stays up. The download fails, the kept tree shows.
+    const int port = service.port();
+    service.stop();
+    startOnOverview();
+    ASSERT_TRUE(waitForLine(storedCopy, 30000)) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("Error loading the overview map"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(fromService)) << out.toStdString();
+
+    // The service answers again: the screen loads from it without a tap and a restart.
+    const qsizetype before = out.size();
+    service.start("127.0.0.1", port);
+    service.clearRequests();
+    ASSERT_TRUE(waitForLine(fromService, 40000, before)) << out.toStdString();
+    EXPECT_TRUE(out.indexOf(QStringLiteral("the overview map loads again"), before) >= 0) << out.toStdString();
+    EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
