@@ -117,10 +117,9 @@ const char *tileFormat(const QByteArray &bytes)
     return nullptr;
 }
 
-// How many start-of-scan markers libjpeg could meet in `bytes`, at least. Every marker it
-// reads is 0xFF then the code, and entropy-coded data never holds 0xFF before a non-zero
-// byte other than a restart marker, so counting the pairs over the whole body cannot count
-// fewer scans than the decoder will decode.
+// A count of start-of-scan markers never below the scans libjpeg will decode from `bytes`:
+// every marker it reads is 0xFF followed by the code, so counting each 0xFF 0xDA pair over
+// the whole body, wherever it stands, counts every scan the decoder can meet.
 int jpegScansAtMost(const QByteArray &bytes)
 {
     int scans = 0;
