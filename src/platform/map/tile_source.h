@@ -55,7 +55,7 @@ public:
     // picture is larger than maxTileEdge either way (judged from its header, before
     // anything is decoded). Any thread.
     static QImage decodeTile(const QByteArray &bytes);
-    // The pool that decodes tiles (two threads).
+    // The pool that decodes tiles: half the processors, at least two.
     static QThreadPool &decodePool();
 
     // Loads the tile at `address`: the decoded image, or a null image when it failed
