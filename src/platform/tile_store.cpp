@@ -18,11 +18,14 @@
 namespace {
 
 constexpr const char *tilesFile = "tiles.sqlite";
+// SQLite keeps this text as the table's declaration, whether made with IF NOT EXISTS or not.
+constexpr const char *tilesTableSql = "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL)";
 
 // Why the store's file cannot be ours, or nothing when it can. Reads the file only (the
 // store is checked before anything is written to it): an empty or missing file is a
-// store still to be made; otherwise it must be an SQLite file whole to its last page
-// whose table "tiles" (when there is one) has the columns this engine writes.
+// store still to be made; otherwise it must be an SQLite file whole to its last page,
+// holding nothing but the table "tiles" as this engine declares it (or nothing at all),
+// that SQLite's quick check finds sound.
 std::optional<QString> damageOf(const QString &path)
 {
     QFile file(path);
@@ -53,23 +56,32 @@ std::optional<QString> damageOf(const QString &path)
         sqlite3_close(db);
         return damage;
     }
-    // The table "tiles": (type, column name, declared type, not null, primary key) rows.
+    // Nothing but what this engine makes: the table "tiles" and the index of its key. Any
+    // other object runs or costs something at our reads and writes (a trigger may never
+    // end, and a store that never answers keeps the program from exiting).
     QString kind;
-    QStringList columns;
-    int objects = 0;
+    QString tableSql;
+    QStringList others;
     sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name FROM sqlite_master", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr);
     while (rc == SQLITE_OK || rc == SQLITE_ROW) {
         if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
             break;
-        ++objects;
-        if (QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))) == QLatin1String("tiles"))
-            kind = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
+        if (name == QLatin1String("tiles")) {
+            kind = type;
+            tableSql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
+        } else if (!(type == QLatin1String("index") && name == QLatin1String("sqlite_autoindex_tiles_1")
+                     && sqlite3_column_type(stmt, 2) == SQLITE_NULL)) {
+            others.append(QStringLiteral("%1 \"%2\"").arg(type, name));
+        }
     }
     if (rc != SQLITE_DONE)
         damage = QStringLiteral("its schema cannot be read: ") + QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
     if (!damage && kind == QLatin1String("table")) {
+        QStringList columns;
         rc = sqlite3_prepare_v2(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('tiles')", -1, &stmt,
                                 nullptr);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
@@ -87,10 +99,30 @@ std::optional<QString> damageOf(const QString &path)
         const QStringList ours{QStringLiteral("address TEXT 0 1"), QStringLiteral("bytes BLOB 1 0")};
         if (!damage && columns != ours)
             damage = QStringLiteral("its table \"tiles\" has other columns: ") + columns.join(QStringLiteral(", "));
+        // Same columns, yet a check, a default or a hidden generated column would run at
+        // every write: the table must be declared exactly as this engine declares it.
+        if (!damage && tableSql != QLatin1String(tilesTableSql))
+            damage = QStringLiteral("its table \"tiles\" is not declared as ours: ") + tableSql.left(200);
     } else if (!damage && !kind.isEmpty()) {
         damage = QStringLiteral("its \"tiles\" is a %1, not a table").arg(kind);
-    } else if (!damage && objects > 0) {
-        damage = QStringLiteral("it holds other tables than the tiles");
+    }
+    if (!damage && !others.isEmpty())
+        damage = QStringLiteral("it holds what the tile cache did not make: ") + others.join(QStringLiteral(", ")).left(200);
+    // Damage inside, behind a sound header and schema, is found now, while the file is as
+    // found: once written to (even the switch to WAL writes its header) it is no longer the
+    // file to set aside.
+    if (!damage) {
+        rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            const QString verdict = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+            if (verdict != QLatin1String("ok"))
+                damage = QStringLiteral("it is damaged inside: ") + verdict.left(200);
+        } else {
+            damage = QStringLiteral("it cannot be checked: ") + QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
     return damage;
@@ -210,8 +242,8 @@ private:
         }
         // A tile cache may lose its last writes in a crash; it must not slow the map.
         sqlite3_exec(db.handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        const char *schema = "CREATE TABLE IF NOT EXISTS tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL)";
-        if (sqlite3_exec(db.handle, schema, nullptr, nullptr, nullptr) != SQLITE_OK
+        const QByteArray schema = QByteArray(tilesTableSql).replace("CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
+        if (sqlite3_exec(db.handle, schema.constData(), nullptr, nullptr, nullptr) != SQLITE_OK
             || sqlite3_prepare_v2(db.handle, "SELECT bytes FROM tiles WHERE address = ?1", -1, &db.read, nullptr)
                    != SQLITE_OK
             || sqlite3_prepare_v2(db.handle, "INSERT OR REPLACE INTO tiles (address, bytes) VALUES (?1, ?2)", -1,

@@ -24,7 +24,9 @@ inline const QString boxSetAsideText =
 //   2. the analytics event "app_started" (its failure is swallowed);
 //   3. the key-value box "velmora_db" in the documents folder (a damaged one is moved aside
 //      and an empty one opened; only a box locked by another instance stops start-up);
-//   4. the map tile cache: <documents>/fmtc and the store "mapStore".
+//   4. the map tile cache: <documents>/fmtc and the store "mapStore" (a file in the way is
+//      moved aside; a cache that still cannot be had leaves the map without stored tiles,
+//      never the program without its start).
 // The settings must be in force. Throws StartUpError at the first failing step; the later
 // steps do not run.
 void initialConfiguration();

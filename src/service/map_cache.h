@@ -12,8 +12,10 @@ inline constexpr const char *storeName = "mapStore";
 inline constexpr qint64 maxDatabaseSizeKb = 10'000'000;
 
 // Initialises the engine under <documents>/fmtc (created with missing parents), sets the
-// handle and creates the store when it does not exist yet. Throws TileStoreError, and
-// std::logic_error when the handle has been set already.
+// handle and creates the store when it does not exist yet. A file where either folder
+// should be is moved aside first ("<path>.damaged-<time>"). When the folders still cannot
+// be made the handle is set all the same and the map runs without storing tiles (logged).
+// Throws std::logic_error when the handle has been set already.
 void initMapCache();
 
 // The application-wide handle. Throws std::logic_error before initMapCache().

@@ -34,6 +34,14 @@ constexpr const char *goodStore = R"(
     WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40)
     INSERT INTO tiles SELECT 'http://t/' || i || '.png', randomblob(3000) FROM n;)";
 
+// `store` with every page after the first (the header and the schema) overwritten.
+QByteArray damagedInside(QByteArray store)
+{
+    for (qsizetype i = 4096; i < store.size(); ++i)
+        store[i] = char(0xA5);
+    return store;
+}
+
 class TileStoreFile : public ::testing::Test
 {
 protected:
@@ -89,11 +97,38 @@ TEST_F(TileStoreFile, ADamagedStoreIsSetAsideUnchangedAndANewOneTakesItsPlace)
         {"other columns",
          sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL, age INT);"),
          "other columns"},
-        {"another table only", sqliteFile(env.root(), "CREATE TABLE notes (text TEXT);"), "other tables"},
+        {"another table only", sqliteFile(env.root(), "CREATE TABLE notes (text TEXT);"), "did not make: table \"notes\""},
         {"tiles as a view",
          sqliteFile(env.root(), "CREATE TABLE t (address TEXT PRIMARY KEY, bytes BLOB NOT NULL);"
                                 "CREATE VIEW tiles AS SELECT * FROM t;"),
          "is a view"},
+        // Objects beside a sound table that run at our writes or reads: a trigger that
+        // empties the table, one that never ends, an index, a check and a column computed
+        // at every write.
+        {"a trigger on the tiles",
+         sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL);"
+                                "CREATE TRIGGER gone AFTER INSERT ON tiles BEGIN DELETE FROM tiles; END;"),
+         "did not make: trigger \"gone\""},
+        {"a trigger without end",
+         sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL);"
+                                "CREATE TRIGGER endless BEFORE INSERT ON tiles BEGIN SELECT count(*) FROM ("
+                                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n) SELECT i FROM n); END;"),
+         "did not make: trigger \"endless\""},
+        {"an index of its own",
+         sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL);"
+                                "CREATE INDEX by_bytes ON tiles (bytes);"),
+         "did not make: index \"by_bytes\""},
+        {"a check on every write",
+         sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL, "
+                                "CHECK (length(bytes) > 1000));"),
+         "not declared as ours"},
+        {"a hidden column computed at every write",
+         sqliteFile(env.root(), "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL, "
+                                "h TEXT AS (hex(bytes)) STORED);"),
+         "not declared as ours"},
+        // Pages damaged behind a sound header and schema: found before the first write, so
+        // the file kept is the file as found.
+        {"damaged inside", damagedInside(good), "damaged inside"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,20 +164,25 @@ TEST_F(TileStoreFile, AGoodOrEmptyStoreIsKept)
     }
 }
 
-// Pages damaged behind a sound header and schema show only when read: the store is set
+// Damage that shows only while the store is in use (here: made after the check) sets it
 // aside then, and the next tiles go to a new one.
 TEST_F(TileStoreFile, DamageMetInUseSetsTheStoreAside)
 {
     QByteArray file = sqliteFile(env.root(), goodStore);
-    const int page = 4096;
-    ASSERT_GT(file.size(), 3 * page);
-    for (qsizetype i = page; i < file.size(); ++i)
-        file[i] = char(0xA5);
+    ASSERT_GT(file.size(), 3 * 4096);
     ASSERT_TRUE(hive_bytes::writeFile(storeFolder() + QStringLiteral("/tiles.sqlite"), file));
+    MapCache::initMapCache();
+    ASSERT_TRUE(read(QStringLiteral("http://t/1.png"))); // checked and open
+    TileCacheEngine::waitForIdle();
+    QFile open(storeFolder() + QStringLiteral("/tiles.sqlite"));
+    ASSERT_TRUE(open.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(open.seek(4096));
+    open.write(damagedInside(file).mid(4096));
+    open.close();
 
     MessageLog log;
-    MapCache::initMapCache();
-    EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
+    for (int i = 2; i <= 40 && !log.mentions("kept as"); ++i)
+        read(QStringLiteral("http://t/%1.png").arg(i)); // the page cache may still hold some
     EXPECT_TRUE(log.mentions("kept as"));
     EXPECT_TRUE(QFileInfo::exists(keptFolder() + QStringLiteral("/tiles.sqlite")));
     expectWorking();

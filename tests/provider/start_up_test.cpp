@@ -55,6 +55,17 @@ TEST_F(StartUpTest, PreparesTheServicesInOrder)
     EXPECT_TRUE(MapCache::mapStore().exists());
 }
 
+// The tile cache only saves downloads: a stray file where its folder goes is moved aside
+// and the program starts.
+TEST_F(StartUpTest, AFileWhereTheTileCacheGoesDoesNotStopStartUp)
+{
+    ASSERT_TRUE(hive_bytes::writeFile(documentsFile(QStringLiteral("fmtc")), QByteArray("stray")));
+    EXPECT_NO_THROW(StartUp::initialConfiguration());
+    EXPECT_TRUE(HiveDatabase::isOpen());
+    EXPECT_TRUE(QFileInfo(documentsFile(QStringLiteral("fmtc"))).isDir());
+    EXPECT_TRUE(MapCache::mapStore().exists());
+}
+
 TEST_F(StartUpTest, ARefusedAnalyticsEventDoesNotStopStartUp)
 {
     identity->refuseEvents = true;

@@ -1,11 +1,15 @@
 #include "service/map_cache.h"
 
+#include "support/message_log.h"
 #include "support/test_env.h"
+#include "support/wait.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -53,14 +57,39 @@ TEST_F(MapCacheTest, AnExistingStoreIsKept)
     EXPECT_TRUE(QFileInfo::exists(store + QStringLiteral("/kept.bin")));
 }
 
-TEST_F(MapCacheTest, ARootThatCannotBeCreatedFails)
+// A stray file where a folder of the cache should be is kept aside, and the cache opens.
+TEST_F(MapCacheTest, AFileWhereAFolderShouldBeIsSetAside)
 {
-    // A file where the folder should go.
-    QFile blocker(Paths::documents() + QStringLiteral("/fmtc"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    EXPECT_THROW(MapCache::initMapCache(), TileStoreError);
-    EXPECT_FALSE(MapCache::hasMapStore());
+    for (const char *stray : {"fmtc", "fmtc/mapStore"}) {
+        SCOPED_TRACE(stray);
+        MapCache::resetForTests();
+        QDir(Paths::documents()).removeRecursively();
+        const QString path = Paths::documents() + QLatin1Char('/') + QLatin1String(stray);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile blocker(path);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        blocker.write("stray");
+        blocker.close();
+        Clock::setNow(QDateTime(QDate(2026, 12, 17), QTime(9, 30, 5)));
+
+        MessageLog log;
+        ASSERT_NO_THROW(MapCache::initMapCache());
+        EXPECT_TRUE(log.mentions("kept as"));
+        QFile kept(path + QStringLiteral(".damaged-20261217-093005"));
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), QByteArray("stray"));
+        ASSERT_TRUE(MapCache::hasMapStore());
+        EXPECT_TRUE(MapCache::mapStore().exists());
+
+        MapCache::mapStore().write(QStringLiteral("http://t/1.png"), QByteArray("tile"));
+        TileCacheEngine::waitForIdle();
+        auto read = std::make_shared<std::optional<std::optional<QByteArray>>>();
+        QObject context;
+        MapCache::mapStore().read(QStringLiteral("http://t/1.png"), &context,
+                                  [read](std::optional<QByteArray> bytes) { *read = bytes; });
+        ASSERT_TRUE(waitUntil([read] { return read->has_value(); }));
+        EXPECT_EQ(read->value(), QByteArray("tile"));
+    }
 }
 
 TEST_F(MapCacheTest, StoreNamesStayInsideTheRoot)

@@ -5,8 +5,9 @@
 // store. A stored tile never expires. Each source has a client of its own that sends the
 // source's header map ("User-Agent") and no credentials; at most a few requests are in
 // flight, the rest wait their turn. A reply larger than maxTileBytes is cut off, and a
-// picture larger than maxTileEdge is refused unread: both fail as a missing tile and are
-// never stored.
+// picture larger than maxTileEdge is refused unread, as is any picture but a PNG or a JPEG
+// and a JPEG of more than maxJpegScans scans: all fail as a missing tile and are never
+// stored. Tiles decode on a small pool of their own (decodePool), never on the shared one.
 #include "platform/tile_store.h"
 
 #include <QImage>
@@ -18,6 +19,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class QThreadPool;
 
 // The product names in the "User-Agent" of tile requests.
 namespace TileProduct {
@@ -43,11 +45,18 @@ public:
     // these is no tile: a few kilobytes can unpack into hundreds of megabytes.
     static constexpr qint64 maxTileBytes = 2 * 1024 * 1024;
     static constexpr int maxTileEdge = 512;
+    // A progressive JPEG decodes the whole picture once per scan. Encoders write 6 (grey)
+    // to 10 (colour) scans, optimisers a few more; 64 passes over a 512-pixel tile still
+    // decode in milliseconds, where a body full of empty scans takes tens of seconds.
+    static constexpr int maxJpegScans = 64;
 
-    // The picture of a tile's bytes, ready to draw; a null image when the bytes are no
-    // picture or the picture is larger than maxTileEdge either way (judged from its header,
-    // before anything is decoded). Any thread.
+    // The picture of a tile's bytes, ready to draw; a null image when the bytes are no PNG
+    // or JPEG (told by their first bytes), a JPEG holds more than maxJpegScans scans, or the
+    // picture is larger than maxTileEdge either way (judged from its header, before
+    // anything is decoded). Any thread.
     static QImage decodeTile(const QByteArray &bytes);
+    // The pool that decodes tiles: half the processors, at least two.
+    static QThreadPool &decodePool();
 
     // Loads the tile at `address`: the decoded image, or a null image when it failed
     // (not stored and no usable reply). `done` runs on this object's thread unless this

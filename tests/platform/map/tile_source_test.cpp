@@ -2,13 +2,22 @@
 // tile (a few kilobytes unpacking into hundreds of megabytes) and bodies without end.
 #include "platform/map/tile_source.h"
 #include "service/map_cache.h"
+#include "support/message_log.h"
+#include "support/progressive_jpeg.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <zlib.h>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -21,6 +30,73 @@ QByteArray fixture(const char *name)
 {
     QFile file(QStringLiteral(VELMORA_FIXTURES "/tiles/") + QLatin1String(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A GIF of one pixel on a logical screen of 8000 by 4000: its decoder allocates the
+// screen, 122 MB, for a 35-byte body.
+QByteArray gifOfAWideScreen()
+{
+    QFile file(QStringLiteral(VELMORA_FIXTURES "/crashes/tile_image/gif_screen_8000x4000_frame_1x1.gif"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data)
+{
+    QByteArray typed = QByteArray(type, 4) + data;
+    const auto bigEndian = [](quint32 v) {
+        const char b[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        return QByteArray(b, 4);
+    };
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
+    return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+}
+
+// A grey PNG of `edge` pixels square whose pixel stream runs on for `tail` zero bytes
+// beyond the picture (a few kilobytes of compressed data a megabyte), with `extra` chunks
+// before it.
+QByteArray greyPng(int edge, qint64 tail, const QByteArray &extra = {})
+{
+    QByteArray header(13, '\0');
+    header[2] = char(edge >> 8), header[3] = char(edge), header[6] = char(edge >> 8), header[7] = char(edge);
+    header[8] = 8; // grey, 8 bits
+    z_stream zs{};
+    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out(1 << 20, '\0'), compressed;
+    qint64 left = qint64(edge) * (edge + 1) + tail;
+    int rc = Z_OK;
+    while (rc != Z_STREAM_END) {
+        const qint64 now = std::min<qint64>(left, zeros.size());
+        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
+        zs.avail_in = uInt(now);
+        left -= now;
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(out.data());
+            zs.avail_out = uInt(out.size());
+            rc = deflate(&zs, left > 0 ? Z_NO_FLUSH : Z_FINISH);
+            compressed += out.left(out.size() - zs.avail_out);
+        } while (zs.avail_out == 0);
+    }
+    deflateEnd(&zs);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", compressed)
+           + pngChunk("IEND", {});
+}
+
+QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(image)) << format;
+    return buffer.data();
+}
+
+QImage aTile(QImage::Format format)
+{
+    QImage image(256, 256, format);
+    image.fill(Qt::darkGreen);
+    return image;
 }
 
 // A server of fixed bodies by path, each sent as image/png.
@@ -101,6 +177,9 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
     const QByteArray bomb = fixture("bomb_5600x5600_one_bit.png");
     const QByteArray largest = fixture("largest_tile_512x512.png");
     ASSERT_EQ(bomb.size(), 3884);
+    const int repeatsToLimit = CachedTileSource::maxJpegScans - progressive_jpeg::scans(progressive_jpeg::withRepeatedScan(64, 0));
+    const QByteArray atTheLimit = progressive_jpeg::withRepeatedScan(64, repeatsToLimit);
+    ASSERT_EQ(progressive_jpeg::scans(atTheLimit), CachedTileSource::maxJpegScans);
     const struct {
         const char *what;
         QByteArray bytes;
@@ -113,10 +192,34 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
         {"nothing", QByteArray(), {}},
         {"a header without its picture", largest.left(40), {}},
         {"a picture cut in half", largest.left(largest.size() / 2), {}},
+        {"a JPEG tile", encoded(aTile(QImage::Format_RGB32), "jpeg"), {256, 256}},
+        {"a progressive JPEG tile", encoded(aTile(QImage::Format_RGB32), "jpeg", true), {256, 256}},
+        {"a grey progressive JPEG tile", encoded(aTile(QImage::Format_Grayscale8), "jpeg", true), {256, 256}},
+        {"a progressive JPEG at the scan limit", atTheLimit, {64, 64}},
+        {"a progressive JPEG one scan beyond the limit", progressive_jpeg::withRepeatedScan(64, repeatsToLimit + 1), {}},
+        {"a tile of 20,000 scans of a few bytes each", progressive_jpeg::withRepeatedScan(512, 20'000), {}},
+        {"a GIF of one pixel on a screen of 8000 by 4000", gifOfAWideScreen(), {}},
+        {"a GIF of one pixel", QByteArray::fromHex("47494638396101000100800000000000ffffff21f904010000000"
+                                                   "02c00000000010001000002024401003b"), {}},
+        {"a BMP tile", encoded(aTile(QImage::Format_RGB32), "bmp"), {}},
+        {"a PNG body behind a JPEG start", QByteArray("\xFF\xD8\xFF", 3) + largest, {}},
+        {"a grey PNG tile", greyPng(512, 0), {512, 512}},
+        {"an interlaced PNG of one bit a pixel", fixture("interlaced_grey_1bit_7x5.png"), {7, 5}},
+        {"an interlaced PNG of grey and alpha", fixture("interlaced_grey_alpha_9x9.png"), {9, 9}},
+        {"a PNG with plain text", greyPng(8, 0, pngChunk("tEXt", "Software\0renderer")), {8, 8}},
+        {"a PNG whose pixels run on for 64 MB in 64 KB", greyPng(512, 64 << 20), {}},
+        {"a PNG with compressed text",
+         greyPng(8, 0, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {}},
     };
+    // No decoder may ask for more than a tile's worth: 512 x 512 at up to 8 bytes a pixel.
+    const int allocationLimit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(2);
+    MessageLog log;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        log.lines.clear();
         const QImage image = CachedTileSource::decodeTile(c.bytes);
+        EXPECT_FALSE(log.mentions("allocation limit"));
         if (c.size.isEmpty()) {
             EXPECT_TRUE(image.isNull());
         } else {
@@ -124,6 +227,7 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
             EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
         }
     }
+    QImageReader::setAllocationLimit(allocationLimit);
 }
 
 // A tile that is no tile is drawn missing and never stored, whether it is too large a
@@ -132,9 +236,11 @@ TEST_F(TileSourceTest, ATileThatIsNoTileIsMissingAndNeverStored)
 {
     BodyServer server({{"/bomb.png", fixture("bomb_5600x5600_one_bit.png").toStdString()},
                        {"/endless.png", std::string(CachedTileSource::maxTileBytes + 1, '\x89')},
+                       {"/screen.png", gifOfAWideScreen().toStdString()},
+                       {"/scans.png", progressive_jpeg::withRepeatedScan(512, 5'000).toStdString()},
                        {"/tile.png", fixture("largest_tile_512x512.png").toStdString()}});
     CachedTileSource source(MapCache::mapStore());
-    for (const char *path : {"/bomb.png", "/endless.png"}) {
+    for (const char *path : {"/bomb.png", "/endless.png", "/screen.png", "/scans.png"}) {
         SCOPED_TRACE(path);
         EXPECT_TRUE(load(source, server.address(path)).isNull());
         EXPECT_FALSE(stored(server.address(path)));
@@ -143,14 +249,41 @@ TEST_F(TileSourceTest, ATileThatIsNoTileIsMissingAndNeverStored)
     EXPECT_TRUE(stored(server.address("/tile.png")));
 }
 
-// A bomb that an earlier version stored is drawn missing too, without a request.
+// What an earlier version stored that is no tile is drawn missing too, without a request.
 TEST_F(TileSourceTest, AStoredBombIsDrawnMissing)
 {
     BodyServer server({});
+    const QByteArray stored[] = {fixture("bomb_5600x5600_one_bit.png"), gifOfAWideScreen(),
+                                 progressive_jpeg::withRepeatedScan(512, 5'000)};
+    CachedTileSource source(MapCache::mapStore());
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const QString address = server.address(QStringLiteral("/7/96/%1.png").arg(55 + i).toUtf8().constData());
+        MapCache::mapStore().write(address, stored[i]);
+        TileCacheEngine::waitForIdle();
+        EXPECT_TRUE(load(source, address).isNull());
+    }
+    EXPECT_EQ(server.requests(), 0);
+}
+
+// Tiles decode while every thread of the shared pool (map layers, the overview, searches)
+// is busy, and hold none of them.
+TEST_F(TileSourceTest, TilesDecodeWithoutTheSharedPool)
+{
+    QThreadPool &shared = *QThreadPool::globalInstance();
+    QSemaphore release;
+    for (int i = 0; i < shared.maxThreadCount(); ++i)
+        shared.start([&release] { release.acquire(); });
+    BodyServer server({});
     const QString address = server.address("/7/96/55.png");
-    MapCache::mapStore().write(address, fixture("bomb_5600x5600_one_bit.png"));
+    MapCache::mapStore().write(address, fixture("largest_tile_512x512.png"));
     TileCacheEngine::waitForIdle();
     CachedTileSource source(MapCache::mapStore());
-    EXPECT_TRUE(load(source, address).isNull());
-    EXPECT_EQ(server.requests(), 0);
+    auto result = std::make_shared<std::optional<QImage>>();
+    source.load(address, [result](QImage image) { *result = std::move(image); });
+    const bool loaded = waitUntil([result] { return result->has_value(); }, 5000);
+    release.release(shared.maxThreadCount());
+    shared.waitForDone();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(result->value().size(), QSize(512, 512));
 }
