@@ -3,6 +3,7 @@
 // itself once the service answers.
 #include "constant/main_menu.h"
 #include "sample_users.h"
+#include "support/app_process.h"
 #include "test_service.h"
 
 #include <QElapsedTimer>
@@ -42,15 +43,7 @@ protected:
     // Starts the program on the overview entry of the main menu.
     void startOnOverview(const QString &token = {})
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.remove(QStringLiteral("VELMORA_ACCESS_TOKEN"));
+        QProcessEnvironment env = appEnvironment(home);
         env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("menu:") + MainMenu::overviewMapTitle);
         if (!token.isEmpty())
             env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);

@@ -3,6 +3,7 @@
 #include "platform/file_lock.h"
 #include "platform/single_instance.h"
 #include "sample_users.h"
+#include "support/app_process.h"
 #include "support/hive_bytes.h"
 #include "test_service.h"
 
@@ -47,15 +48,7 @@ protected:
 
     QProcessEnvironment environment() const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        env.remove(QStringLiteral("VELMORA_ACCESS_TOKEN"));
+        QProcessEnvironment env = appEnvironment(home);
         for (auto it = extraEnv.cbegin(); it != extraEnv.cend(); ++it)
             env.insert(it.key(), it.value());
         return env;

@@ -4,6 +4,7 @@
 // them, and a screenshot run prints what they show.
 #include "sample_users.h"
 #include "sample_voters.h"
+#include "support/app_process.h"
 #include "test_service.h"
 
 #include <QFile>
@@ -50,20 +51,11 @@ protected:
 
     QProcessEnvironment environment(const QString &open) const
     {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
-        env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        QProcessEnvironment env = appEnvironment(home);
         // A contributor: the first start keeps the session on this computer, later ones use it.
         env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QString::fromStdString(sample::userByName("contributor")->token));
         if (!open.isEmpty())
             env.insert(QStringLiteral("VELMORA_OPEN"), open);
-        else
-            env.remove(QStringLiteral("VELMORA_OPEN"));
         return env;
     }
 

@@ -1,7 +1,5 @@
 // The whole-country tab against the local service: map, overlays, table and search.
 #include "../../api/api_test_support.h"
-#include "service/load_failure.h"
-#include "widget/action_button.h"
 #include "api/service_watch.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
@@ -12,13 +10,16 @@
 #include "provider/whole_country_search.h"
 #include "result_sample.h"
 #include "service/hive_database.h"
+#include "service/load_failure.h"
 #include "service/text_controller.h"
 #include "support/animation_clock.h"
+#include "support/card_insets.h"
 #include "support/manual_delay.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/result/page_body.h"
 #include "view/result/whole_country.h"
+#include "widget/action_button.h"
 #include "widget/info_tile.h"
 #include "widget/linear_progress.h"
 #include "widget/map/map_view.h"
@@ -491,23 +492,6 @@ TEST_F(WholeCountryScreen, NarrowMapKeepsMostOfItselfBesideTheAllianceCard)
         WidgetEnv::settle();
     }
 }
-
-namespace {
-
-// How far the card's contents (its visible child widgets) stand from the edges of its
-// white box, in pixels as laid out.
-QMargins contentInsets(const Card *card)
-{
-    QRect content;
-    for (const QWidget *child : card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(card))
-            content |= child->geometry();
-    const QRect box = card->boxRect().toRect();
-    return {content.left() - box.left(), content.top() - box.top(), box.right() - content.right(),
-            box.bottom() - content.bottom()};
-}
-
-} // namespace
 
 TEST_F(WholeCountryScreen, OverlayCardsKeepTheirOwnPaddingInsideTheWhiteBox)
 {

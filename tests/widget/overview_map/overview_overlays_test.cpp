@@ -1,9 +1,10 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_overview_map.h"
-#include "service/local_function.h"
 #include "service/hive_database.h"
+#include "service/local_function.h"
 #include "support/animation_clock.h"
+#include "support/card_insets.h"
 #include "support/overview_load.h"
 #include "support/test_env.h"
 #include "support/widget_env.h"
@@ -316,23 +317,6 @@ TEST_F(OverviewOverlaysTest, TopThreeCardsShowCapitalsAndColourByTheInitialAsSen
     tapSeat(QStringLiteral("Gazipur-02")); // a seat node without parties
     EXPECT_FALSE(seat->card()->isVisibleTo(seat));
 }
-
-namespace {
-
-// How far the card's contents (its visible child widgets) stand from the edges of its
-// white box, in pixels as laid out.
-QMargins contentInsets(const Card *card)
-{
-    QRect content;
-    for (const QWidget *child : card->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
-        if (child->isVisibleTo(card))
-            content |= child->geometry();
-    const QRect box = card->boxRect().toRect();
-    return {content.left() - box.left(), content.top() - box.top(), box.right() - content.right(),
-            box.bottom() - content.bottom()};
-}
-
-} // namespace
 
 TEST_F(OverviewOverlaysTest, CardsKeepTheirOwnPaddingInsideTheWhiteBox)
 {

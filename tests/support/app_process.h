@@ -1,0 +1,22 @@
+#pragma once
+
+// The environment the process tests start the program in: every folder it writes lies below
+// `home`, it draws offscreen, reads the settings file `home`/settings.json, finds no session
+// bus (so tokens go to the file fallback) and starts without a development token.
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+inline QProcessEnvironment appEnvironment(const QTemporaryDir &home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("VELMORA_SETTINGS"), home.filePath(QStringLiteral("settings.json")));
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    env.remove(QStringLiteral("VELMORA_ACCESS_TOKEN"));
+    env.remove(QStringLiteral("VELMORA_OPEN"));
+    return env;
+}
