@@ -12,6 +12,7 @@
 
 #include <QTimer>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -45,6 +46,14 @@ std::vector<nlohmann::json> CachedDataManagerState::scan()
     std::vector<nlohmann::json> found;
     // (file key, centre id) of the rolls listed so far.
     std::set<std::pair<QString, QString>> listed;
+    // The centres each file holds, read once per file however often it is met.
+    std::map<QString, std::vector<CachedCenter>> groupsOf;
+    auto groupsIn = [&](VoterDatabase &db, const QString &databaseKey) -> const std::vector<CachedCenter> & {
+        auto it = groupsOf.find(databaseKey);
+        if (it == groupsOf.end())
+            it = groupsOf.emplace(databaseKey, db.getAllCachedCenters()).first;
+        return it->second;
+    };
     auto add = [&](VoterDatabase &db, const std::vector<CachedCenter> &groups, const QString &databaseKey,
                    const QString &centerId) {
         if (listed.count({databaseKey, centerId}))
@@ -80,7 +89,7 @@ std::vector<nlohmann::json> CachedDataManagerState::scan()
         if (!factory.databaseFileExists(centerId))
             continue;
         const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(centerId);
-        add(*db, db->getAllCachedCenters(), centerId, centerId);
+        add(*db, groupsIn(*db, centerId), centerId, centerId);
     }
     // Then every other roll on the disk: a file kept under an area code by an earlier
     // version, rows of another centre, a roll whose mark was lost with the preferences.
@@ -88,7 +97,7 @@ std::vector<nlohmann::json> CachedDataManagerState::scan()
         // A stray file we cannot read must not hide every other roll.
         try {
             const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(databaseKey);
-            const std::vector<CachedCenter> groups = db->getAllCachedCenters();
+            const std::vector<CachedCenter> &groups = groupsIn(*db, databaseKey);
             for (const CachedCenter &group : groups)
                 if (group.centerId && !group.centerId->isEmpty())
                     add(*db, groups, databaseKey, *group.centerId);

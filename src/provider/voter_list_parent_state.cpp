@@ -157,6 +157,16 @@ void VoterListParentState::checkExistingLookUpDataAndLoad(bool online)
     loadLookUpData(online, false);
 }
 
+namespace {
+
+// Nothing kept under the key: no value at all, or an empty list.
+bool isEmptyTree(const json &stored)
+{
+    return stored.is_null() || (stored.is_array() && stored.empty());
+}
+
+} // namespace
+
 bool VoterListParentState::needsDownload(bool storedEmpty, bool overrideLocalData, bool online)
 {
     return storedEmpty || overrideLocalData || online;
@@ -174,7 +184,7 @@ void VoterListParentState::loadLookUpData(bool online, bool overrideLocalData)
     Q_EMIT changed();
 
     const json stored = HiveDatabase::get(lookupBoxKey);
-    const bool storedEmpty = stored.is_null() || (stored.is_array() && stored.empty());
+    const bool storedEmpty = isEmptyTree(stored);
     m_downloading = false; // a running download is superseded by this load
     if (!needsDownload(storedEmpty, overrideLocalData, online)) {
         std::optional<std::vector<Lookup>> tree = readTree(stored);
@@ -278,9 +288,8 @@ void VoterListParentState::afterFailedLoad()
         // Nothing on screen yet: the tree kept from an earlier download is as good as on
         // the offline road (a tree of the box that cannot be read has raised its message).
         const json stored = HiveDatabase::get(lookupBoxKey);
-        const bool storedEmpty = stored.is_null() || (stored.is_array() && stored.empty());
         std::optional<std::vector<Lookup>> tree;
-        if (!storedEmpty)
+        if (!isEmptyTree(stored))
             tree = readTree(stored);
         if (tree) {
             Print::debug(QStringLiteral("The lookup download failed; the stored tree is shown"));
