@@ -81,7 +81,9 @@ std::optional<QString> headerDamage(const QString &path, bool *missing)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *missing = !file.exists();
-        return *missing ? std::nullopt : std::optional(QStringLiteral("it cannot be read: ") + file.errorString());
+        if (*missing)
+            return std::nullopt;
+        return QStringLiteral("it cannot be read: ") + file.errorString();
     }
     const qint64 size = file.size();
     const QByteArray header = file.read(100);
