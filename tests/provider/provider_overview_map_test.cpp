@@ -629,12 +629,17 @@ TEST_F(ProviderOverviewMapTest, AReturnOfTheServiceWhileTheStoredTreeIsReadStill
             EXPECT_TRUE(askService());
         });
         bool called = false;
-        visit.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
+        ProviderOverviewMap::LoadOutcome outcome;
+        qsizetype shownDivisions = 0;
+        visit.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &o) {
+            outcome = o;
+            shownDivisions = visit.hasUsableTree() ? visit.tree()->divisions()->size() : 0;
+            called = true;
+        });
         ASSERT_TRUE(waitFor(called, 15000));
         ASSERT_TRUE(back);
-        EXPECT_TRUE(visit.hasError());
-        ASSERT_TRUE(visit.hasUsableTree());
-        EXPECT_EQ(visit.tree()->divisions()->size(), 2) << "the stored tree";
+        EXPECT_TRUE(outcome.error);
+        EXPECT_EQ(shownDivisions, 2) << "the stored tree";
 
         feedback.alerts.clear();
         ASSERT_TRUE(waitUntil([&] { return !visit.isLoading() && !visit.hasError(); }, 15000));
