@@ -3,6 +3,7 @@
 // visit is shown, and the screen loads again by itself once the service answers.
 #include "constant/main_menu.h"
 #include "sample_users.h"
+#include "service/hive_box.h"
 #include "support/app_process.h"
 #include "test_service.h"
 
@@ -75,6 +76,21 @@ protected:
         app.waitForFinished(5000);
     }
 
+    // Whether the box, read as the program reads it, holds the tree: a copy of its file is
+    // opened, so that a frame the program is still writing does not count.
+    bool treeKept() const
+    {
+        QTemporaryDir copy;
+        const QString name = QStringLiteral("velmora_db");
+        if (!QFile::copy(documents(name + QStringLiteral(".hive")), copy.filePath(name + QStringLiteral(".hive"))))
+            return false;
+        try {
+            return HiveBox::open(copy.path(), name)->contains(QStringLiteral("treeJson"));
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
     QTemporaryDir home;
     TestService service;
     QProcess app;
@@ -94,16 +110,12 @@ TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnce
     // A first visit with the service keeps the tree (and the session) on this computer.
     startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
     ASSERT_TRUE(waitForLine(fromService, 30000)) << out.toStdString();
-    QFile box(documents(QStringLiteral("velmora_db.hive")));
     QElapsedTimer waited;
     waited.start();
     bool kept = false;
     while (!kept && waited.elapsed() < 10000) {
         QThread::msleep(100);
-        if (box.open(QIODevice::ReadOnly)) {
-            kept = box.readAll().contains("treeJson");
-            box.close();
-        }
+        kept = treeKept();
     }
     stop();
     ASSERT_TRUE(kept) << "the tree was not stored";
