@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <algorithm>
 #include <vector>
 
 ServiceWatch &ServiceWatch::instance()
@@ -66,8 +65,6 @@ void ServiceWatch::runWaitingRetries()
     due.reserve(size_t(m_retries.size()));
     for (auto it = m_retries.cbegin(); it != m_retries.cend(); ++it)
         due.emplace_back(it.key(), it->id);
-    // In the order they were asked for, not the hash's (which differs from run to run).
-    std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
     for (const auto &[key, id] : due)
         runRetry(key, id);
 }
