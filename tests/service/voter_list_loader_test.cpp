@@ -610,7 +610,7 @@ TEST_F(VoterListLoaderTest, ARefusalThatEndsAnOutageIsNotAskedAgain)
     env.startService();
     ServiceWatch::instance().resetForTests();
     ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
-    ASSERT_FALSE(ServiceReturn::askService() && !ServiceWatch::instance().isUnreachable());
+    ASSERT_FALSE(askService() && !ServiceWatch::instance().isUnreachable());
     ServiceReturn::end(env, ServiceReturn::Outage::stopped);
     env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
 
