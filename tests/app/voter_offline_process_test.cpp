@@ -64,7 +64,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment(open));
-        process.start(binary(), {QStringLiteral("--screenshot"), home.filePath(shot)});
+        process.start(binary(), {developmentSwitch, QStringLiteral("--screenshot"), home.filePath(shot)});
         Outcome r;
         r.finished = process.waitForFinished(20000);
         if (!r.finished)
@@ -80,7 +80,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment(open));
-        process.start(binary(), {});
+        process.start(binary(), {developmentSwitch});
         if (!process.waitForStarted(10000))
             return false;
         bool asked = false;
