@@ -306,7 +306,7 @@ void ProviderOverviewMap::reloadWhenServiceBack(QObject *screen)
     if (m_reloadWaiting)
         return;
     m_reloadWaiting = true;
-    ServiceWatch::onceBack(this, [this] {
+    ServiceWatch::retryWhenBack(this, [this] {
         m_reloadWaiting = false;
         if (!m_reloadScreen || !m_hasError)
             return;

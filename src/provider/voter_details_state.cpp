@@ -215,7 +215,7 @@ void VoterDetailsState::retryWhenServiceBack()
     if (m_retryArmed)
         return;
     m_retryArmed = true;
-    ServiceWatch::onceBack(this, [this] {
+    ServiceWatch::retryWhenBack(this, [this] {
         m_retryArmed = false;
         // A load under way (the worker's retry, say) is what brought the answer.
         if (m_showsStoredRow && !m_loadRunning) {

@@ -310,7 +310,7 @@ void VoterListParentState::retryWhenServiceBack()
     if (m_retryArmed)
         return;
     m_retryArmed = true;
-    ServiceWatch::onceBack(this, [this] {
+    ServiceWatch::retryWhenBack(this, [this] {
         m_retryArmed = false;
         // A download under way (the worker's retry, say) is what brought the answer, or a
         // later load has brought the tree already.

@@ -153,10 +153,13 @@ void loadExpandedSeat(QObject *context, std::function<void(const QString &error)
             holder->setLoadingCenters(false);
             if (!hadContext || !guard)
                 return;
-            ServiceWatch::onceBack(guard, [guard] {
-                if (guard && expandedSeatFigures().panel == SeatFigures::Panel::failed)
-                    loadExpandedSeat(guard);
-            });
+            ServiceWatch::retryWhenBack(
+                guard,
+                [guard] {
+                    if (guard && expandedSeatFigures().panel == SeatFigures::Panel::failed)
+                        loadExpandedSeat(guard);
+                },
+                std::nullopt, QByteArrayLiteral("expandedSeat"));
         });
 }
 

@@ -69,5 +69,5 @@ QWidget *resultFailureView(QObject *page, std::function<void()> retry)
 
 void retryWhenServiceBack(QObject *page, std::function<void()> retry)
 {
-    ServiceWatch::onceBack(page, whileAlive(page, std::move(retry)));
+    ServiceWatch::retryWhenBack(page, whileAlive(page, std::move(retry)));
 }
