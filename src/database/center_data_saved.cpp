@@ -43,6 +43,10 @@ bool holdsCenterRows(const QString &key, const QString &centerId, const CenterDa
 
 QString ownAreaDatabaseKey(qint64 centerId, const std::optional<QString> &areaCode, const CenterDatabaseFactory &factory)
 {
+    // An area without a centre id (0) has no roll: a key of its own would be one file
+    // that every such area shares.
+    if (centerId == 0)
+        return {};
     const QString key = QString::number(centerId);
     if (!areaCode || *areaCode == key || !CenterDatabaseFactory::isValidKey(*areaCode))
         return key;

@@ -24,6 +24,7 @@ bool holdsCenterRows(const QString &key, const QString &centerId,
 // manager use, so that one centre is one file whichever entry opened it. Earlier
 // versions kept the rolls opened from "আমার ভোটার এলাকা" under the area code; such a file
 // is still read, as long as the centre's own file holds none of the centre's rows.
-// Never creates a file.
+// An area without a centre id (0) has no roll: the key is empty, a key no file has, so
+// nothing is opened, created or shown as saved for it. Never creates a file.
 QString ownAreaDatabaseKey(qint64 centerId, const std::optional<QString> &areaCode,
                            const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
