@@ -45,6 +45,8 @@ public:
     static inline const QString typeUnion = QStringLiteral("ইউনিয়ন");
     static inline const QString centersHeader = QStringLiteral("কেন্দ্র নির্বাচন করুন");
     static inline const QString visitorRefusedText = QStringLiteral("ভিজিটর ইউজারদের জন্য ভোটার লিস্ট দেখার অনুমতি নেই");
+    // An own area the service sent without a centre: it has no roll to open.
+    static inline const QString areaWithoutCentreText = QStringLiteral("এই এলাকার কোনো ভোটকেন্দ্র পাওয়া যায়নি");
     // Raised when a tree arrives (or lies in the box) that cannot be read.
     static inline const QString unreadableTreeText = QStringLiteral("এলাকার তালিকা পড়া যায়নি: ");
     // The all-voter-lists tab after a load that failed with no tree stored.

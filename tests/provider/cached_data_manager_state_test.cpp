@@ -355,7 +355,7 @@ TEST_F(CachedDataTest, ListingChangesNoFileAndPassesOverOnesItCannotRead)
     EXPECT_TRUE(feedback.snackBars.empty());
     EXPECT_TRUE(hasKey(QStringLiteral("7001")));
     EXPECT_TRUE(hasKey(QStringLiteral("8001")));
-    for (std::size_t i = 0; i < closed.size(); ++i)
+    for (qsizetype i = 0; i < closed.size(); ++i)
         EXPECT_EQ(bytesOf(closed[i]), before[i]) << closed[i].toStdString();
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), namesBefore);
     EXPECT_EQ(factory.openKeys(), std::vector<QString>{QStringLiteral("6101")});

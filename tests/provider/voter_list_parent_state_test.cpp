@@ -701,7 +701,7 @@ TEST(ChooserAccess, VisitorRules)
 
 TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
 {
-    TestEnv env; // nothing stored: every entry opens its centre's own roll
+    TestEnv env; // nothing stored: every entry opens its centre's own roll; one without a centre has none
     struct Case {
         const char *entry;
         qint64 centreId;
@@ -710,13 +710,13 @@ TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
     };
     const std::vector<Case> cases = {
         {R"({"areaCode": "A12", "centerIds": [501, 502]})", 501, QStringLiteral("A12"), QStringLiteral("501")},
-        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QStringLiteral("0")},
-        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QStringLiteral("0")},
-        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QStringLiteral("0")},
-        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QStringLiteral("0")},
+        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QString()},
+        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QString()},
+        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QString()},
+        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QString()},
         {R"({"areaCode": 4417, "centerIds": [7041]})", 7041, QStringLiteral("4417"), QStringLiteral("7041")},
         {R"({"centerIds": [6101]})", 6101, std::nullopt, QStringLiteral("6101")},
-        {R"(5)", 0, std::nullopt, QStringLiteral("0")},
+        {R"(5)", 0, std::nullopt, QString()},
     };
     json list = json::array();
     for (const Case &c : cases)
