@@ -160,7 +160,6 @@ struct PngRead {
     quint32 height = 0;
     qint64 rowsExpected = 0;
     qint64 rowsSeen = 0;
-    bool runsOn = false; // libpng had something to say of what follows the last row
 };
 
 [[noreturn]] void pngFailed(png_structp png, png_const_charp)
@@ -170,12 +169,12 @@ struct PngRead {
 
 // What follows the last row must be clean: the end of the pixel stream and closing chunks.
 // libpng warns of a stream that still inflates beyond the picture (having inflated no more
-// than a row of it), of data behind its end and of IDATs after it.
+// than a row of it), of data behind its end and of IDATs after it: the decode stops there.
 void pngWarned(png_structp png, png_const_charp)
 {
-    auto *read = static_cast<PngRead *>(png_get_progressive_ptr(png));
+    const auto *read = static_cast<const PngRead *>(png_get_progressive_ptr(png));
     if (read && read->rowsExpected > 0 && read->rowsSeen == read->rowsExpected)
-        read->runsOn = true;
+        png_error(png, "data beyond the picture");
 }
 
 // Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here and is
@@ -314,10 +313,14 @@ bool readPng(const QByteArray &bytes, PngRead &read)
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     png_set_read_user_chunk_fn(png, nullptr, pngOtherChunk);
     png_set_progressive_read_fn(png, &read, pngHeader, pngRow, nullptr);
-    png_process_data(png, info, reinterpret_cast<png_bytep>(const_cast<char *>(bytes.constData())),
-                     size_t(bytes.size()));
+    // In slices: libpng checks a chunk's CRC over what it is handed before inflating it,
+    // and a stream that runs on is stopped within a slice of its last row.
+    constexpr qsizetype slice = 64 * 1024;
+    auto *data = reinterpret_cast<png_bytep>(const_cast<char *>(bytes.constData()));
+    for (qsizetype at = 0; at < bytes.size(); at += slice)
+        png_process_data(png, info, data + at, size_t(std::min(slice, bytes.size() - at)));
     png_destroy_read_struct(&png, &info, nullptr);
-    return read.rowsExpected > 0 && read.rowsSeen == read.rowsExpected && !read.runsOn;
+    return read.rowsExpected > 0 && read.rowsSeen == read.rowsExpected;
 }
 
 // The picture of a PNG tile in one pass: its pixel stream is inflated once, by libpng, and
@@ -379,8 +382,12 @@ QThreadPool &CachedTileSource::decodePool()
 {
     // Tiles decode apart from the shared pool, which renders the map layers, reads the
     // overview and searches: a burst of tiles waits here instead of holding those up. Half
-    // the processors: a view of stored tiles fills in about 65 ms on eight, where two
-    // threads take twice that. Its destructor, at exit, waits for the few tiles still decoding.
+    // the processors: a 1366x768 view of 48 stored tiles (bench TileViewFill, 8 cores shared
+    // with other builds, medians of three runs) filled in 55-78 ms on one thread, 47-69 on
+    // two, 36-65 on three, 39-60 on four and 26-76 on five to eight, where more threads no
+    // longer told from the noise; its floor stopped gaining at three. The rest of the cores
+    // stay with the UI thread, the tile cache's thread and the shared pool. Its destructor,
+    // at exit, waits for the few tiles still decoding.
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
