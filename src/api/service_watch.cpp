@@ -19,6 +19,12 @@ ServiceWatch &ServiceWatch::instance()
     return *watch;
 }
 
+ServiceWatch::ServiceWatch()
+{
+    // After the signal's own listeners (connected earlier), the waiting retries.
+    connect(this, &ServiceWatch::serviceBack, this, &ServiceWatch::runWaitingRetries);
+}
+
 void ServiceWatch::watch(QNetworkAccessManager &manager)
 {
     connect(&manager, &QNetworkAccessManager::finished, this, &ServiceWatch::onFinished);
@@ -43,7 +49,6 @@ void ServiceWatch::onFinished(QNetworkReply *reply)
         ++m_backCount;
         Print::debug(QStringLiteral("The service answers again"));
         Q_EMIT serviceBack();
-        runWaitingRetries();
         return;
     }
     const bool noAnswer = status > 0 || ApiNetwork::isTransportFailure(reply);

@@ -72,7 +72,7 @@ private:
         QMetaObject::Connection watchReceiver;
     };
 
-    ServiceWatch() = default;
+    ServiceWatch();
     void onFinished(QNetworkReply *reply);
     void runWaitingRetries();
     // Takes the retry under `key` if it is still the one numbered `id` and runs it.

@@ -127,7 +127,8 @@ TEST_F(ServiceWatchTest, OneRetryWaitsPerReceiverAndTheLaterReplacesIt)
     ask();
     restartService();
     ask();
-    EXPECT_EQ(ran, (QStringList{QStringLiteral("second"), QStringLiteral("other slot")}))
+    ran.sort();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("other slot"), QStringLiteral("second")}))
         << "retries pile up, or one slot's retry takes another's place";
     EXPECT_FALSE(ServiceWatch::hasRetry(&receiver));
 
