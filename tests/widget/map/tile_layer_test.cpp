@@ -1,8 +1,8 @@
-#include "api/http.h"
 #include "api/network_access.h"
 #include "api/service_watch.h"
 #include "service/map_cache.h"
 #include "support/manual_delay.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "tile_sample.h"
@@ -85,15 +85,6 @@ protected:
         env.service->start("127.0.0.1", port);
     }
 
-    // One request of the program to the service, as its start-up probe and its rechecks
-    // while the service is away send; answered or not.
-    void askTheService()
-    {
-        bool done = false;
-        Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { done = true; });
-        ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
-    }
-
     enum class Outage { stopped, badGateway };
     // A view opened during the outage shows no tile; once the service answers again, the
     // program's next request to it brings every tile without a camera move.
@@ -106,7 +97,7 @@ protected:
         View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
         ASSERT_TRUE(settle(v));
         ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
-        askTheService(); // fails too
+        ASSERT_TRUE(askService()); // fails too
         ASSERT_TRUE(ServiceWatch::instance().isUnreachable());
         const auto failed = v.layer->heldTiles();
 
@@ -115,7 +106,7 @@ protected:
         else
             env.service->clearFailures();
         env.service->clearRequests();
-        askTheService();
+        ASSERT_TRUE(askService()); // as the program's rechecks do
         ASSERT_TRUE(waitUntil([&] { return allIn(v, TileLayer::State::Loaded); }, 10000));
         EXPECT_EQ(v.layer->heldTiles().size(), failed.size());
         EXPECT_EQ(tilePaths().size(), failed.size()) << "each failed tile asked once more";
