@@ -383,9 +383,10 @@ QThreadPool &CachedTileSource::decodePool()
     // Tiles decode apart from the shared pool, which renders the map layers, reads the
     // overview and searches: a burst of tiles waits here instead of holding those up. Half
     // the processors: a 1366x768 view of 48 stored tiles (bench TileViewFill, 8 cores shared
-    // with other builds, medians of three runs) filled in 55-78 ms on one thread, 47-69 on
-    // two, 36-65 on three, 39-60 on four and 26-76 on five to eight, where more threads no
-    // longer told from the noise; its floor stopped gaining at three. The rest of the cores
+    // with other builds; medians of 5-7 repetitions, the range over three runs) filled in
+    // 55-78 ms on one thread, 47-69 on two, 36-65 on three, 39-60 on four and 26-76 on five
+    // to eight, where more threads were no longer told from the noise; its floor stopped
+    // gaining at three. The rest of the cores
     // stay with the UI thread, the tile cache's thread and the shared pool. Its destructor,
     // at exit, waits for the few tiles still decoding.
     static QThreadPool pool;
