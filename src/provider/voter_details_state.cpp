@@ -468,9 +468,11 @@ void VoterDetailsState::alertWhileDisplayed(const std::function<void(QObject *)>
 
 void VoterDetailsState::savePerson()
 {
-    if (m_showsStoredRow && !m_voterDetail) {
-        // Nothing is sent: see the class comment. The worker hears why, in the client's
-        // words when the service or the network is gone.
+    if (m_showsStoredRow) {
+        // Nothing is sent: see the class comment. A record loaded before a reload failed
+        // does not count: the texts now hold the stored row, without its answers, comments
+        // and photo. The worker hears why, in the client's words when the service or the
+        // network is gone.
         alertWhileDisplayed([](QObject *context) {
             if (!Connectivity::isOnline())
                 AlertMessage::error(context, NoReplyText::noInternet, NoReplyText::noInternetTitle);

@@ -180,7 +180,8 @@ public:
     // The centre row after a save that counts as done.
     VoterModel localRow() const;
     static SaveVerdict judgeSaveReply(const Http::Response &response);
-    // Posts the record; nothing without a loaded record or while a save runs.
+    // Posts the record; nothing while the stored row is shown (whatever was loaded
+    // before), without a loaded record or while a save runs.
     void savePerson();
 
 Q_SIGNALS:

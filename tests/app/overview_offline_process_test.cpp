@@ -50,7 +50,7 @@ protected:
             env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
         out.clear();
         app.setProcessEnvironment(env);
-        app.start(QStringLiteral(VELMORA_BUILD_DIR "/velmora"), {});
+        app.start(QStringLiteral(VELMORA_BUILD_DIR "/velmora"), {developmentSwitch});
         ASSERT_TRUE(app.waitForStarted(10000));
     }
 

@@ -54,7 +54,7 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
             service.stop();
         else
             service.setFailure("/", TestService::Failure::BadGateway);
-        RunningApp app(env, binary());
+        RunningApp app(env, binary(), {developmentSwitch});
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(app.waitForLine(QStringLiteral("Error loading seat 12"), 30000)) << app.out().toStdString();
 

@@ -66,7 +66,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment(open));
-        process.start(binary(), {QStringLiteral("--screenshot"), home.filePath(shot)});
+        process.start(binary(), {developmentSwitch, QStringLiteral("--screenshot"), home.filePath(shot)});
         Outcome r;
         r.finished = process.waitForFinished(20000);
         if (!r.finished)
@@ -82,7 +82,7 @@ protected:
     {
         QProcess process;
         process.setProcessEnvironment(environment(open));
-        process.start(binary(), {});
+        process.start(binary(), {developmentSwitch});
         if (!process.waitForStarted(10000))
             return false;
         bool asked = false;
@@ -114,7 +114,7 @@ protected:
                 service.stop();
             else
                 service.setFailure("/", TestService::Failure::BadGateway);
-            RunningApp app(environment(open), binary());
+            RunningApp app(environment(open), binary(), {developmentSwitch});
             ASSERT_TRUE(app.started());
             ASSERT_TRUE(app.waitForLine(failed, 30000)) << app.out().toStdString();
 

@@ -2,11 +2,16 @@
 
 // The environment the process tests start the program in: every folder it writes lies below
 // `home`, it draws offscreen, reads the settings file `home`/settings.json, finds no session
-// bus (so tokens go to the file fallback) and starts without a development token.
+// bus (so tokens go to the file fallback) and starts without a development token. A test
+// that reaches a screen through VELMORA_OPEN starts the program with developmentSwitch, as
+// scripts/run does: a start without it never follows VELMORA_OPEN.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QString>
 #include <QTemporaryDir>
+
+inline const QString developmentSwitch = QStringLiteral("--development");
 
 inline QProcessEnvironment appEnvironment(const QTemporaryDir &home)
 {
