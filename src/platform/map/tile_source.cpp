@@ -386,9 +386,9 @@ QThreadPool &CachedTileSource::decodePool()
     // with other builds; medians of 5-7 repetitions, the range over three runs) filled in
     // 55-78 ms on one thread, 47-69 on two, 36-65 on three, 39-60 on four and 26-76 on five
     // to eight, where more threads were no longer told from the noise; its floor stopped
-    // gaining at three. The rest of the cores
-    // stay with the UI thread, the tile cache's thread and the shared pool. Its destructor,
-    // at exit, waits for the few tiles still decoding.
+    // gaining at three. The rest of the cores stay with the UI thread, the tile cache's
+    // thread and the shared pool. Its destructor, at exit, waits for the few tiles still
+    // decoding.
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
