@@ -86,7 +86,21 @@ int main(int argc, char **argv)
     QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save what the window shows to FILE and quit."),
                                   QStringLiteral("FILE"));
     parser.addOption(screenshot);
+    // A development run (scripts/run, the process tests) says so here, where no setting of
+    // the environment can say it for a normal start: only then is VELMORA_OPEN followed,
+    // which opens a centre's list past the rules of the signed-in user (a visitor's
+    // refusal) and makes the centre's file for any id.
+    QCommandLineOption development(QStringLiteral("development"), QStringLiteral("A development run."));
+    development.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(development);
     parser.process(app);
+    QString developmentOpen;
+    if (const QString open = qEnvironmentVariable("VELMORA_OPEN").trimmed(); !open.isEmpty()) {
+        if (parser.isSet(development))
+            developmentOpen = open;
+        else
+            Print::throttled(QStringLiteral("VELMORA_OPEN is followed only in a development run; ignored"));
+    }
 
     // A development run (scripts/run) keeps every file of its own, the token included,
     // below one folder, so it never touches the user's real Velmora folders or keyring.
@@ -129,8 +143,8 @@ int main(int argc, char **argv)
         const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
         if (!devToken.isEmpty())
             takeDevelopmentToken(devToken);
-        if (const QString open = qEnvironmentVariable("VELMORA_OPEN").trimmed(); !open.isEmpty())
-            DevelopmentOpen::install(*window, open);
+        if (!developmentOpen.isEmpty())
+            DevelopmentOpen::install(*window, developmentOpen);
     } catch (const StartUpError &e) {
         const QString detail = QStringLiteral("start-up failed while ") + QString::fromUtf8(e.what());
         if (detail.contains(QLatin1String("locked by another process")))
@@ -160,13 +174,13 @@ int main(int argc, char **argv)
         const QString file = parser.value(screenshot);
         // A screen opened through VELMORA_OPEN comes after home and loads after that: it
         // gets more time before the picture.
-        const int delayMs = qEnvironmentVariable("VELMORA_OPEN").isEmpty() ? 1500 : 3500;
-        QTimer::singleShot(delayMs, window.get(), [w = window.get(), file] {
+        const int delayMs = developmentOpen.isEmpty() ? 1500 : 3500;
+        QTimer::singleShot(delayMs, window.get(), [w = window.get(), file, developmentOpen] {
             const bool ok = w->grab().save(file);
             // What was on display, for the scripts and tests that take the picture.
             if (QWidget *page = w->navigator()->currentPage()) {
                 std::printf("screen: %s\n", page->metaObject()->className());
-                if (!qEnvironmentVariable("VELMORA_OPEN").isEmpty())
+                if (!developmentOpen.isEmpty())
                     for (const QString &line : DevelopmentOpen::describe(page))
                         std::printf("%s\n", qPrintable(line));
             }

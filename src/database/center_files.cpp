@@ -5,8 +5,51 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
+#include <memory>
+#include <sqlite3.h>
 
 namespace {
+
+// The key's file read through a connection that changes nothing: with no journal or log
+// beside the file, the file holds everything and is read as immutable (no lock, no
+// shared-memory index, nothing made beside it; a WAL file opened only for reading would
+// otherwise leave its log and index behind); else read-only, so that SQLite reads what the
+// log holds. Every row of `statement` goes to `onRow`.
+void readWithoutChanging(const QString &key, const SqlStatement &statement,
+                         const std::function<void(const SqliteStatement &row)> &onRow,
+                         const CenterDatabaseFactory &factory)
+{
+    if (const std::shared_ptr<VoterDatabase> open = factory.getOpenDatabaseForCenter(key)) {
+        open->selectEach(statement, [&](const SqliteStatement &row) {
+            onRow(row);
+            return true;
+        });
+        return;
+    }
+    const QString path = CenterDatabaseFactory::_dbFile(key);
+    if (!QFileInfo(path).isFile())
+        throw SqlError("cannot read " + path.toStdString() + ": no such file");
+    const bool companions = QFileInfo::exists(path + QStringLiteral("-wal")) ||
+                            QFileInfo::exists(path + QStringLiteral("-journal"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray uri = QByteArrayLiteral("file:") + (absolute.startsWith(QLatin1Char('/')) ? "" : "/") +
+                           QUrl::toPercentEncoding(absolute, "/:") +
+                           (companions ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
+    sqlite3 *raw = nullptr;
+    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
+    if (rc != SQLITE_OK)
+        throw SqlError("cannot open " + path.toStdString() + " for reading: " +
+                           (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)),
+                       rc);
+    sqlite3_extended_result_codes(raw, 1);
+    SqliteStatement query(raw, statement.sql);
+    query.bindAll(statement.args);
+    while (query.step())
+        onRow(query);
+}
 
 std::function<bool(const QString &)> &removeFileHook()
 {
@@ -63,6 +106,45 @@ QStringList CenterFiles::remove(const QString &key, CenterDatabaseFactory &facto
         }
     }
     return {};
+}
+
+std::vector<CachedCenter> CenterFiles::storedCentres(const QString &key, const CenterDatabaseFactory &factory)
+{
+    // As getAllCachedCenters asks it.
+    const SqlStatement groups{QStringLiteral("SELECT DISTINCT \"center_id\", \"center\", COUNT(\"id\") FROM \"voters\" "
+                                             "GROUP BY \"center_id\", \"center\" ORDER BY COUNT(\"id\") DESC"),
+                              {}};
+    std::vector<CachedCenter> out;
+    readWithoutChanging(
+        key, groups,
+        [&](const SqliteStatement &row) {
+            CachedCenter c;
+            if (!row.isNull(0))
+                c.centerId = sqlValueText(row.value(0));
+            if (!row.isNull(1))
+                c.centerName = sqlValueText(row.value(1));
+            if (row.isInteger(2))
+                c.voterCount = row.integer(2);
+            out.push_back(std::move(c));
+        },
+        factory);
+    return out;
+}
+
+std::vector<std::pair<QByteArray, QByteArray>> CenterFiles::storedVoterKeys(const QString &key, const QString &centerId,
+                                                                            const CenterDatabaseFactory &factory)
+{
+    const SqlStatement voters{
+        QStringLiteral("SELECT \"id\", \"constituency_id\" FROM \"voters\" WHERE \"center_id\" = ?"), {SqlValue(centerId)}};
+    std::vector<std::pair<QByteArray, QByteArray>> out;
+    readWithoutChanging(
+        key, voters,
+        [&](const SqliteStatement &row) {
+            out.emplace_back(QByteArray(row.utf8(0).data(), row.utf8(0).size()),
+                             QByteArray(row.utf8(1).data(), row.utf8(1).size()));
+        },
+        factory);
+    return out;
 }
 
 bool CenterFiles::holdsOtherCentres(VoterDatabase &database, const QString &key)

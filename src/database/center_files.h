@@ -5,9 +5,12 @@
 // its shared-memory index), and their removal when the centre is cleared.
 #include "database/center_database_factory.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace CenterFiles {
 
@@ -24,6 +27,22 @@ QStringList remove(const QString &key, CenterDatabaseFactory &factory = CenterDa
 // The keys of every centre database in the documents folder ("center_" + key + ".sqlite"),
 // sorted; names that no key could give are left out. Throws as _appDocDir.
 QStringList storedKeys();
+
+// Listing reads a centre's database without changing it: through the database `factory`
+// holds open under the key when there is one, else through a read-only connection of its
+// own, closed again at once, that creates no table, writes nothing to the file and leaves
+// no journal or log beside it (a log a crash left is read, as SQLite must; the index of
+// such a log may then be made beside it). A file that is no database, or not one of ours,
+// throws SqlError and stays as it is. Throws as _dbFile for a refused key.
+
+// The centres the key's database holds, as VoterDatabase::getAllCachedCenters gives them.
+std::vector<CachedCenter> storedCentres(const QString &key,
+                                        const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
+// The voters of `centerId` in the key's database, each as its primary key (`id`,
+// `constituency_id`) in UTF-8: what tells one voter from another across files.
+std::vector<std::pair<QByteArray, QByteArray>>
+storedVoterKeys(const QString &key, const QString &centerId,
+                const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
 
 // Tests: deletes one file in place of QFile::remove (false: it stays); none restores it.
 void setRemoveFileForTests(std::function<bool(const QString &path)> remove);

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -40,80 +41,124 @@ QString CachedDataManagerState::formatBytes(qint64 bytes)
     return englishToBanglaDigit(number) + name;
 }
 
-std::vector<nlohmann::json> CachedDataManagerState::scan()
+CachedDataManagerState::Scan CachedDataManagerState::scan()
 {
     CenterDatabaseFactory &factory = CenterDatabaseFactory::instance();
-    std::vector<nlohmann::json> found;
+    Scan found;
     // (file key, centre id) of the rolls listed so far.
     std::set<std::pair<QString, QString>> listed;
-    // The centres each file holds, read once per file however often it is met.
-    std::map<QString, std::vector<CachedCenter>> groupsOf;
-    auto groupsIn = [&](VoterDatabase &db, const QString &databaseKey) -> const std::vector<CachedCenter> & {
+    // The centres each file holds, read once per file however often it is met; none for a
+    // file that cannot be read, which is logged and passed over: one stray or damaged
+    // file must not hide every other roll.
+    std::map<QString, std::optional<std::vector<CachedCenter>>> groupsOf;
+    auto groupsIn = [&](const QString &databaseKey) -> const std::optional<std::vector<CachedCenter>> & {
         auto it = groupsOf.find(databaseKey);
-        if (it == groupsOf.end())
-            it = groupsOf.emplace(databaseKey, db.getAllCachedCenters()).first;
+        if (it == groupsOf.end()) {
+            std::optional<std::vector<CachedCenter>> groups;
+            try {
+                groups = CenterFiles::storedCentres(databaseKey, factory);
+            } catch (const std::exception &e) {
+                Print::throttled(QStringLiteral("Offline data: ") + CenterDatabaseFactory::_dbFileNameFor(databaseKey) +
+                                 QStringLiteral(" not read: ") + QString::fromUtf8(e.what()));
+            }
+            it = groupsOf.emplace(databaseKey, std::move(groups)).first;
+        }
         return it->second;
     };
-    auto add = [&](VoterDatabase &db, const std::vector<CachedCenter> &groups, const QString &databaseKey,
-                   const QString &centerId) {
+    auto add = [&](const std::vector<CachedCenter> &groups, const QString &databaseKey, const QString &centerId) {
         if (listed.count({databaseKey, centerId}))
             return;
-        const qint64 count = db.getVoterCountByCenter(centerId);
+        qint64 count = 0;
+        std::optional<QString> name;
+        bool named = false;
+        for (const CachedCenter &group : groups) {
+            if (group.centerId != centerId)
+                continue;
+            count += group.voterCount;
+            // The name most of the centre's rows carry (the groups come largest first).
+            if (!named)
+                name = group.centerName;
+            named = true;
+        }
         if (count == 0)
             return;
-        QString name = QStringLiteral("Center ") + centerId;
-        for (const CachedCenter &group : groups) {
-            if (group.centerId == centerId) {
-                if (group.centerName)
-                    name = *group.centerName;
-                break;
-            }
-        }
         nlohmann::json entry = {{"centerId", centerId.toStdString()},
-                                {"centerName", name.toStdString()},
+                                {"centerName", name.value_or(QStringLiteral("Center ") + centerId).toStdString()},
                                 {"voterCount", count},
                                 {"downloadedAt", nullptr},
                                 {"databaseKey", databaseKey.toStdString()}};
         if (const std::optional<QString> at = LocalSave::get(keyPrefix + centerId))
             entry["downloadedAt"] = at->toStdString();
         listed.insert({databaseKey, centerId});
-        found.push_back(std::move(entry));
+        found.centers.push_back(std::move(entry));
     };
 
     QStringList keyed;
     for (const QString &key : LocalSave::keys())
         if (key.startsWith(keyPrefix))
             keyed.append(key.mid(keyPrefix.size()));
+    // The marks whose own file is there but could not be read: what it holds is unknown.
+    QStringList unread;
     // First the centres of the download marks, from their own files, in the marks' order.
     for (const QString &centerId : keyed) {
         if (!factory.databaseFileExists(centerId))
             continue;
-        const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(centerId);
-        add(*db, groupsIn(*db, centerId), centerId, centerId);
+        if (const auto &groups = groupsIn(centerId))
+            add(*groups, centerId, centerId);
+        else
+            unread << centerId;
     }
     // Then every other roll on the disk: a file kept under an area code by an earlier
     // version, rows of another centre, a roll whose mark was lost with the preferences.
     for (const QString &databaseKey : CenterFiles::storedKeys()) {
-        // A stray file we cannot read must not hide every other roll.
-        try {
-            const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(databaseKey);
-            const std::vector<CachedCenter> &groups = groupsIn(*db, databaseKey);
-            for (const CachedCenter &group : groups)
-                if (group.centerId && !group.centerId->isEmpty())
-                    add(*db, groups, databaseKey, *group.centerId);
-        } catch (const std::exception &e) {
-            Print::throttled(QStringLiteral("Offline data: ") + CenterDatabaseFactory::_dbFileNameFor(databaseKey) +
-                             QStringLiteral(" not read: ") + QString::fromUtf8(e.what()));
-        }
+        const auto &groups = groupsIn(databaseKey);
+        if (!groups)
+            continue;
+        for (const CachedCenter &group : *groups)
+            if (group.centerId && !group.centerId->isEmpty())
+                add(*groups, databaseKey, *group.centerId);
     }
     // A mark whose centre has no rows left anywhere goes; only a scan that got this far
-    // removes one.
+    // removes one, and never while the centre's own file could not be read.
     for (const QString &centerId : keyed) {
         const bool stored = std::any_of(listed.begin(), listed.end(), [&](const auto &roll) { return roll.second == centerId; });
-        if (!stored)
+        if (!stored && !unread.contains(centerId))
             LocalSave::remove(keyPrefix + centerId);
     }
+    found.totalVoterCount = countVoters(found.centers);
     return found;
+}
+
+qint64 CachedDataManagerState::countVoters(const std::vector<nlohmann::json> &centers)
+{
+    // The files of each centre. A centre kept in two files (an earlier version's copy
+    // under the area code beside its own) holds largely the same voters in both.
+    std::map<std::string, std::vector<const nlohmann::json *>> rollsOf;
+    for (const nlohmann::json &entry : centers)
+        rollsOf[entry["centerId"].get<std::string>()].push_back(&entry);
+    qint64 total = 0;
+    for (const auto &[centerId, rolls] : rollsOf) {
+        qint64 sum = 0;
+        for (const nlohmann::json *roll : rolls)
+            sum += (*roll)["voterCount"].get<qint64>();
+        if (rolls.size() == 1) {
+            total += sum;
+            continue;
+        }
+        try {
+            std::set<std::pair<QByteArray, QByteArray>> voters;
+            for (const nlohmann::json *roll : rolls)
+                for (auto &voter : CenterFiles::storedVoterKeys(QString::fromStdString((*roll)["databaseKey"].get<std::string>()),
+                                                                QString::fromStdString(centerId)))
+                    voters.insert(std::move(voter));
+            total += qint64(voters.size());
+        } catch (const std::exception &e) {
+            Print::throttled(QStringLiteral("Offline data: the voters of centre ") + QString::fromStdString(centerId) +
+                             QStringLiteral(" counted per file: ") + QString::fromUtf8(e.what()));
+            total += sum;
+        }
+    }
+    return total;
 }
 
 void CachedDataManagerState::loadCachedData(QObject *context, std::function<void()> done)
@@ -125,13 +170,10 @@ void CachedDataManagerState::loadCachedData(QObject *context, std::function<void
     // The spinner gets its frame before the databases are read.
     QTimer::singleShot(0, this, [self, ctx, done] {
         try {
-            std::vector<nlohmann::json> found = self->scan();
+            Scan found = self->scan();
             if (isDisplayed(ctx)) {
-                qint64 total = 0;
-                for (const auto &entry : found)
-                    total += entry["voterCount"].get<qint64>();
-                self->m_cachedCenters = std::move(found);
-                self->m_totalVoterCount = total;
+                self->m_cachedCenters = std::move(found.centers);
+                self->m_totalVoterCount = found.totalVoterCount;
             }
         } catch (const std::exception &e) {
             Print::throttled(loadErrorPrefix + QString::fromUtf8(e.what()));

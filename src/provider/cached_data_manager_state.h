@@ -10,7 +10,10 @@
 // centre with rows in any "center_<key>.sqlite" of the documents folder (files sorted by
 // key): an own area's roll that an earlier version kept under the area code, or a roll
 // whose mark was lost with the preferences, is listed, counted and cleared like any
-// other. A mark whose centre has no rows in any file is removed by the scan. Deleting a
+// other. The scan reads the files without changing them (CenterFiles::storedCentres); a
+// file it cannot read is logged and passed over, and never costs the centre its mark.
+// The voter total counts a voter of a centre kept in two files once. A mark whose
+// centre has no rows in any file is removed by the scan. Deleting a
 // roll deletes its rows, deletes its database file with the journal, log and index files
 // beside it (CenterFiles) unless the file also holds rows of other centres, and removes
 // the centre's mark unless another roll of the centre stays. A file that cannot be
@@ -91,7 +94,14 @@ public:
     void setBeforeDeleteForTests(std::function<void(const QString &centerId)> hook) { m_beforeDelete = std::move(hook); }
 
 private:
-    std::vector<nlohmann::json> scan();
+    struct Scan {
+        std::vector<nlohmann::json> centers;
+        qint64 totalVoterCount = 0;
+    };
+    Scan scan();
+    // The voters of the listed rolls, each voter of a centre once however many of its
+    // files hold it.
+    static qint64 countVoters(const std::vector<nlohmann::json> &centers);
     // Deletes the centre's rows in the file of `databaseKey`; says whether the file may go
     // as well (no other centre's rows in it).
     bool deleteRows(const QString &databaseKey, const QString &centerId);

@@ -11,6 +11,7 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string_view>
 #include <exception>
 #include <optional>
@@ -105,16 +106,25 @@ BoxValue convertAt(const BoxValue &value, int depth)
     return BoxValue::textMap(std::move(out));
 }
 
-// Builds the document as the plain parser does, but leaves out every value under a key
-// that no node or party reader takes (the parser still checks it is JSON). Written out
-// rather than given to the parser as a callback: the callback parser searches a whole
-// list for a left-out value at the end of every object in it, which makes a list of
-// 200,000 nodes take seconds.
+// Builds the document as the plain parser does, but only what a node or party reader
+// takes: every value under another key is checked as JSON and left out, and a list or map
+// where the tree takes none (under "parties", "name", "percentage", an item of a node or
+// party list, ...) is refused at its opening bracket, as is an item of such a list that is
+// not a map, so that no padding under a taken key is built either. A misplaced scalar is
+// kept for the tree's own reader to refuse with its reason. Written out rather than given
+// to the parser as a callback: the callback parser searches a whole list for a left-out
+// value at the end of every object in it, which makes a list of 200,000 nodes take seconds.
 class TreeKeysReader : public nlohmann::json_sax<nlohmann::json>
 {
 public:
     explicit TreeKeysReader(nlohmann::json &root) : m_root(root) {}
 
+    struct Refusal {
+        QString text;
+        QString detail;
+    };
+    // Set when a value was refused (the parse stopped there); else the parser's error.
+    const std::optional<Refusal> &refusal() const { return m_refusal; }
     const std::string &error() const { return m_error; }
 
     bool null() override { return add(nullptr); }
@@ -134,14 +144,17 @@ public:
     {
         if (m_skipping)
             return true;
-        static const std::array<std::string_view, 9> taken{"id",        "name",      "parties",
-                                                             "percentage", "divisions", "districts",
-                                                             "constituencies", "upazillas", "unions"};
-        if (std::find(taken.begin(), taken.end(), name) == taken.end()) {
-            m_skipNext = true;
+        const Open &top = m_open.back();
+        const std::span<const Key> keys = top.place == Place::party ? std::span<const Key>(partyKeys)
+                                                                    : std::span<const Key>(nodeKeys);
+        const auto taken = std::find_if(keys.begin(), keys.end(), [&](const Key &k) { return k.name == name; });
+        if (taken == keys.end()) {
+            m_next = Place::ignored;
             return true;
         }
-        m_element = &(*m_open.back())[name];
+        m_next = taken->place;
+        m_key = taken->name;
+        m_element = &(*top.value)[name];
         return true;
     }
 
@@ -152,17 +165,80 @@ public:
     }
 
 private:
+    // What the value about to come is to the tree.
+    enum class Place {
+        root,      // the reply: a map (a node), else refused as a whole after the parse
+        node,      // an item of a node list, a map
+        party,     // an item of "parties", a map
+        nodeList,  // "divisions", "districts", ...: a list of nodes
+        partyList, // "parties": a list of parties
+        scalar,    // "id", "name", "percentage"
+        ignored,   // under a key no reader takes
+    };
+    struct Key {
+        std::string_view name;
+        Place place;
+    };
+    static constexpr std::array<Key, 8> nodeKeys{{{"id", Place::scalar},
+                                                  {"name", Place::scalar},
+                                                  {"parties", Place::partyList},
+                                                  {"divisions", Place::nodeList},
+                                                  {"districts", Place::nodeList},
+                                                  {"constituencies", Place::nodeList},
+                                                  {"upazillas", Place::nodeList},
+                                                  {"unions", Place::nodeList}}};
+    static constexpr std::array<Key, 2> partyKeys{{{"name", Place::scalar}, {"percentage", Place::scalar}}};
+
+    struct Open {
+        nlohmann::json *value;
+        Place place;          // node, party or root for a map; nodeList or partyList for a list
+        std::string_view key; // a list's key
+    };
+
+    // The place of the value about to come: the open list's item, else what the key gave.
+    Place next() const
+    {
+        if (m_open.empty())
+            return Place::root;
+        switch (m_open.back().place) {
+        case Place::nodeList:
+            return Place::node;
+        case Place::partyList:
+            return Place::party;
+        default:
+            return m_next;
+        }
+    }
+
+    static QString qText(std::string_view key) { return QString::fromUtf8(key.data(), qsizetype(key.size())); }
+
+    bool stopAt(const QString &detail, const QString &text = OverviewDocument::unreadableTreeText)
+    {
+        m_refusal = Refusal{text, detail};
+        return false;
+    }
+
+    bool stopAtItem()
+    {
+        return stopAt(QStringLiteral("an item of \"%1\" is not a JSON object")
+                          .arg(qText(m_open.back().key)));
+    }
+
     template <typename V>
     bool add(V &&v)
     {
         if (m_skipping)
             return true;
-        if (m_skipNext) {
-            m_skipNext = false;
+        switch (next()) {
+        case Place::ignored:
+            return true;
+        case Place::node:
+        case Place::party:
+            return stopAtItem();
+        default:
+            place(nlohmann::json(std::forward<V>(v)));
             return true;
         }
-        place(nlohmann::json(std::forward<V>(v)));
-        return true;
     }
 
     bool open(nlohmann::json container)
@@ -171,12 +247,37 @@ private:
             ++m_skipping;
             return true;
         }
-        if (m_skipNext) {
-            m_skipNext = false;
+        const bool list = container.is_array();
+        const Place at = next();
+        Place inside = Place::ignored;
+        switch (at) {
+        case Place::ignored:
             m_skipping = 1;
             return true;
+        case Place::root:
+            if (list)
+                return stopAt(QStringLiteral("Expected a JSON object, got array"), BulkDataText::wrongKind);
+            inside = Place::root;
+            break;
+        case Place::node:
+        case Place::party:
+            if (list)
+                return stopAtItem();
+            inside = at;
+            break;
+        case Place::nodeList:
+        case Place::partyList:
+            if (!list)
+                return stopAt(QStringLiteral("\"%1\" must be a list").arg(qText(m_key)));
+            inside = at;
+            break;
+        case Place::scalar:
+            return stopAt(QStringLiteral("\"%1\" must not be a %2")
+                              .arg(qText(m_key),
+                                   list ? QStringLiteral("list") : QStringLiteral("map")));
         }
-        m_open.push_back(place(std::move(container)));
+        const std::string_view key = m_key;
+        m_open.push_back({place(std::move(container)), inside, key});
         return true;
     }
 
@@ -196,7 +297,7 @@ private:
             m_root = std::move(value);
             return &m_root;
         }
-        nlohmann::json &top = *m_open.back();
+        nlohmann::json &top = *m_open.back().value;
         if (top.is_array()) {
             top.push_back(std::move(value));
             return &top.back();
@@ -206,10 +307,12 @@ private:
     }
 
     nlohmann::json &m_root;
-    std::vector<nlohmann::json *> m_open;
+    std::vector<Open> m_open;
     nlohmann::json *m_element = nullptr;
-    int m_skipping = 0;     // levels open inside a value left out
-    bool m_skipNext = false; // the next value is left out
+    Place m_next = Place::ignored; // the place the last key gave
+    std::string_view m_key;        // the last key taken
+    int m_skipping = 0;            // levels open inside a value left out
+    std::optional<Refusal> m_refusal;
     std::string m_error;
 };
 
@@ -240,11 +343,15 @@ OverviewDocument OverviewDocument::fromReply(const std::string &text, const QStr
     checkCounts(tally.objects, tally.mostKeys);
 
     // Whatever sits under a key that neither a node nor a party reads is checked as JSON
-    // but not built: a reply of megabytes of padding then costs its text and no more.
+    // but not built, and a list or map where the tree takes none is refused unbuilt: a
+    // reply of megabytes of padding then costs its text and no more.
     nlohmann::json json;
     TreeKeysReader reader(json);
-    if (!nlohmann::json::sax_parse(text, &reader))
+    if (!nlohmann::json::sax_parse(text, &reader)) {
+        if (const auto &refusal = reader.refusal())
+            refuse(refusal->text, refusal->detail);
         refuse(BulkDataText::jsonDamaged, QString::fromStdString(reader.error()));
+    }
     if (!json.is_object())
         refuse(BulkDataText::wrongKind, QStringLiteral("Expected a JSON object, got ") + QString::fromUtf8(json.type_name()));
     // A JSON object has text keys only: the conversion a stored copy needs is the

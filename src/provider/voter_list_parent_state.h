@@ -45,6 +45,8 @@ public:
     static inline const QString typeUnion = QStringLiteral("ইউনিয়ন");
     static inline const QString centersHeader = QStringLiteral("কেন্দ্র নির্বাচন করুন");
     static inline const QString visitorRefusedText = QStringLiteral("ভিজিটর ইউজারদের জন্য ভোটার লিস্ট দেখার অনুমতি নেই");
+    // An own area the service sent without a centre: it has no roll to open.
+    static inline const QString areaWithoutCentreText = QStringLiteral("এই এলাকার কোনো ভোটকেন্দ্র পাওয়া যায়নি");
     // Raised when a tree arrives (or lies in the box) that cannot be read.
     static inline const QString unreadableTreeText = QStringLiteral("এলাকার তালিকা পড়া যায়নি: ");
     // The all-voter-lists tab after a load that failed with no tree stored.
@@ -175,19 +177,18 @@ private:
     void clearBelow(Row row);
     // Reads `tree` into records; a tree that cannot be read raises our message and gives none.
     std::optional<std::vector<Lookup>> readTree(const nlohmann::json &tree);
+    // Takes a tree (downloaded or stored): a reload waiting for the service is dropped.
     void applyTree(std::vector<Lookup> tree);
-    // A load has failed: the chooser keeps what it shows, else shows the stored tree, else
-    // the failure; the tree is asked for again once the service answers.
-    void afterFailedLoad();
-    void retryWhenServiceBack();
+    // A load has failed (`failedAt`: ServiceWatch::backCount() then): the chooser keeps what
+    // it shows, else shows the stored tree, else the failure; the tree is asked for again
+    // once the service answers, at once if it has answered since.
+    void afterFailedLoad(quint64 failedAt);
+    void retryWhenServiceBack(quint64 failedAt);
 
     QPointer<QObject> m_context;
     Downloader m_downloader;
     std::function<bool()> m_online;
     int m_generation = 0;
-    bool m_retryArmed = false;
-    bool m_downloading = false; // the newest load's download is under way
-    bool m_lastLoadFailed = false;
 
     std::vector<Lookup> m_lookupData;
     bool m_isLoading = true;

@@ -130,6 +130,29 @@ TEST_F(VelmoraProcess, StartsInOrderAndLeavesItsFilesBehind)
     EXPECT_FALSE(QImage(shot).isNull());
 }
 
+// VELMORA_OPEN reaches a screen past the signed-in user's rules (a visitor may not open a
+// centre's list) and makes the centre's file: a normal start never follows it, only one
+// with the development switch, as scripts/run and these tests start the program.
+TEST_F(VelmoraProcess, ANormalStartOpensNothingVelmoraOpenNames)
+{
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QString::fromStdString(sample::userByName("visitor")->token));
+    extraEnv.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("voter:5011:501100004"));
+    const QString centreFile = documents(QStringLiteral("center_5011.sqlite"));
+
+    const Outcome normal = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("normal.png"))});
+    ASSERT_TRUE(normal.finished);
+    ASSERT_EQ(normal.exitCode, 0) << normal.err.toStdString();
+    EXPECT_TRUE(normal.out.contains(QStringLiteral("screen: Home\n"))) << normal.out.toStdString();
+    EXPECT_FALSE(normal.out.contains(QStringLiteral("page: "))) << normal.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(centreFile));
+
+    const Outcome development =
+        run({developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("development.png"))});
+    ASSERT_TRUE(development.finished);
+    EXPECT_FALSE(development.out.contains(QStringLiteral("screen: Home\n"))) << development.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(centreFile));
+}
+
 TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
 {
     // A frame with a correct checksum but a value type the format does not define: today's

@@ -96,7 +96,7 @@ TEST_F(CenterFilesTest, AnOwnAreaOpensItsCentresRollAndStillReadsOneKeptUnderIts
         {"both: the centre's own wins", [&] { rowsIn(area, own)(); rowsIn(own, own)(); }, 5012, area, own},
         {"its own file empty, the old one not", [&] { factory.openDatabaseForCenter(own); rowsIn(area, own)(); }, 5012, area, area},
         {"the old file holds another centre only", rowsIn(area, QStringLiteral("5011")), 5012, area, own},
-        {"an area without centres", rowsIn(QStringLiteral("BG6-7099"), own), 0, QStringLiteral("BG6-7099"), QStringLiteral("0")},
+        {"an area without centres: no roll", rowsIn(QStringLiteral("BG6-7099"), own), 0, QStringLiteral("BG6-7099"), QString()},
         {"no area code", rowsIn(area, own), 5012, std::nullopt, own},
         {"an area code that names no file", [] {}, 5012, QStringLiteral("NK1/5012"), own},
         {"an area code that is the centre id", rowsIn(own, own), 5012, own, own},
@@ -175,7 +175,7 @@ TEST_F(CenterFilesTest, AFirstDownloadThatFailsLeavesTheCentreNotDownloaded)
         return waitUntil([&] { return finished; });
     };
     ASSERT_TRUE(load());
-    EXPECT_TRUE(factory.databaseFileExists(key)); // opening the centre made its file
+    EXPECT_FALSE(factory.databaseFileExists(key)); // the file the opening made went with the failed download
     EXPECT_FALSE(checkIfDataSaved(key, factory));
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(feedback.alerts.size(), 1u);

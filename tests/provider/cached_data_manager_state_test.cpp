@@ -3,6 +3,7 @@
 #include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
 #include "database/center_files.h"
+#include "database/sqlite.h"
 #include "database/voter_samples.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
@@ -10,7 +11,9 @@
 #include "support/wait.h"
 #include "support/widget_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <limits>
 #include <gtest/gtest.h>
 
@@ -306,16 +309,54 @@ TEST_F(CachedDataTest, AFileSharedWithAnotherCentreIsOnlyEmptiedOfTheCentre)
     EXPECT_FALSE(checkIfDataSaved(QStringLiteral("5011")));
 }
 
-TEST_F(CachedDataTest, AFailedScanKeepsThePreviousList)
+// Listing reads the files as they are: nothing is opened through the factory (which would
+// make its table in any file), no file changes and nothing is left beside one; a file
+// that is no roll of ours is passed over, the others are listed, and a mark whose own
+// file could not be read stays.
+TEST_F(CachedDataTest, ListingChangesNoFileAndPassesOverOnesItCannotRead)
 {
-    store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+    auto &factory = CenterDatabaseFactory::instance();
+    store(QStringLiteral("5011"), 4, QStringLiteral("ক"));
+    store(QStringLiteral("6101"), 6, QStringLiteral("খ"), 100); // held open by a screen, say
+    factory.closeDatabaseForCenter(QStringLiteral("5011"));
+    const auto write = [](const QString &key, const QByteArray &bytes) {
+        QFile file(CenterDatabaseFactory::_dbFile(key));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    // A marked file and an unmarked one that are no database at all.
+    write(QStringLiteral("7001"), "not a database at all, just bytes");
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7001"), QStringLiteral("2025-12-01 09:00:00.000"));
+    write(QStringLiteral("junk"), "neither is this one");
+    // A database of something else, without the voters table.
+    SqliteConnection::open(CenterDatabaseFactory::_dbFile(QStringLiteral("8001"))).execute(QStringLiteral("CREATE TABLE other(x)"));
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("8001"), QStringLiteral("2025-12-01 09:00:00.000"));
+
+    const QDir folder(QFileInfo(CenterDatabaseFactory::_dbFile(QStringLiteral("5011"))).absolutePath());
+    const QStringList namesBefore = folder.entryList(QDir::Files, QDir::Name);
+    const QStringList closed = {QStringLiteral("5011"), QStringLiteral("7001"), QStringLiteral("junk"), QStringLiteral("8001")};
+    const auto bytesOf = [](const QString &key) {
+        QFile file(CenterDatabaseFactory::_dbFile(key));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    std::vector<QByteArray> before;
+    for (const QString &key : closed)
+        before.push_back(bytesOf(key));
+    factory.setOpeningHook([](const QString &key) { ADD_FAILURE() << "opened " << key.toStdString(); });
+
     load();
-    ASSERT_EQ(state.cachedCenters().size(), 1u);
-    CenterDatabaseFactory::instance().closeAll();
-    CenterDatabaseFactory::instance().setOpeningHook([](const QString &) { throw std::runtime_error("disk gone"); });
-    load();
-    CenterDatabaseFactory::instance().setOpeningHook({});
-    EXPECT_EQ(state.cachedCenters().size(), 1u);
-    ASSERT_FALSE(feedback.snackBars.empty());
-    EXPECT_EQ(feedback.snackBars.back().text, QStringLiteral("Error loading cached data: disk gone"));
+    factory.setOpeningHook({});
+    QStringList rolls;
+    for (const auto &c : state.cachedCenters())
+        rolls << QString::fromStdString(c["centerId"].get<std::string>() + " in " + c["databaseKey"].get<std::string>() +
+                                        ": " + std::to_string(c["voterCount"].get<qint64>()));
+    EXPECT_EQ(rolls, (QStringList{QStringLiteral("5011 in 5011: 4"), QStringLiteral("6101 in 6101: 6")}));
+    EXPECT_EQ(state.totalVoterCount(), 10);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    EXPECT_TRUE(hasKey(QStringLiteral("7001")));
+    EXPECT_TRUE(hasKey(QStringLiteral("8001")));
+    for (qsizetype i = 0; i < closed.size(); ++i)
+        EXPECT_EQ(bytesOf(closed[i]), before[i]) << closed[i].toStdString();
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), namesBefore);
+    EXPECT_EQ(factory.openKeys(), std::vector<QString>{QStringLiteral("6101")});
 }

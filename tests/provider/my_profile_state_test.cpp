@@ -116,18 +116,25 @@ TEST_F(MyProfileTapTest, VisitorGetsTheAlertAndNoDatabaseIsOpened)
 TEST_F(MyProfileTapTest, WorkerOpensTheCentresDatabaseWhileTheScreenIsShown)
 {
     AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
-    for (const qint64 id : {qint64(5012), qint64(0)}) {
-        std::shared_ptr<VoterDatabase> got;
-        MyProfileState::openCenter(screen, Center{id, QStringLiteral("x")},
-                                   [&](const Center &c, std::shared_ptr<VoterDatabase> db) {
-                                       EXPECT_EQ(c.id, id);
-                                       got = std::move(db);
-                                   });
-        ASSERT_NE(got, nullptr) << id;
-        EXPECT_EQ(got, CenterDatabaseFactory::instance().getOpenDatabaseForCenter(QString::number(id)));
-        EXPECT_TRUE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(QString::number(id))));
-    }
+    std::shared_ptr<VoterDatabase> got;
+    MyProfileState::openCenter(screen, Center{5012, QStringLiteral("x")},
+                               [&](const Center &c, std::shared_ptr<VoterDatabase> db) {
+                                   EXPECT_EQ(c.id, 5012);
+                                   got = std::move(db);
+                               });
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got, CenterDatabaseFactory::instance().getOpenDatabaseForCenter(QStringLiteral("5012")));
+    EXPECT_TRUE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5012"))));
     EXPECT_TRUE(feedback.alerts.empty());
+    EXPECT_TRUE(feedback.snackBars.empty());
+    // An area without a centre id has no roll: nothing opens and no file is made for it.
+    got.reset();
+    MyProfileState::openCenter(screen, Center{0, QStringLiteral("x")},
+                               [&](const Center &, std::shared_ptr<VoterDatabase> db) { got = std::move(db); });
+    EXPECT_EQ(got, nullptr);
+    EXPECT_FALSE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("0"))));
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].shownText(), MyProfileState::openFailedText);
     // A screen that has gone opens nothing.
     screens.stack()->remove(screen);
     int opened = 0;

@@ -122,14 +122,14 @@ protected:
 TEST_F(OwnAreaRoll, TheProfileRowOpensTheRollTheMyAreaTabStoredAndTheManagerClearsIt)
 {
     // contributor: NK1-5012 (centres 5012 and 5011), GZ2-6101 (6101); admin: BG6-7041
-    // (7041 and 7042), BG6-7099 (no centre: centre 0, for which the service has no voters).
+    // (7041 and 7042).
     const struct {
         const char *user;
         size_t area;
         qint64 centre;
         int voters;
     } cases[] = {
-        {"contributor", 0, 5012, 30}, {"contributor", 1, 6101, 50}, {"admin", 0, 7041, 20}, {"admin", 1, 0, 0},
+        {"contributor", 0, 5012, 30}, {"contributor", 1, 6101, 50}, {"admin", 0, 7041, 20},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.user) + " area " + std::to_string(c.area));
@@ -147,6 +147,18 @@ TEST_F(OwnAreaRoll, TheProfileRowOpensTheRollTheMyAreaTabStoredAndTheManagerClea
         EXPECT_EQ(fromMyAreaTab(c.area), opened);
         EXPECT_TRUE(opened->path().endsWith(QStringLiteral("/center_%1.sqlite").arg(c.centre)));
     }
+
+    // admin's BG6-7099 has no centre: no roll, from either entry, and no file for it (one
+    // that every area without a centre would share).
+    signInAs("admin");
+    ASSERT_EQ(centreOf(1, areas()), 0);
+    EXPECT_TRUE(VoterListParentState::databaseKeyOf(VoterListParentState::contributorAreas(areas()).at(1)).isEmpty());
+    EXPECT_THROW(fromMyAreaTab(1), CenterKeyError);
+    EXPECT_EQ(fromProfile(1), nullptr);
+    ASSERT_FALSE(feedback.snackBars.empty());
+    EXPECT_EQ(feedback.snackBars.back().shownText(), MyProfileState::openFailedText);
+    EXPECT_FALSE(fileOf(QStringLiteral("0")));
+    feedback.snackBars.clear();
 
     scan();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("5012 in 5012: 30"), QStringLiteral("6101 in 6101: 50"),
@@ -193,7 +205,8 @@ TEST_F(OwnAreaRoll, ARollAnEarlierVersionKeptUnderTheAreaCodeIsReadListedAndClea
     EXPECT_EQ(fromProfile(0), fromMyAreaTab(0));
     scan();
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("5012 in 5012: 45"), QStringLiteral("5012 in NK1-5012: 40")}));
-    EXPECT_EQ(manager.totalVoterCount(), 85);
+    // The old copy holds 40 of the same voters: each voter counts once.
+    EXPECT_EQ(manager.totalVoterCount(), 45);
 
     // Deleting the old copy keeps the centre's mark: its own roll stays.
     bool done = false;

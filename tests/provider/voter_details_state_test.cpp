@@ -402,3 +402,59 @@ TEST(VoterDetailsStateAgainstTheService, AFailedSaveIsToldOnce)
         EXPECT_FALSE(state.isLoading());
     }
 }
+
+// A record shown once and then reloaded without success leaves the voter's stored row on
+// screen, without the answers, comments and photo the service holds: a save then would
+// wipe them, so none is sent, whichever way the reload failed, and the worker hears why.
+TEST(VoterDetailsStateAgainstTheService, AStoredRowShownAfterALoadedRecordIsNeverSaved)
+{
+    using F = TestService::Failure;
+    const struct {
+        const char *what;
+        F failure; // None: the service stops
+        QString told; // the alert the save raises
+    } cases[] = {
+        {"the service answers 500", F::ServerError, S::storedRowNotSavedText},
+        {"the record cannot be read", F::WrongShape, S::storedRowNotSavedText},
+        {"the service stops", F::None, NoReplyText::server},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        TestEnv env;
+        WidgetEnv ui;
+        RecordingFeedback feedback;
+        auto &service = env.startService();
+        auto *screen = new QWidget;
+        ui.stack()->push(screen);
+        WidgetEnv::settle();
+        S state(listRow(), nullptr);
+        state.setContext(screen);
+        state.setUserIdSource([] { return qint64(2045); });
+        std::vector<bool> loads;
+        QObject::connect(&state, &S::loadFinished, [&loads](bool ok) { loads.push_back(ok); });
+        state.getVoterDetails();
+        ASSERT_TRUE(waitUntil([&] { return loads.size() == 1; }, 10000));
+        ASSERT_TRUE(loads[0]);
+        ASSERT_TRUE(state.isEditable());
+
+        if (c.failure == F::None)
+            service.stop();
+        else
+            service.setFailure("/api/voter/enc/501100004", c.failure);
+        state.getVoterDetails();
+        ASSERT_TRUE(waitUntil([&] { return loads.size() == 2; }, 10000));
+        ASSERT_FALSE(loads[1]);
+        ASSERT_TRUE(state.showsStoredRow());
+        WidgetEnv::settle();
+        feedback.alerts.clear();
+        feedback.snackBars.clear();
+
+        state.savePerson();
+        // A save is under way from the moment it is sent; none reached the service.
+        EXPECT_FALSE(state.isSaving());
+        WidgetEnv::settle();
+        EXPECT_TRUE(service.requestsTo("/api/voter/501100004").empty());
+        ASSERT_EQ(feedback.alerts.size(), 1u);
+        EXPECT_EQ(feedback.alerts[0].text, c.told);
+    }
+}

@@ -5,6 +5,7 @@
 #include "service/hive_database.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -527,6 +528,8 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
         {"unreadable download, tree stored", true, true, false, true},
         {"forced on a failed tab, nothing stored", false, true, true, false},
     };
+    TestService &service = env.startService();
+    ServiceWatch::instance().resetForTests();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ManualDownloads calls;
@@ -546,6 +549,9 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
             EXPECT_TRUE(fresh.isLoading()) << "no chooser to keep: the tab shows the load";
             EXPECT_FALSE(fresh.loadFailed());
             ASSERT_EQ(calls.calls.size(), 2u);
+            // The service answers while that download is under way: it is the reload.
+            serviceGoneAndBack(service);
+            ASSERT_EQ(calls.calls.size(), 2u);
         }
         const size_t failing = calls.calls.size() - 1;
         if (c.unreadable)
@@ -559,14 +565,14 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
                                                  : QStringList());
 
         // The service answers again: one new download, which then fills the tab.
-        Q_EMIT ServiceWatch::instance().serviceBack();
+        serviceGoneAndBack(service);
         ASSERT_EQ(calls.calls.size(), failing + 2);
         EXPECT_EQ(fresh.isLoading(), !c.stored) << "a shown tree stays while the new one comes";
         calls.succeed(failing + 1, divisions({"ঢাকা"}));
         EXPECT_FALSE(fresh.isLoading());
         EXPECT_FALSE(fresh.loadFailed());
         EXPECT_EQ(divisionNames(fresh), QStringList{QStringLiteral("ঢাকা")});
-        Q_EMIT ServiceWatch::instance().serviceBack();
+        serviceGoneAndBack(service);
         EXPECT_EQ(calls.calls.size(), failing + 2) << "the retry is used up";
     }
 }
@@ -695,7 +701,7 @@ TEST(ChooserAccess, VisitorRules)
 
 TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
 {
-    TestEnv env; // nothing stored: every entry opens its centre's own roll
+    TestEnv env; // nothing stored: every entry opens its centre's own roll; one without a centre has none
     struct Case {
         const char *entry;
         qint64 centreId;
@@ -704,13 +710,13 @@ TEST(ChooserAccess, ContributorAreasGiveTitleCentreAndDatabaseKey)
     };
     const std::vector<Case> cases = {
         {R"({"areaCode": "A12", "centerIds": [501, 502]})", 501, QStringLiteral("A12"), QStringLiteral("501")},
-        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QStringLiteral("0")},
-        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QStringLiteral("0")},
-        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QStringLiteral("0")},
-        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QStringLiteral("0")},
+        {R"({"areaCode": "B7"})", 0, QStringLiteral("B7"), QString()},
+        {R"({"areaCode": "B8", "centerIds": null})", 0, QStringLiteral("B8"), QString()},
+        {R"({"areaCode": "B9", "centerIds": []})", 0, QStringLiteral("B9"), QString()},
+        {R"({"areaCode": "C1", "centerIds": ["501"]})", 0, QStringLiteral("C1"), QString()},
         {R"({"areaCode": 4417, "centerIds": [7041]})", 7041, QStringLiteral("4417"), QStringLiteral("7041")},
         {R"({"centerIds": [6101]})", 6101, std::nullopt, QStringLiteral("6101")},
-        {R"(5)", 0, std::nullopt, QStringLiteral("0")},
+        {R"(5)", 0, std::nullopt, QString()},
     };
     json list = json::array();
     for (const Case &c : cases)

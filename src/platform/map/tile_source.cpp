@@ -11,8 +11,10 @@
 #include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
-#include <zlib.h>
+#include <csetjmp>
+#include <png.h>
 
+#include "api/service_watch.h"
 #include "service/print.h"
 
 void offerTileUserAgent(QMap<QString, QString> &headers, const QString &packageName)
@@ -101,6 +103,13 @@ void CachedTileSource::fetch(Pending pending)
                     decode(address, reply->readAll(), true, std::move(done));
                 }
                 startNext();
+                // Any status of the server's own (a 404 too) is an answer; none, or a
+                // gateway's word for a server behind it, is not.
+                const bool answered = !ServiceWatch::isNoAnswer(status);
+                const bool back = answered && m_serverSilent;
+                m_serverSilent = !answered;
+                if (back)
+                    Q_EMIT serverAnswersAgain();
             });
 }
 
@@ -134,86 +143,207 @@ int jpegScansAtMost(const QByteArray &bytes)
     return scans;
 }
 
-quint32 bigEndian32(const char *p)
+// One PNG decode: libpng's progressive reader fills `image` row by row, straight in the
+// layout it is drawn from. Everything a longjmp out of libpng may skip is plain data; the
+// picture lives in the caller's frame.
+struct PngRead {
+    QImage image;
+    // Palette pictures decode to their indices here, looked up in `colours` at the end.
+    QByteArray indices;
+    QRgb colours[256] = {};
+    bool palette = false;
+    bool opaque = true;
+    bool interlaced = false;
+    uchar *rows = nullptr; // where libpng's rows go: the picture's pixels or the indices
+    qsizetype stride = 0;
+    quint32 width = 0;
+    quint32 height = 0;
+    qint64 rowsExpected = 0;
+    qint64 rowsSeen = 0;
+};
+
+[[noreturn]] void pngFailed(png_structp png, png_const_charp)
 {
-    return quint32(quint8(p[0])) << 24 | quint32(quint8(p[1])) << 16 | quint32(quint8(p[2])) << 8 | quint8(p[3]);
+    png_longjmp(png, 1);
 }
 
-// The bytes of filtered rows a PNG of this header decodes from: one filter byte and the
-// packed pixels per row, per pass when interlaced; 0 when the header is no tile's.
-qint64 pngRowBytes(const char *header)
+// What follows the last row must be clean: the end of the pixel stream and closing chunks.
+// libpng warns of a stream that still inflates beyond the picture (having inflated no more
+// than a row of it), of data behind its end and of IDATs after it: the decode stops there.
+void pngWarned(png_structp png, png_const_charp)
 {
-    const quint32 width = bigEndian32(header);
-    const quint32 height = bigEndian32(header + 4);
-    const int depth = quint8(header[8]);
-    const int colour = quint8(header[9]);
-    const int interlace = quint8(header[12]);
-    const int channels = colour == 0 ? 1 : colour == 2 ? 3 : colour == 3 ? 1 : colour == 4 ? 2 : colour == 6 ? 4 : 0;
-    if (width < 1 || height < 1 || width > quint32(CachedTileSource::maxTileEdge)
-        || height > quint32(CachedTileSource::maxTileEdge) || channels == 0 || depth < 1 || depth > 16
-        || interlace > 1)
-        return 0;
-    const qint64 bits = qint64(channels) * depth;
-    const auto pass = [bits](qint64 w, qint64 h) { return w > 0 && h > 0 ? h * (1 + (w * bits + 7) / 8) : 0; };
-    if (interlace == 0)
-        return pass(width, height);
-    // Adam7: each pass takes every n-th pixel from an offset, across and down.
-    static constexpr int startX[] = {0, 4, 0, 2, 0, 1, 0}, stepX[] = {8, 8, 4, 4, 2, 2, 1};
-    static constexpr int startY[] = {0, 0, 4, 0, 2, 0, 1}, stepY[] = {8, 8, 8, 4, 4, 2, 2};
-    qint64 total = 0;
-    for (int i = 0; i < 7; ++i)
-        total += pass((qint64(width) - startX[i] + stepX[i] - 1) / stepX[i],
-                      (qint64(height) - startY[i] + stepY[i] - 1) / stepY[i]);
-    return total;
+    const auto *read = static_cast<const PngRead *>(png_get_progressive_ptr(png));
+    if (read && read->rowsExpected > 0 && read->rowsSeen == read->rowsExpected)
+        png_error(png, "data beyond the picture");
 }
 
-// Whether decoding this PNG stays within a tile's work. Its pixel data may inflate to no
-// more than its header's picture needs: the decoder inflates a stream to its end, and two
-// megabytes of compressed zeros behind a tile are two gigabytes of work. Compressed text
-// is refused, as the decoder inflates and keeps every such chunk (hundreds of megabytes
-// each); a tile needs none. Inflating here costs no more than the decoder's own pass.
-bool pngWorkFits(const QByteArray &bytes)
+// Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here and is
+// dropped unread. Compressed text is refused: a tile carries none, and a decoder that
+// inflates it spends hundreds of megabytes on a few kilobytes. A critical chunk libpng
+// does not know is no picture it can draw.
+int pngOtherChunk(png_structp, png_unknown_chunkp chunk)
 {
-    const char *data = bytes.constData();
-    const qint64 size = bytes.size();
-    qint64 at = 8;
-    if (size < at + 8 + 13 || bigEndian32(data + at) != 13 || std::memcmp(data + at + 4, "IHDR", 4) != 0)
-        return false;
-    const qint64 expected = pngRowBytes(data + at + 8);
-    if (expected == 0)
-        return false;
-    z_stream zs{};
-    if (inflateInit(&zs) != Z_OK)
-        return false;
-    char sink[16384];
-    qint64 inflated = 0;
-    bool fits = true;
-    bool ended = false;
-    while (fits && at + 8 <= size) {
-        const qint64 length = bigEndian32(data + at);
-        const char *type = data + at + 4;
-        const char *body = data + at + 8;
-        const qint64 present = std::min(length, size - at - 8);
-        if (std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0) {
-            fits = false;
-        } else if (std::memcmp(type, "IDAT", 4) == 0 && !ended) {
-            zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(body));
-            zs.avail_in = uInt(present);
-            while (zs.avail_in > 0 && fits && !ended) {
-                zs.next_out = reinterpret_cast<Bytef *>(sink);
-                zs.avail_out = sizeof sink;
-                const int rc = inflate(&zs, Z_NO_FLUSH);
-                inflated += qint64(sizeof sink - zs.avail_out);
-                ended = rc == Z_STREAM_END;
-                fits = inflated <= expected && (rc == Z_OK || rc == Z_STREAM_END);
-            }
-        } else if (std::memcmp(type, "IEND", 4) == 0) {
-            break;
+    const auto *name = reinterpret_cast<const char *>(chunk->name);
+    if (std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0)
+        return -1;
+    const bool critical = (chunk->name[0] & 0x20) == 0;
+    return critical ? -1 : 1;
+}
+
+// Adam7: each pass takes every n-th pixel from an offset, across and down.
+constexpr int adamStartX[] = {0, 4, 0, 2, 0, 1, 0}, adamStepX[] = {8, 8, 4, 4, 2, 2, 1};
+constexpr int adamStartY[] = {0, 0, 4, 0, 2, 0, 1}, adamStepY[] = {8, 8, 8, 4, 4, 2, 2};
+
+qint64 passExtent(qint64 size, int start, int step)
+{
+    return size > start ? (size - start + step - 1) / step : 0;
+}
+
+void pngHeader(png_structp png, png_infop info)
+{
+    auto &read = *static_cast<PngRead *>(png_get_progressive_ptr(png));
+    png_uint_32 width = 0, height = 0;
+    int depth = 0, colour = 0, interlace = 0;
+    png_get_IHDR(png, info, &width, &height, &depth, &colour, &interlace, nullptr, nullptr);
+    if (width < 1 || height < 1 || width > png_uint_32(CachedTileSource::maxTileEdge)
+        || height > png_uint_32(CachedTileSource::maxTileEdge))
+        png_error(png, "no tile's size");
+    read.width = width;
+    read.height = height;
+    read.interlaced = interlace != PNG_INTERLACE_NONE;
+    read.palette = colour == PNG_COLOR_TYPE_PALETTE;
+    qsizetype rowBytes = qsizetype(width) * 4;
+    if (read.palette) {
+        // One byte an index, turned into premultiplied colours in one pass at the end:
+        // cheaper than libpng's expansion to RGBA, its byte swaps and a premultiplying pass.
+        png_set_packing(png);
+        png_colorp entries = nullptr;
+        int count = 0;
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        png_get_PLTE(png, info, &entries, &count);
+        if (png_get_valid(png, info, PNG_INFO_tRNS))
+            png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+        for (int i = 0; i < count && i < 256; ++i) {
+            const int alpha = i < alphaCount ? alphas[i] : 255;
+            read.colours[i] = qPremultiply(qRgba(entries[i].red, entries[i].green, entries[i].blue, alpha));
         }
-        at += 12 + length;
+        rowBytes = width;
+    } else {
+        // Four bytes a pixel in the order of a 32-bit ARGB word in memory.
+        read.opaque = (colour & PNG_COLOR_MASK_ALPHA) == 0 && !png_get_valid(png, info, PNG_INFO_tRNS);
+        png_set_expand(png); // grey below 8 bits to 8, tRNS to alpha
+#ifdef PNG_READ_SCALE_16_TO_8_SUPPORTED
+        png_set_scale_16(png);
+#else
+        png_set_strip_16(png);
+#endif
+        if ((colour & PNG_COLOR_MASK_COLOR) == 0)
+            png_set_gray_to_rgb(png);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        png_set_bgr(png);
+        if (read.opaque)
+            png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+#else
+        if (read.opaque)
+            png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+        else
+            png_set_swap_alpha(png);
+#endif
     }
-    inflateEnd(&zs);
-    return fits;
+    const int passes = png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != png_size_t(rowBytes) || passes != (read.interlaced ? 7 : 1))
+        png_error(png, "unexpected row layout");
+    if (read.interlaced) {
+        for (int p = 0; p < 7; ++p)
+            if (passExtent(width, adamStartX[p], adamStepX[p]) > 0)
+                read.rowsExpected += passExtent(height, adamStartY[p], adamStepY[p]);
+    } else {
+        read.rowsExpected = height;
+    }
+    // An opaque picture is premultiplied as it stands (every alpha 255).
+    read.image = QImage(int(width), int(height),
+                        read.opaque ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32);
+    if (read.image.isNull())
+        png_error(png, "no memory for the picture");
+    if (read.palette) {
+        read.indices = QByteArray(qsizetype(width) * height, Qt::Uninitialized);
+        read.rows = reinterpret_cast<uchar *>(read.indices.data());
+        read.stride = width;
+    } else {
+        read.rows = read.image.bits();
+        read.stride = read.image.bytesPerLine();
+    }
+}
+
+void pngRow(png_structp png, png_bytep row, png_uint_32 y, int pass)
+{
+    auto &read = *static_cast<PngRead *>(png_get_progressive_ptr(png));
+    if (!row || y >= read.height || pass < 0 || pass > 6)
+        return;
+    png_progressive_combine_row(png, read.rows + qsizetype(y) * read.stride, row);
+    // Rows a pass does not hold come with a copy of a neighbour when interlaced: only a
+    // pass's own rows count towards the picture being whole.
+    if (!read.interlaced || int(y % adamStepY[pass]) == adamStartY[pass])
+        ++read.rowsSeen;
+}
+
+// Decodes a PNG into `read`; false when libpng refused it, it ended before its last row or
+// its pixel stream ran on beyond it.
+// No C++ object lives in this frame: libpng's errors longjmp back to it.
+bool readPng(const QByteArray &bytes, PngRead &read)
+{
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, pngFailed, pngWarned);
+    if (!png)
+        return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        return false;
+    }
+    // A tile is 512 pixels square at most, refused from its header beyond that; no chunk
+    // may hold more than a tile's body.
+    png_set_user_limits(png, CachedTileSource::maxTileEdge, CachedTileSource::maxTileEdge);
+    png_set_chunk_malloc_max(png, CachedTileSource::maxTileBytes);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    png_set_read_user_chunk_fn(png, nullptr, pngOtherChunk);
+    png_set_progressive_read_fn(png, &read, pngHeader, pngRow, nullptr);
+    // In slices: libpng checks a chunk's CRC over what it is handed before inflating it,
+    // and a stream that runs on is stopped within a slice of its last row.
+    constexpr qsizetype slice = 64 * 1024;
+    auto *data = reinterpret_cast<png_bytep>(const_cast<char *>(bytes.constData()));
+    for (qsizetype at = 0; at < bytes.size(); at += slice)
+        png_process_data(png, info, data + at, size_t(std::min(slice, bytes.size() - at)));
+    png_destroy_read_struct(&png, &info, nullptr);
+    return read.rowsExpected > 0 && read.rowsSeen == read.rowsExpected;
+}
+
+// The picture of a PNG tile in one pass: its pixel stream is inflated once, by libpng, and
+// no more than a row beyond its picture, where libpng stops and warns: two megabytes of
+// compressed zeros behind a tile would be two gigabytes of work. Anything libpng refuses,
+// a stream that ends early or runs on is no tile.
+QImage decodePng(const QByteArray &bytes)
+{
+    PngRead read;
+    if (!readPng(bytes, read))
+        return {};
+    QImage image = std::move(read.image);
+    if (read.palette) {
+        const uchar *index = reinterpret_cast<const uchar *>(read.indices.constData());
+        for (quint32 y = 0; y < read.height; ++y) {
+            auto *out = reinterpret_cast<QRgb *>(image.scanLine(int(y)));
+            for (quint32 x = 0; x < read.width; ++x)
+                out[x] = read.colours[*index++];
+        }
+    } else if (!read.opaque) {
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+    }
+    return image;
 }
 
 } // namespace
@@ -227,8 +357,8 @@ QImage CachedTileSource::decodeTile(const QByteArray &bytes)
     // a body of two megabytes holds enough of them to keep a decoder busy for half a minute.
     if (qstrcmp(format, "jpeg") == 0 && jpegScansAtMost(bytes) > maxJpegScans)
         return {};
-    if (qstrcmp(format, "png") == 0 && !pngWorkFits(bytes))
-        return {};
+    if (qstrcmp(format, "png") == 0)
+        return decodePng(bytes);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
@@ -244,15 +374,21 @@ QImage CachedTileSource::decodeTile(const QByteArray &bytes)
     QImage image;
     if (!reader.read(&image) || !fits(image.size()))
         return {};
-    return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); // fast to draw
+    // Fast to draw; converted where it lies when the decoder gave 32-bit pixels.
+    return std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 QThreadPool &CachedTileSource::decodePool()
 {
     // Tiles decode apart from the shared pool, which renders the map layers, reads the
     // overview and searches: a burst of tiles waits here instead of holding those up. Half
-    // the processors: a view of stored tiles fills in about 65 ms on eight, where two
-    // threads take twice that. Its destructor, at exit, waits for the few tiles still decoding.
+    // the processors: a 1366x768 view of 48 stored tiles (bench TileViewFill, 8 cores shared
+    // with other builds; medians of 5-7 repetitions, the range over three runs) filled in
+    // 55-78 ms on one thread, 47-69 on two, 36-65 on three, 39-60 on four and 26-76 on five
+    // to eight, where more threads were no longer told from the noise; its floor stopped
+    // gaining at three. The rest of the cores stay with the UI thread, the tile cache's
+    // thread and the shared pool. Its destructor, at exit, waits for the few tiles still
+    // decoding.
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));

@@ -8,6 +8,7 @@
 // picture larger than maxTileEdge is refused unread, as is any picture but a PNG or a JPEG
 // and a JPEG of more than maxJpegScans scans: all fail as a missing tile and are never
 // stored. Tiles decode on a small pool of their own (decodePool), never on the shared one.
+// A failed tile is never remembered: the next load of its address asks again.
 #include "platform/tile_store.h"
 
 #include <QImage>
@@ -53,7 +54,9 @@ public:
     // The picture of a tile's bytes, ready to draw; a null image when the bytes are no PNG
     // or JPEG (told by their first bytes), a JPEG holds more than maxJpegScans scans, or the
     // picture is larger than maxTileEdge either way (judged from its header, before
-    // anything is decoded). Any thread.
+    // anything is decoded). A PNG's pixel stream is inflated once, no further than its last
+    // row; one that carries compressed text before that, or ends short of it, is refused.
+    // Any thread.
     static QImage decodeTile(const QByteArray &bytes);
     // The pool that decodes tiles: half the processors, at least two.
     static QThreadPool &decodePool();
@@ -66,6 +69,12 @@ public:
     void dropWaiting(const std::function<bool(const QString &address)> &keep);
     int inFlight() const { return m_inFlight; }
     int waiting() const { return int(m_waiting.size()); }
+
+Q_SIGNALS:
+    // A tile request was answered after an earlier one got no answer (no connection, a
+    // time-out, a gateway's 502, 503 or 504): the tile server is back, and tiles that
+    // failed meanwhile may be asked again. Nothing is sent to find out.
+    void serverAnswersAgain();
 
 private:
     struct Pending {
@@ -80,4 +89,5 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     std::deque<Pending> m_waiting;
     int m_inFlight = 0;
+    bool m_serverSilent = false; // the last reply that told anything got no answer
 };

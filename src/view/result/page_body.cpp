@@ -71,3 +71,8 @@ void retryWhenServiceBack(QObject *page, std::function<void()> retry)
 {
     ServiceWatch::retryWhenBack(page, whileAlive(page, std::move(retry)));
 }
+
+void dropRetryWhenServiceBack(QObject *page)
+{
+    ServiceWatch::cancelRetry(page);
+}

@@ -361,7 +361,12 @@ void VoterListParent::openFromMyArea(const VoterListParentState::ContributorArea
         AlertMessage::error(this, VoterListParentState::visitorRefusedText);
         return;
     }
-    openCenter(VoterListParentState::databaseKeyOf(area), area.center);
+    const QString key = VoterListParentState::databaseKeyOf(area);
+    if (key.isEmpty()) {
+        AlertMessage::error(this, VoterListParentState::areaWithoutCentreText);
+        return;
+    }
+    openCenter(key, area.center);
 }
 
 void VoterListParent::openCenter(const QString &key, const Center &center)

@@ -1,5 +1,6 @@
 #include "widget/map/tile_layer.h"
 
+#include "api/service_watch.h"
 #include "config/settings.h"
 #include "platform/map/web_mercator.h"
 #include "service/map_cache.h"
@@ -11,6 +12,8 @@
 TileLayer::TileLayer(QString urlTemplate, std::shared_ptr<CachedTileSource> source, QObject *parent)
     : MapTileLayer(parent), m_template(std::move(urlTemplate)), m_source(std::move(source))
 {
+    if (m_source)
+        connect(m_source.get(), &CachedTileSource::serverAnswersAgain, this, &TileLayer::retryFailed);
     m_clock.start();
     m_fadeTimer.setInterval(16);
     connect(&m_fadeTimer, &QTimer::timeout, this, [this] {
@@ -29,8 +32,12 @@ TileLayer::~TileLayer() = default;
 
 void TileLayer::setSource(std::shared_ptr<CachedTileSource> source)
 {
-    if (source)
-        m_source = std::move(source);
+    if (!source)
+        return;
+    if (m_source)
+        disconnect(m_source.get(), nullptr, this, nullptr);
+    m_source = std::move(source);
+    connect(m_source.get(), &CachedTileSource::serverAnswersAgain, this, &TileLayer::retryFailed);
 }
 
 std::map<TileId, TileLayer::State> TileLayer::heldTiles() const
@@ -59,12 +66,15 @@ void TileLayer::update(const MapCamera &camera, int keep)
     const auto level = TileGrid::levelFor(camera.zoom);
     if (!level || !m_source)
         return;
+    m_camera = camera;
     const int z = *level;
     const QRect visible = TileGrid::tileRange(camera, z, 0);
     const QRect keepRange = visible.adjusted(-keep, -keep, keep, keep);
+    const QRect loadRange = TileGrid::tileRange(camera, z, loadMargin);
 
     // Tiles of this level beyond the keep range go. Tiles of other levels stay under the
-    // new ones only until every visible tile of this level has settled.
+    // new ones only until every visible tile of this level has settled. A failed tile goes
+    // once it leaves the loaded range: it is asked for again when it comes back.
     bool levelSettled = !visible.isEmpty();
     for (int y = visible.top(); y <= visible.bottom() && levelSettled; ++y)
         for (int x = visible.left(); x <= visible.right() && levelSettled; ++x) {
@@ -73,7 +83,9 @@ void TileLayer::update(const MapCamera &camera, int keep)
         }
     for (auto it = m_tiles.begin(); it != m_tiles.end();) {
         const TileId &id = it->first;
-        const bool drop = id.z == z ? !keepRange.contains(id.x, id.y) : levelSettled;
+        const bool drop = it->second.state == State::Failed ? id.z != z || !loadRange.contains(id.x, id.y)
+                          : id.z == z                       ? !keepRange.contains(id.x, id.y)
+                                                            : levelSettled;
         it = drop ? m_tiles.erase(it) : std::next(it);
     }
     // Waiting loads of tiles no longer held are given up.
@@ -83,11 +95,15 @@ void TileLayer::update(const MapCamera &camera, int keep)
                 return true;
         return false;
     });
+    loadMissing(camera, z);
+}
 
+void TileLayer::loadMissing(const MapCamera &camera, int z)
+{
     const QRect loadRange = TileGrid::tileRange(camera, z, loadMargin);
     for (const TileId &id : TileGrid::tilesNearestFirst(camera, z, loadRange)) {
         if (m_tiles.contains(id))
-            continue; // loading, loaded, or failed and not asked for again
+            continue; // loading, loaded, or failed and not to be asked again yet
         Tile &tile = m_tiles[id];
         tile.generation = ++m_generation;
         const int generation = tile.generation;
@@ -99,6 +115,23 @@ void TileLayer::update(const MapCamera &camera, int keep)
     }
 }
 
+void TileLayer::retryFailed()
+{
+    if (!m_camera || !m_source)
+        return;
+    const auto level = TileGrid::levelFor(m_camera->zoom);
+    if (!level)
+        return;
+    bool failed = false;
+    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
+        const bool drop = it->second.state == State::Failed;
+        failed = failed || drop;
+        it = drop ? m_tiles.erase(it) : std::next(it);
+    }
+    if (failed)
+        loadMissing(*m_camera, *level);
+}
+
 void TileLayer::loaded(const TileId &id, int generation, QImage image)
 {
     auto it = m_tiles.find(id);
@@ -107,6 +140,9 @@ void TileLayer::loaded(const TileId &id, int generation, QImage image)
     Tile &tile = it->second;
     if (image.isNull()) {
         tile.state = State::Failed;
+        // The service seen back (the tile server is often its neighbour, or the network
+        // itself was away) asks again for what failed by then; one waiting retry a layer.
+        ServiceWatch::retryWhenBack(this, [this] { retryFailed(); }, ServiceWatch::instance().backCount());
     } else {
         tile.state = State::Loaded;
         tile.image = std::move(image);

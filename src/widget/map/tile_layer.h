@@ -8,7 +8,10 @@
 // scaled by 2^(zoom − z). The visible range plus one tile is loaded, nearest the centre
 // first; tiles more than 2 tiles beyond the visible range (3 on camera moves) are
 // dropped. A tile fades in over 100 ms; a failed one stays blank (the view's background
-// shows) and is not asked for again while the layer holds it.
+// shows). A failed tile is held only while it lies in the loaded range: a view that shows it
+// again after it left asks for it again. Failed tiles still in that range are asked again
+// once the tile server is seen answering (a later tile request of this layer's source got
+// an answer) or the service is seen back (ServiceWatch); never on a timer.
 #include "platform/map/tile_grid.h"
 #include "platform/map/tile_source.h"
 #include "widget/map/map_tile_layer.h"
@@ -18,6 +21,7 @@
 #include <QTimer>
 #include <map>
 #include <memory>
+#include <optional>
 
 class TileLayer : public MapTileLayer
 {
@@ -52,11 +56,16 @@ private:
         int generation = 0; // the load that a reply belongs to
     };
     void update(const MapCamera &camera, int keep);
+    // Asks for the tiles of the loaded range that the layer does not hold.
+    void loadMissing(const MapCamera &camera, int z);
     void loaded(const TileId &id, int generation, QImage image);
+    // Asks again for the failed tiles of the present view.
+    void retryFailed();
 
     QString m_template;
     std::shared_ptr<CachedTileSource> m_source;
     std::map<TileId, Tile> m_tiles;
+    std::optional<MapCamera> m_camera; // the last one shown
     int m_generation = 0;
     QElapsedTimer m_clock;
     QTimer m_fadeTimer;

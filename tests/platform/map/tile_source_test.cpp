@@ -16,6 +16,7 @@
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <png.h>
 #include <zlib.h>
 #include <algorithm>
 #include <atomic>
@@ -135,6 +136,60 @@ private:
     std::atomic<int> m_requests{0};
 };
 
+// A picture with every kind of pixel a tile may hold: colour gradients, and alpha from
+// clear to opaque across it.
+QImage aColourfulPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, qRgba((x * 37 + y * 11) & 0xFF, (x * 5 + y * 53) & 0xFF, (x * y * 7) & 0xFF,
+                                       (x * 255) / std::max(1, width - 1)));
+    return image;
+}
+
+// A PNG written by libpng itself: RGBA from an RGBA8888 picture, else a palette (with its
+// alphas) from an Indexed8 one; Adam7-interlaced when asked (Qt writes no interlaced PNG).
+QByteArray libpngWritten(const QImage &image, bool interlaced)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        ADD_FAILURE() << "libpng did not write the picture";
+        return {};
+    }
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep data, size_t size) {
+            static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(size));
+        },
+        nullptr);
+    const bool palette = image.format() == QImage::Format_Indexed8;
+    png_set_IHDR(png, info, png_uint_32(image.width()), png_uint_32(image.height()), 8,
+                 palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGBA,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    std::vector<png_color> colours;
+    std::vector<png_byte> alphas;
+    if (palette) {
+        for (const QRgb c : image.colorTable()) {
+            colours.push_back({png_byte(qRed(c)), png_byte(qGreen(c)), png_byte(qBlue(c))});
+            alphas.push_back(png_byte(qAlpha(c)));
+        }
+        png_set_PLTE(png, info, colours.data(), int(colours.size()));
+        png_set_tRNS(png, info, alphas.data(), int(alphas.size()), nullptr);
+    }
+    std::vector<png_bytep> rows;
+    for (int y = 0; y < image.height(); ++y)
+        rows.push_back(const_cast<png_bytep>(image.constScanLine(y)));
+    png_set_rows(png, info, rows.data());
+    png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
 class TileSourceTest : public ::testing::Test
 {
 protected:
@@ -228,6 +283,57 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
         }
     }
     QImageReader::setAllocationLimit(allocationLimit);
+}
+
+// Tiles decode to the colours Qt's own reader finds in them, whatever the PNG's kind, bit
+// depth or interlacing, premultiplied and ready to draw.
+TEST(TileDecode, EveryKindOfPngDecodesToTheColoursQtReads)
+{
+    const QImage colourful = aColourfulPicture(61, 37);
+    const QImage palette = colourful.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        int tolerance; // 16-bit channels round to 8 bits either way
+    } cases[] = {
+        {"RGBA", encoded(colourful, "png"), 0},
+        {"opaque RGB", encoded(colourful.convertToFormat(QImage::Format_RGB32), "png"), 0},
+        {"a palette with alphas", encoded(palette, "png"), 0},
+        {"an opaque palette", encoded(colourful.convertToFormat(QImage::Format_RGB32)
+                                          .convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), "png"), 0},
+        {"one bit", encoded(colourful.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither), "png"), 0},
+        {"grey", encoded(colourful.convertToFormat(QImage::Format_Grayscale8), "png"), 0},
+        {"16-bit grey", encoded(colourful.convertToFormat(QImage::Format_Grayscale16), "png"), 1},
+        {"16-bit RGBA", encoded(colourful.convertToFormat(QImage::Format_RGBA64), "png"), 1},
+        {"the sample tile", fixture("largest_tile_512x512.png"), 0},
+        {"interlaced RGBA", libpngWritten(colourful.convertToFormat(QImage::Format_RGBA8888), true), 0},
+        {"interlaced palette", libpngWritten(palette, true), 0},
+        {"interlaced, one pixel", libpngWritten(aColourfulPicture(1, 1).convertToFormat(QImage::Format_RGBA8888), true), 0},
+        {"interlaced, one row", libpngWritten(aColourfulPicture(13, 1).convertToFormat(QImage::Format_RGBA8888), true), 0},
+        {"interlaced, one column", libpngWritten(aColourfulPicture(1, 11).convertToFormat(QImage::Format_RGBA8888), true), 0},
+        {"palette written by libpng", libpngWritten(palette, false), 0},
+        {"interlaced grey of one bit", fixture("interlaced_grey_1bit_7x5.png"), 0},
+        {"interlaced grey and alpha", fixture("interlaced_grey_alpha_9x9.png"), 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage expected = QImage::fromData(c.bytes, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        const QImage image = CachedTileSource::decodeTile(c.bytes);
+        ASSERT_EQ(image.size(), expected.size());
+        ASSERT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+        int worst = 0;
+        QPoint at;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = image.pixel(x, y), b = expected.pixel(x, y);
+                const int diff = std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                           std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+                if (diff > worst)
+                    worst = diff, at = QPoint(x, y);
+            }
+        EXPECT_LE(worst, c.tolerance) << "at " << at.x() << "," << at.y();
+    }
 }
 
 // A tile that is no tile is drawn missing and never stored, whether it is too large a

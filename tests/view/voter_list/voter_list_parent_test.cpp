@@ -1,6 +1,7 @@
 #include "database/center_database_factory.h"
 #include "database/voter_database.h"
 #include "database/voter_samples.h"
+#include "platform/paths.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
@@ -17,6 +18,8 @@
 #include "widget/material.h"
 #include "widget/selectable_chip.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
@@ -309,11 +312,19 @@ TEST_F(VoterListScreen, MyAreaTabListsTheContributorsAreasAndOpensTheirCentresRo
     WidgetEnv::settle();
     EXPECT_FALSE(tiles[0]->isSavedMarkShown());
 
+    // An area without a centre has no roll: it says so and opens nothing, no file either.
+    RecordingFeedback feedback;
+    const int before = ui->stack()->size();
+    tapTile(tiles[1]);
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, VoterListParentState::areaWithoutCentreText);
+    EXPECT_EQ(ui->stack()->size(), before);
+    EXPECT_FALSE(QFileInfo::exists(QDir(Paths::documents()).filePath(QStringLiteral("center_0.sqlite"))));
+
     // A visitor never opens from this tab, whatever the remote flag says.
     fake.visitor = true;
     fake.listsPublic = true;
-    RecordingFeedback feedback;
-    const int before = ui->stack()->size();
+    feedback.alerts.clear();
     tapTile(tiles[1]);
     ASSERT_EQ(feedback.alerts.size(), 1u);
     EXPECT_EQ(feedback.alerts[0].text, VoterListParentState::visitorRefusedText);

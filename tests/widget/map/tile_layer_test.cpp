@@ -1,5 +1,8 @@
+#include "api/network_access.h"
+#include "api/service_watch.h"
 #include "service/map_cache.h"
 #include "support/manual_delay.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "tile_sample.h"
@@ -20,6 +23,7 @@ protected:
     void SetUp() override
     {
         MapCache::resetForTests();
+        ServiceWatch::instance().resetForTests();
         env.startService();
         MapCache::initMapCache();
     }
@@ -28,6 +32,8 @@ protected:
         views.clear();
         TileCacheEngine::waitForIdle();
         MapCache::resetForTests();
+        ServiceWatch::instance().resetForTests();
+        ApiNetwork::manager().clearConnectionCache();
     }
 
     struct View {
@@ -66,7 +72,64 @@ protected:
         return out;
     }
 
+    // The service (and with it the tile server) stops; the network stays up.
+    void stopService()
+    {
+        port = env.service->port();
+        env.service.reset();
+    }
+    // It answers again on the same port.
+    void startServiceAgain()
+    {
+        env.service = std::make_unique<TestService>();
+        env.service->start("127.0.0.1", port);
+    }
+
+    enum class Outage { stopped, badGateway };
+    // A view opened during the outage shows no tile; once the service answers again, the
+    // program's next request to it brings every tile without a camera move.
+    void outageThenBack(Outage outage)
+    {
+        if (outage == Outage::stopped)
+            stopService();
+        else
+            env.service->setFailure("/", TestService::Failure::BadGateway);
+        View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
+        ASSERT_TRUE(settle(v));
+        ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
+        ASSERT_TRUE(askService()); // fails too
+        ASSERT_TRUE(ServiceWatch::instance().isUnreachable());
+        const auto failed = v.layer->heldTiles();
+
+        if (outage == Outage::stopped)
+            startServiceAgain();
+        else
+            env.service->clearFailures();
+        env.service->clearRequests();
+        ASSERT_TRUE(askService()); // as the program's rechecks do
+        ASSERT_TRUE(waitUntil([&] { return allIn(v, TileLayer::State::Loaded); }, 10000));
+        EXPECT_EQ(v.layer->heldTiles().size(), failed.size());
+        EXPECT_EQ(tilePaths().size(), failed.size()) << "each failed tile asked once more";
+        EXPECT_EQ(tileRequests().size(), failed.size());
+    }
+
+    static bool allIn(const View &v, TileLayer::State state)
+    {
+        const auto held = v.layer->heldTiles();
+        return !held.empty()
+               && std::all_of(held.begin(), held.end(), [state](const auto &tile) { return tile.second == state; });
+    }
+
+    std::set<std::string> tilePaths() const
+    {
+        std::set<std::string> paths;
+        for (const auto &r : tileRequests())
+            paths.insert(r.path);
+        return paths;
+    }
+
     TestEnv env;
+    int port = 0;
     std::vector<std::unique_ptr<View>> views;
 };
 
@@ -114,6 +177,7 @@ TEST_F(TileLayerTest, FailedRepliesLeaveBlankTilesStoreNothingAndAreNotAskedAgai
     };
     const Case cases[] = {{"404", TestService::Failure::NotFound},
                           {"500", TestService::Failure::ServerError},
+                          {"502 page", TestService::Failure::BadGateway},
                           {"text body", TestService::Failure::Malformed}};
     for (const Case &c : cases) {
         env.service->setFailure("/tiles/", c.failure);
@@ -144,6 +208,73 @@ TEST_F(TileLayerTest, FailedRepliesLeaveBlankTilesStoreNothingAndAreNotAskedAgai
     View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
     ASSERT_TRUE(settle(v));
     EXPECT_FALSE(tileRequests().empty());
+}
+
+// Tiles that failed while the service was stopped, or answered 502 from behind its gateway,
+// come back by themselves once it answers again on the same port: the program's next
+// request to it sees it back, and the failed tiles still in view are asked again.
+TEST_F(TileLayerTest, TilesThatFailedWhileTheServiceWasStoppedComeBackWhenItAnswers)
+{
+    outageThenBack(Outage::stopped);
+}
+
+TEST_F(TileLayerTest, TilesThatFailedWhileTheServiceAnswered502ComeBackWhenItAnswers)
+{
+    outageThenBack(Outage::badGateway);
+}
+
+// In production the tile server is not the service: a tile request of the same view that
+// is answered tells that it is back, and the tiles that failed before are asked again.
+TEST_F(TileLayerTest, ATileAnsweredAfterAnOutageAsksAgainForTheTilesThatFailed)
+{
+    stopService();
+    View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
+    ASSERT_TRUE(settle(v));
+    ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
+    const auto failed = v.layer->heldTiles();
+    startServiceAgain();
+    // A tile to the east: a new column of tiles comes into the loaded range.
+    v.controller.move(v.controller.camera()->pannedBy({256, 0}).center, 7);
+    ASSERT_TRUE(waitUntil([&] { return allIn(v, TileLayer::State::Loaded); }, 10000));
+    const auto paths = tilePaths();
+    int askedAgain = 0;
+    for (const auto &[id, state] : failed)
+        askedAgain += v.layer->heldTiles().contains(id);
+    EXPECT_GT(askedAgain, 0);
+    EXPECT_EQ(paths.size(), tileRequests().size()) << "no tile asked twice";
+    EXPECT_EQ(paths.size(), v.layer->heldTiles().size());
+}
+
+// A failed tile is not remembered for good: panned out of the view and back it is asked
+// for again, and shown once the server gives it. (A 404 is an answer: nothing else asks.)
+TEST_F(TileLayerTest, AFailedTilePannedAwayAndBackIsAskedAgain)
+{
+    env.service->setFailure("/tiles/", TestService::Failure::NotFound);
+    View &v = openView(QStringLiteral("com.velmora.app"), {200, 150}); // two columns at most
+    ASSERT_TRUE(settle(v));
+    ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
+    const auto firstAsked = tilePaths();
+    const LatLng home = v.controller.camera()->center;
+
+    // Three tiles west and back: farther than the tiles loaded around the view, within
+    // those a layer keeps.
+    v.controller.move(v.controller.camera()->pannedBy({-3 * 256, 0}).center, 7);
+    ASSERT_TRUE(settle(v));
+    env.service->clearFailures();
+    env.service->clearRequests();
+    v.controller.move(home, 7);
+    ASSERT_TRUE(settle(v));
+    int askedAgain = 0;
+    for (const std::string &path : tilePaths())
+        askedAgain += firstAsked.contains(path);
+    EXPECT_GT(askedAgain, 0);
+    const MapCamera camera = *v.controller.camera();
+    const QRect visible = TileGrid::tileRange(camera, 7, 0);
+    for (const auto &[id, state] : v.layer->heldTiles()) {
+        if (visible.contains(id.x, id.y)) {
+            EXPECT_EQ(state, TileLayer::State::Loaded) << id.x << "," << id.y;
+        }
+    }
 }
 
 TEST_F(TileLayerTest, WithoutARunningEngineEveryTileFailsAndNothingGoesOut)
