@@ -10,9 +10,15 @@
 // are served); a tile that is not stored is simply fetched again the next time.
 //
 // A store's file is checked, read only, before the engine first writes to it: it must be
-// an SQLite file whole to its last page whose table "tiles" has the engine's columns.
-// A store that fails, or that SQLite finds damaged while in use, is set aside as
-// "<folder>.damaged-<time>" (a warning is logged) and a new, empty one is made.
+// a file of its own (no link), an SQLite file whole to its last page whose table "tiles"
+// has the engine's columns, and SQLite's quick check must find its pages sound. All but
+// the page check are done when the store is first used; the page check, which reads the
+// whole file, runs on a thread of its own while reads are answered from the file as
+// found, and writes wait for its verdict (those sent meanwhile are queued, up to a bound;
+// beyond it they are dropped). A store that fails, or that SQLite finds damaged while in
+// use, is set aside as "<folder>.damaged-<time>" (a warning is logged) and a new, empty
+// one is made. A store that cannot be used now (another program holds it locked, its
+// folder may not be written) is left as it is: tiles are not stored this run.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -69,10 +75,14 @@ public:
     // TileStoreError before initialise() and for a name that is not a plain folder name.
     static TileStore store(const QString &name);
 
-    // Waits until every read and write sent so far has been handled (tests, shutdown).
+    // Waits until every read and write sent so far has been handled, a write waiting for
+    // its store's page check included (tests, shutdown).
     static void waitForIdle();
-    // Stops the thread after the work already sent; later reads answer "not stored".
+    // Stops the thread after the work already sent; later reads answer "not stored". A
+    // page check still running is broken off and the writes waiting for it are dropped.
     static void stop();
 
     static void resetForTests();
+    // Runs `hook` on the checking thread before each page check starts (empty: none).
+    static void setCheckHookForTests(std::function<void()> hook);
 };

@@ -1,5 +1,6 @@
-// Tile stores damaged on disk: each is checked before anything is written to it, set
-// aside unchanged as "mapStore.damaged-<time>", and a new store takes the tiles.
+// Tile stores as found on disk: each is checked before anything is written to it; a
+// damaged one is set aside unchanged as "mapStore.damaged-<time>" and a new store takes
+// the tiles, one that cannot be used now is left as it is.
 #include "platform/clock.h"
 #include "platform/tile_store.h"
 #include "service/map_cache.h"
@@ -10,9 +11,18 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+#include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <sqlite3.h>
+#ifdef Q_OS_LINUX
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +52,75 @@ QByteArray damagedInside(QByteArray store)
     return store;
 }
 
+// Holds every page check at its start until released (at the latest when it goes).
+class CheckGate
+{
+public:
+    CheckGate()
+    {
+        TileCacheEngine::setCheckHookForTests([this] {
+            std::unique_lock lock(m_mutex);
+            m_released.wait(lock, [this] { return m_open; });
+        });
+    }
+    ~CheckGate()
+    {
+        TileCacheEngine::setCheckHookForTests({});
+        release();
+        TileCacheEngine::waitForIdle(); // no check still runs the hook
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_released.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_open = false;
+};
+
+// `folder` read only, for root too: while this lives, threads started from this one
+// cannot override file permissions (Linux keeps that power per thread, and a new thread
+// takes its creator's). The engine's thread is started within.
+class ReadOnlyFolder
+{
+public:
+    explicit ReadOnlyFolder(QString folder) : m_folder(std::move(folder))
+    {
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup
+                                            | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+#ifdef Q_OS_LINUX
+        if (::geteuid() == 0 && syscall(SYS_capget, &m_header, m_saved) == 0) {
+            __user_cap_data_struct lowered[2] = {m_saved[0], m_saved[1]};
+            for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+                lowered[cap / 32].effective &= ~(1u << (cap % 32));
+            m_lowered = syscall(SYS_capset, &m_header, lowered) == 0;
+        }
+#endif
+    }
+    ~ReadOnlyFolder()
+    {
+#ifdef Q_OS_LINUX
+        if (m_lowered)
+            syscall(SYS_capset, &m_header, m_saved);
+#endif
+        QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+private:
+    QString m_folder;
+#ifdef Q_OS_LINUX
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_lowered = false;
+#endif
+};
+
 class TileStoreFile : public ::testing::Test
 {
 protected:
@@ -58,6 +137,7 @@ protected:
     }
 
     QString storeFolder() const { return Paths::documents() + QStringLiteral("/fmtc/mapStore"); }
+    QString storeFile() const { return storeFolder() + QStringLiteral("/tiles.sqlite"); }
     QString keptFolder() const { return storeFolder() + QStringLiteral(".damaged-20261217-093005"); }
 
     std::optional<QByteArray> read(const QString &address)
@@ -186,4 +266,172 @@ TEST_F(TileStoreFile, DamageMetInUseSetsTheStoreAside)
     EXPECT_TRUE(log.mentions("kept as"));
     EXPECT_TRUE(QFileInfo::exists(keptFolder() + QStringLiteral("/tiles.sqlite")));
     expectWorking();
+}
+
+// Reads are answered from the file as found while its pages are checked; a write waits
+// for the verdict, so a store found damaged is kept as it was and the tile goes to the
+// new one.
+TEST_F(TileStoreFile, ReadsGoOnWhileThePagesAreCheckedAndWritesWaitForTheVerdict)
+{
+    const QByteArray good = sqliteFile(env.root(), goodStore);
+    QByteArray lastPageDamaged = good; // the last tile's page: not read for the first tile
+    for (qsizetype i = good.size() - 4096; i < good.size(); ++i)
+        lastPageDamaged[i] = char(0xA5);
+    for (const QByteArray &file : {good, lastPageDamaged}) {
+        const bool damaged = file != good;
+        SCOPED_TRACE(damaged ? "damaged" : "sound");
+        MapCache::resetForTests();
+        QDir(storeFolder()).removeRecursively();
+        QDir(keptFolder()).removeRecursively();
+        QDir().mkpath(storeFolder());
+        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), file));
+
+        MessageLog log;
+        {
+            CheckGate gate;
+            MapCache::initMapCache();
+            EXPECT_TRUE(read(QStringLiteral("http://t/1.png")));
+            MapCache::mapStore().write(QStringLiteral("http://t/new.png"), QByteArray("tile"));
+            EXPECT_FALSE(read(QStringLiteral("http://t/new.png")));
+            EXPECT_EQ(hive_bytes::readFile(storeFile()), file);
+        }
+        EXPECT_EQ(read(QStringLiteral("http://t/new.png")), QByteArray("tile"));
+        EXPECT_EQ(log.mentions("damaged inside"), damaged);
+        if (damaged) {
+            EXPECT_EQ(hive_bytes::readFile(keptFolder() + QStringLiteral("/tiles.sqlite")), file);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        }
+    }
+}
+
+// A sound store that cannot be used now is no damaged one: nothing is set aside or
+// written, and tiles are not stored this run.
+TEST_F(TileStoreFile, AStoreThatCannotBeUsedNowIsLeftAsFound)
+{
+    const QByteArray rollback = sqliteFile(env.root(), goodStore);
+    const QByteArray wal = sqliteFile(env.root(), QByteArray(QByteArray("PRAGMA journal_mode=WAL;") + goodStore).constData());
+    ASSERT_EQ(wal[18], 2); // a WAL store, as the engine leaves it
+    const struct {
+        const char *what;
+        QByteArray file;
+        const char *lock; // run by another connection, held until the end
+        bool readOnlyFolder;
+    } cases[] = {
+        {"locked by another connection", rollback, "BEGIN EXCLUSIVE;", false},
+        {"a WAL store locked by another connection", wal, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", false},
+        {"a WAL store in a read-only folder", wal, nullptr, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MapCache::resetForTests();
+        QDir(storeFolder()).removeRecursively();
+        QDir(keptFolder()).removeRecursively();
+        QDir().mkpath(storeFolder());
+        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), c.file));
+        sqlite3 *holder = nullptr;
+        if (c.lock) {
+            ASSERT_EQ(sqlite3_open(storeFile().toUtf8().constData(), &holder), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(holder, c.lock, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(holder);
+        }
+        std::optional<ReadOnlyFolder> readOnly;
+        if (c.readOnlyFolder)
+            readOnly.emplace(storeFolder());
+
+        MessageLog log;
+        MapCache::initMapCache();
+        EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
+        MapCache::mapStore().write(QStringLiteral("http://t/new.png"), QByteArray("tile"));
+        TileCacheEngine::waitForIdle();
+        sqlite3_close(holder);
+        readOnly.reset();
+        EXPECT_FALSE(read(QStringLiteral("http://t/new.png")));
+        EXPECT_TRUE(log.mentions("not stored this run"));
+        EXPECT_FALSE(log.mentions("kept as"));
+        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        EXPECT_EQ(hive_bytes::readFile(storeFile()), c.file);
+    }
+}
+
+// A link in place of the store's file (or of SQLite's files beside it) is never followed:
+// the store is set aside with the link in it, nothing is made or written where it points,
+// and a new store takes the tiles.
+TEST_F(TileStoreFile, ALinkInPlaceOfTheStoreIsSetAsideUnfollowed)
+{
+    const QString elsewhere = env.root() + QStringLiteral("/elsewhere");
+    QDir().mkpath(elsewhere);
+    const QString target = elsewhere + QStringLiteral("/tiles.sqlite");
+    const QByteArray good = sqliteFile(env.root(), goodStore);
+    const QByteArray wal = sqliteFile(env.root(), QByteArray(QByteArray("PRAGMA journal_mode=WAL;") + goodStore).constData());
+    const struct {
+        const char *what;
+        const char *link;      // in the store's folder, to `target`
+        QByteArray targetFile; // empty: none (a dangling link)
+        QByteArray storeFile;  // empty: none
+    } cases[] = {
+        {"a dangling link", "tiles.sqlite", {}, {}},
+        {"a link to a store outside", "tiles.sqlite", good, {}},
+        {"a link in place of the WAL", "tiles.sqlite-wal", {}, wal},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        MapCache::resetForTests();
+        QDir(storeFolder()).removeRecursively();
+        QDir(keptFolder()).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(storeFolder());
+        QDir().mkpath(elsewhere);
+        if (!c.targetFile.isEmpty()) {
+            ASSERT_TRUE(hive_bytes::writeFile(target, c.targetFile));
+        }
+        if (!c.storeFile.isEmpty()) {
+            ASSERT_TRUE(hive_bytes::writeFile(storeFile(), c.storeFile));
+        }
+        ASSERT_TRUE(QFile::link(target, storeFolder() + QLatin1Char('/') + QLatin1String(c.link)));
+
+        MessageLog log;
+        MapCache::initMapCache();
+        EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
+        expectWorking();
+        EXPECT_TRUE(log.mentions("is a link"));
+        EXPECT_TRUE(log.mentions("kept as"));
+        EXPECT_TRUE(QFileInfo(keptFolder() + QLatin1Char('/') + QLatin1String(c.link)).isSymLink());
+        const QStringList left = QDir(elsewhere).entryList(QDir::Files | QDir::Hidden);
+        EXPECT_EQ(left, c.targetFile.isEmpty() ? QStringList() : QStringList{QStringLiteral("tiles.sqlite")});
+        if (!c.targetFile.isEmpty()) {
+            EXPECT_EQ(hive_bytes::readFile(target), c.targetFile);
+        }
+    }
+}
+
+// A header asking SQLite for a page cache without bound is not obeyed: checking and
+// reading a store holds a small part of it in memory.
+TEST_F(TileStoreFile, APageCacheAskedForByTheHeaderStaysBounded)
+{
+    QByteArray file = sqliteFile(env.root(), R"(
+        CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL);
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 600)
+        INSERT INTO tiles SELECT 'http://t/' || i || '.png', randomblob(40000) FROM n;)");
+    ASSERT_GT(file.size(), 24'000'000);
+    qToBigEndian<qint32>(1'000'000, file.data() + 48); // the default cache size, in pages
+    ASSERT_TRUE(hive_bytes::writeFile(storeFile(), file));
+    {
+        sqlite3 *db = nullptr;
+        sqlite3_open(storeFile().toUtf8().constData(), &db);
+        sqlite3_stmt *stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA cache_size", -1, &stmt, nullptr);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(stmt, 0), 1'000'000); // SQLite takes it from the header
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+    }
+
+    sqlite3_memory_highwater(1);
+    const sqlite3_int64 before = sqlite3_memory_used();
+    MapCache::initMapCache();
+    ASSERT_TRUE(read(QStringLiteral("http://t/1.png")));
+    TileCacheEngine::waitForIdle(); // every page checked
+    for (int i = 1; i <= 600; ++i)
+        ASSERT_TRUE(read(QStringLiteral("http://t/%1.png").arg(i)));
+    EXPECT_LT(sqlite3_memory_highwater(0) - before, 8'000'000);
 }
