@@ -1,8 +1,10 @@
 // The first tile read from a large tile store just opened, its file's pages evicted from
 // the system's cache (cold) or not (warm). TileStoreFirstTileFloor opens the file with
 // SQLite and reads one tile, nothing more; TileStoreFirstTile asks the engine for it, from
-// the read being sent to its answer delivered through the event loop (the store looked
-// at, opened and read on the engine's thread). The store, about 450 MB written by the
+// the read being sent to its answer delivered through the event loop: with opened:1 the
+// store was opened beforehand, as the program opens it at start-up (looked at and opened
+// read only on the engine's thread), with opened:0 the read opens it. Either way its page
+// check starts with this first read. The store, about 450 MB written by the
 // engine itself, is made on the first run and kept in build/bench/tile-store-bench/.
 #include "platform/tile_store.h"
 
@@ -150,10 +152,16 @@ void TileStoreFirstTile(benchmark::State &state)
         return;
     }
     const bool cold = state.range(0) != 0;
+    const bool opened = state.range(1) != 0;
     int iteration = 0;
     for (auto _ : state) {
         startEngine();
         const TileStore store = TileCacheEngine::store(QStringLiteral("mapStore"));
+        if (opened) {
+            // Opened as at start-up, long before a map asks for its first tile.
+            store.open();
+            TileCacheEngine::waitForIdle();
+        }
         if (cold)
             evict();
         const QString address = pickedAddress(iteration++);
@@ -175,7 +183,11 @@ void TileStoreFirstTile(benchmark::State &state)
     }
     storeSize(state);
 }
-BENCHMARK(TileStoreFirstTile)->ArgName("cold")->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(TileStoreFirstTile)
+    ->ArgNames({"cold", "opened"})
+    ->ArgsProduct({{1, 0}, {1, 0}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

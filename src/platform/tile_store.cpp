@@ -269,9 +269,15 @@ public:
         }
     }
 
+    // Opens the store ahead of its first use (at start-up), so that the first tile waits
+    // for nothing but its own read.
+    void prepare(const QString &directory) { storeOf(directory); }
+
     std::optional<QByteArray> read(const QString &directory, const QString &address)
     {
         Store *store = storeOf(directory);
+        if (store)
+            startCheckIfDue(directory, *store);
         if (!store || !store->read)
             return std::nullopt;
         const QByteArray key = address.toUtf8();
@@ -295,6 +301,7 @@ public:
         Store *store = storeOf(directory);
         if (!store)
             return;
+        startCheckIfDue(directory, *store);
         if (store->check) {
             if (store->waitingBytes + bytes.size() > maxWaitingBytes) {
                 if (!store->dropLogged)
@@ -336,6 +343,7 @@ private:
         sqlite3_stmt *write = nullptr; // none: writes wait for the check, or are dropped
         qint64 bytes = 0;
         bool fullLogged = false;
+        bool checkDue = false;            // opened read only, its page check not yet started
         std::shared_ptr<PageCheck> check; // while the page check runs
         std::vector<std::pair<QString, QByteArray>> waiting;
         qint64 waitingBytes = 0;
@@ -383,7 +391,9 @@ private:
                     found = failure(store.handle, prc, QStringLiteral("it cannot be read: "));
             }
             if (found.kind == Verdict::Sound) {
-                startCheck(directory, store);
+                // The page check waits for the store's first use: a store opened at start-up
+                // and never shown costs no read of its whole file.
+                store.checkDue = true;
                 return;
             }
             close(store);
@@ -399,10 +409,14 @@ private:
         makeWritable(directory, store);
     }
 
-    // The page check starts once the requests already sent are answered: those are the
-    // view that opened the store, and its file is read for them first.
-    void startCheck(const QString &directory, Store &store)
+    // The page check starts at the store's first read or write, once the requests already
+    // sent are answered: those are the view that first used the store, and its file is
+    // read for them first. Writes wait for the check's verdict from now on.
+    void startCheckIfDue(const QString &directory, Store &store)
     {
+        if (!store.checkDue)
+            return;
+        store.checkDue = false;
         auto check = std::make_shared<PageCheck>();
         store.check = check;
         {
@@ -633,6 +647,15 @@ void TileStore::read(const QString &address, QObject *context,
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
+}
+
+void TileStore::open() const
+{
+    TileCacheWorker *worker = runningWorker();
+    if (!worker || m_directory.isEmpty())
+        return;
+    QMetaObject::invokeMethod(worker, [worker, directory = m_directory] { worker->prepare(directory); },
+                              Qt::QueuedConnection);
 }
 
 void TileStore::write(const QString &address, const QByteArray &bytes) const

@@ -12,9 +12,10 @@
 // A store's file is checked, read only, before the engine first writes to it: it must be
 // a file of its own (no link), an SQLite file whole to its last page whose table "tiles"
 // has the engine's columns, and SQLite's quick check must find its pages sound. All but
-// the page check are done when the store is first used; the page check, which reads the
-// whole file, runs on a thread of its own while reads are answered from the file as
-// found, and writes wait for its verdict (those sent meanwhile are queued, up to a bound;
+// the page check are done when the store is opened (open(), else its first use); the page
+// check, which reads the whole file, starts at the store's first read or write and runs on
+// a thread of its own while reads are answered from the file as found, and writes wait for
+// its verdict (those sent meanwhile are queued, up to a bound;
 // beyond it they are dropped). A store that fails, or that SQLite finds damaged while in
 // use, is set aside as "<folder>.damaged-<time>" (a warning is logged) and a new, empty
 // one is made. A store that cannot be used now (another program holds it locked, its
@@ -51,6 +52,10 @@ public:
     // context is gone first): its bytes, or none when the store lacks it, the engine is
     // not running or the store cannot be read.
     void read(const QString &address, QObject *context, std::function<void(std::optional<QByteArray>)> done) const;
+    // Opens the store's file on the engine's thread ahead of the first read (not awaited):
+    // its folder, header and schema are looked at and a read-only connection made. The
+    // check of its pages starts at its first read or write.
+    void open() const;
     // Stores `bytes` under `address`, replacing what was there; not awaited.
     void write(const QString &address, const QByteArray &bytes) const;
 

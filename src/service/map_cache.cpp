@@ -47,6 +47,8 @@ void initMapCache()
         setMapStore(TileCacheEngine::store(QLatin1String(storeName)));
         if (!mapStore().exists())
             mapStore().create();
+        // Opened now, on the cache's thread: the first tile a map asks for waits for its read alone.
+        mapStore().open();
     } catch (const TileStoreError &e) {
         qWarning().noquote() << QStringLiteral("The map tile cache cannot be opened (%1); map tiles are not stored.")
                                     .arg(QString::fromStdString(e.what()));

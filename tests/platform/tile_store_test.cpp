@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
+#include <atomic>
 #include <condition_variable>
 #include <gtest/gtest.h>
 #include <memory>
@@ -302,6 +303,37 @@ TEST_F(TileStoreFile, ReadsGoOnWhileThePagesAreCheckedAndWritesWaitForTheVerdict
         } else {
             EXPECT_FALSE(QFileInfo::exists(keptFolder()));
         }
+    }
+}
+
+// Start-up opens the store: its header and schema are looked at then (a damaged one is
+// set aside at once), but the check of its pages, a read of the whole file, waits for the
+// store's first use.
+TEST_F(TileStoreFile, OpeningAtStartUpLeavesThePageCheckToTheFirstUse)
+{
+    const QByteArray good = sqliteFile(env.root(), goodStore);
+    for (const QByteArray &file : {good, QByteArray("<html>no store</html>").repeated(300)}) {
+        const bool damaged = file != good;
+        SCOPED_TRACE(damaged ? "no SQLite file" : "sound");
+        MapCache::resetForTests();
+        QDir(storeFolder()).removeRecursively();
+        QDir(keptFolder()).removeRecursively();
+        QDir().mkpath(storeFolder());
+        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), file));
+
+        std::atomic_int checks = 0;
+        TileCacheEngine::setCheckHookForTests([&checks] { ++checks; });
+        MessageLog log;
+        MapCache::initMapCache(); // opens the store on the cache's thread
+        TileCacheEngine::waitForIdle();
+        EXPECT_EQ(checks, 0);
+        EXPECT_EQ(QFileInfo::exists(keptFolder()), damaged) << "the header is looked at when the store opens";
+
+        EXPECT_EQ(read(QStringLiteral("http://t/1.png")).has_value(), !damaged);
+        TileCacheEngine::waitForIdle();
+        EXPECT_EQ(checks, damaged ? 0 : 1) << "the first read starts the page check of a store found sound";
+        TileCacheEngine::setCheckHookForTests({});
+        expectWorking();
     }
 }
 
