@@ -27,10 +27,12 @@ bool checkIfDataSaved(const QString &key, const CenterDatabaseFactory &factory)
 bool holdsCenterRows(const QString &key, const QString &centerId, const CenterDatabaseFactory &factory)
 {
     try {
-        if (const std::shared_ptr<VoterDatabase> open = factory.getOpenDatabaseForCenter(key))
-            return open->hasCenterData(centerId);
+        // The file first: an open database whose empty file was removed would make it
+        // anew at its first statement.
         if (!factory.databaseFileExists(key))
             return false;
+        if (const std::shared_ptr<VoterDatabase> open = factory.getOpenDatabaseForCenter(key))
+            return open->hasCenterData(centerId);
         return fileHoldsRows(CenterDatabaseFactory::_dbFile(key), centerId);
     } catch (const std::exception &e) {
         Print::debug(QStringLiteral("Saved-data check failed for centre ") + centerId + QStringLiteral(" in ") + key +

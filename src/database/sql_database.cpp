@@ -1,5 +1,7 @@
 #include "database/sql_database.h"
 
+#include <QFile>
+
 SqlCondition operator&&(const SqlCondition &a, const SqlCondition &b)
 {
     SqlCondition both{QLatin1Char('(') + a.sql + QLatin1String(") AND (") + b.sql + QLatin1Char(')'), a.args};
@@ -357,6 +359,29 @@ void SqlDatabase::withCacheSize(int kibibytes, const std::function<void()> &body
     }
     if (m_state == State::Connected)
         m_connection.execute(restore);
+}
+
+bool SqlDatabase::removeFileIf(const std::function<bool()> &holdsNothing) noexcept
+{
+    std::lock_guard lock(m_mutex);
+    if (m_state == State::Closed || m_inTransaction)
+        return false;
+    try {
+        if (!holdsNothing())
+            return false;
+    } catch (...) {
+        return false;
+    }
+    m_statements.clear();
+    m_connection.close();
+    m_state = State::Unconnected;
+    for (const QLatin1String suffix : {QLatin1String("-journal"), QLatin1String("-wal"), QLatin1String("-shm"),
+                                       QLatin1String("")}) {
+        QFile file(m_path + suffix);
+        if (file.exists() && !file.remove())
+            return false;
+    }
+    return true;
 }
 
 void SqlDatabase::close() noexcept

@@ -155,6 +155,14 @@ public:
     // DatabaseStateError. Closing one that never connected changes nothing.
     void close() noexcept;
 
+    // Deletes the file, and the journal, log and index SQLite keeps beside it, when
+    // `holdsNothing` (run first, under this database's lock) says so; the database is then
+    // unconnected again, and its next statement makes a new file. Inside a transaction, once
+    // closed, or when `holdsNothing` throws, nothing is deleted. The companions go first and
+    // a file that cannot be deleted stops the rest, so a log never outlives its database.
+    // Gives whether the file is gone.
+    bool removeFileIf(const std::function<bool()> &holdsNothing) noexcept;
+
 private:
     SqliteConnection &connection(); // connects when needed; lock held by the caller
     SqliteStatement &prepared(const QString &sql);

@@ -162,6 +162,11 @@ qint64 VoterDatabase::tableRowCount()
     return firstInteger(select(s.build()));
 }
 
+bool VoterDatabase::removeFileIfEmpty() noexcept
+{
+    return removeFileIf([this] { return tableRowCount() == 0; });
+}
+
 qint64 VoterDatabase::deleteVotersByCenter(const QString &centerId)
 {
     return execute(sql::deleteWhere(kTable, sql::equals("center_id", centerId)));

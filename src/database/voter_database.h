@@ -83,6 +83,10 @@ public:
     // the caller can tell the user.
     bool updateVoter(const VoterModel &record, QString *error = nullptr) noexcept;
 
+    // Deletes the file when it holds no row of any centre, as a first download that failed
+    // leaves it; the next statement makes it anew. Gives whether it went (removeFileIf).
+    bool removeFileIfEmpty() noexcept;
+
     static VoterModel voterToModel(const Voter &voter);
 
 private:

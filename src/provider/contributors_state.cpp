@@ -1,6 +1,7 @@
 #include "provider/contributors_state.h"
 
 #include "api/http.h"
+#include "api/service_watch.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_election.h"
@@ -117,6 +118,7 @@ void ContributorsState::loadContributors()
     const qint64 seat = auth.constituencyId();
     m_user = auth.userId();
     m_seat = seat;
+    m_running = true;
     Http::getWithStatus(m_context, areaPathPrefix + QString::number(seat), this,
                         [this, generation, seat](Http::Response response) {
                             if (generation != m_generation)
@@ -169,9 +171,19 @@ void ContributorsState::finish(const std::optional<nlohmann::json> &list, bool a
     }
     m_loadFailed = !list;
     m_isLoading = false;
+    m_running = false;
     if (!list)
         LoadFailure::report(m_context, told);
     else if (areasFailed)
         LoadFailure::report(m_context, told, areaFailedText);
+    if (m_loadFailed) {
+        ServiceWatch::retryWhenBack(this, [this] {
+            // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
+            if (m_loadFailed && !m_running)
+                loadContributors();
+        });
+    } else {
+        ServiceWatch::cancelRetry(this);
+    }
     Q_EMIT changed();
 }

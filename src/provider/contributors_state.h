@@ -17,7 +17,8 @@
 // without a "data" or "users" list included) keeps the rows. A failed load says so once
 // (LoadFailure) unless the request client has told of it, and sets `loadFailed` until a
 // load succeeds; a tab with no rows of its own then shows those of an earlier visit (kept
-// by ProviderElection for the user and seat).
+// by ProviderElection for the user and seat). A failed load is made again by itself once
+// the service answers (ServiceWatch).
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -81,4 +82,5 @@ private:
     quint64 m_generation = 0;
     qint64 m_user = 0; // of the latest load
     qint64 m_seat = 0;
+    bool m_running = false; // the latest load has not ended
 };

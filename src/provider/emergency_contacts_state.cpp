@@ -1,6 +1,7 @@
 #include "provider/emergency_contacts_state.h"
 
 #include "api/http.h"
+#include "api/service_watch.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_election.h"
@@ -64,9 +65,11 @@ void EmergencyContactsState::loadEmergencyContacts()
     const qint64 user = AppRoot::isRegistered<ProviderAuth>() ? AppRoot::read<ProviderAuth>().userId() : 0;
     const std::optional<QString> token = LocalSave::get(QStringLiteral("accessToken"));
     const nlohmann::json body = {{"token", token ? nlohmann::json(token->toStdString()) : nlohmann::json(nullptr)}};
+    m_running = true;
     Http::postWithStatus(m_context, path, body, this, [this, generation, user](Http::Response response) {
         if (generation != m_generation)
             return;
+        m_running = false;
         ProviderElection *election = ProviderElection::ifRegistered();
         bool ok = false;
         try {
@@ -110,8 +113,16 @@ void EmergencyContactsState::loadEmergencyContacts()
         }
         m_loadFailed = !ok;
         m_isLoading = false;
-        if (!ok)
+        if (!ok) {
             LoadFailure::report(m_context, response.reported);
+            ServiceWatch::retryWhenBack(this, [this] {
+                // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
+                if (m_loadFailed && !m_running)
+                    loadEmergencyContacts();
+            });
+        } else {
+            ServiceWatch::cancelRetry(this);
+        }
         Q_EMIT changed();
     });
 }

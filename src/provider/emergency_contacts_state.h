@@ -7,8 +7,9 @@
 // The reply (status 200 or 201) is a list, else its "data", else its "contacts"; a
 // refused request, no reply, a reply without such a list, an element that is not an
 // object or a record without a text "division" fails the whole load and changes
-// nothing shown; the failure is told once (LoadFailure) and `loadFailed` stays set until
-// a load succeeds. A tab with no directory of its own then shows the one an earlier
+// nothing shown; the failure is told once (LoadFailure), `loadFailed` stays set until
+// a load succeeds, and the load is made again by itself once the service answers
+// (ServiceWatch). A tab with no directory of its own then shows the one an earlier
 // visit loaded (kept by ProviderElection for the user). A successful load shows every contact and keeps the choices made
 // (their chips stay marked). Every comparison and sort is on UTF-16 code units, nothing
 // trimmed or folded. The loading flag is cleared by the first load, whatever its
@@ -74,4 +75,5 @@ private:
     std::optional<QString> m_selectedType;
     QPointer<QObject> m_context;
     quint64 m_generation = 0;
+    bool m_running = false; // the latest load has not ended
 };

@@ -1,6 +1,7 @@
 #include "provider/polling_agents_state.h"
 
 #include "api/encrypted_data.h"
+#include "api/service_watch.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_election.h"
@@ -39,6 +40,21 @@ void PollingAgentsState::loadPollingAgents()
                                      m_agents = kept->rows;
                              }
                              m_isLoading = false;
+                             // A refusal of the service itself came with the headers, before
+                             // the service watch saw the reply: the return it is about to see
+                             // is that answer, no reason to ask twice.
+                             const int status = result.error ? result.error->httpStatus() : 0;
+                             const bool refused = status > 0 && !ServiceWatch::isNoAnswer(status);
+                             if (m_loadFailed && !refused) {
+                                 ServiceWatch::retryWhenBack(this, [this] {
+                                     // A load under way (a tap on refresh) or one that
+                                     // succeeded meanwhile decides.
+                                     if (m_loadFailed && !m_isLoading)
+                                         loadPollingAgents();
+                                 });
+                             } else {
+                                 ServiceWatch::cancelRetry(this);
+                             }
                              Q_EMIT changed();
                          });
 }

@@ -6,8 +6,11 @@
 // A load turns the flag on, reads the seat from ProviderAuth (0 when the user has none)
 // and replaces `agents` as a whole with the reply's list. A failed load (the download has
 // shown its alert) keeps the agents of the last good load (of this page, else of an
-// earlier visit kept by ProviderElection) and sets `loadFailed` until a load succeeds. The state belongs to the tab: once the tab has gone, the reply changes
-// nothing. Only the latest of overlapping loads writes.
+// earlier visit kept by ProviderElection) and sets `loadFailed` until a load succeeds; the
+// tab then loads again by itself once the service answers (ServiceWatch), unless the
+// service itself refused it (a status other than a gateway's 502, 503 or 504). The state
+// belongs to the tab: once the tab has gone, the reply changes nothing. Only the latest of
+// overlapping loads writes.
 #include <QObject>
 #include <QPointer>
 #include <QString>

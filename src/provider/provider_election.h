@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/voter_data_status_model.h"
 #include "provider/provider_base.h"
 #include "service/candidate_sheet.h"
 
@@ -9,13 +10,15 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <tuple>
+#include <vector>
 
-// Registered at the root beside the other state objects. The election-service tabs and
-// the candidate list are pages made anew at each visit; this object keeps, for the rest
-// of the run, the lists each of them last loaded, so that a page whose load fails (the
-// service has gone away since) shows those rows instead of nothing. Kept in memory only,
-// the tabs' lists per user and seat, the candidate sheet once (it is the same for
-// everyone); nothing is written to the device. It never notifies.
+// Registered at the root beside the other state objects. The election-service tabs, the
+// candidate list and the voter-data status screen are pages made anew at each visit; this
+// object keeps, for the rest of the run, the lists each of them last loaded, so that a
+// page whose load fails (the service has gone away since) shows those rows instead of
+// nothing. Kept in memory only, the tabs' lists per user and seat, the candidate sheet and
+// the seats' voter-data status once (they are the same for everyone); nothing is written
+// to the device. It never notifies.
 class ProviderElection : public ProviderBase
 {
     Q_OBJECT
@@ -42,10 +45,15 @@ public:
     void keepCandidates(CandidateRowList rows) { m_candidates = std::move(rows); }
     const CandidateRowList &keptCandidates() const { return m_candidates; }
 
+    // The seats of the voter-data status's last good load; none before one.
+    void keepVoterDataStatus(std::vector<VoterDataStatusModel> seats) { m_voterDataStatus = std::move(seats); }
+    const std::vector<VoterDataStatusModel> &keptVoterDataStatus() const { return m_voterDataStatus; }
+
     // The run's object when the root has it registered (tests may leave it out).
     static ProviderElection *ifRegistered();
 
 private:
     std::map<std::tuple<List, qint64, qint64>, Kept> m_kept;
     CandidateRowList m_candidates;
+    std::vector<VoterDataStatusModel> m_voterDataStatus;
 };

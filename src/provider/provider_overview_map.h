@@ -54,6 +54,9 @@ public:
     struct LoadOutcome {
         std::optional<QString> error;
         bool superseded = false;
+        // ServiceWatch's backCount() when the download failed, before the stored copy was
+        // read; none: the failure is taken as of now.
+        std::optional<quint64> failedAt;
         bool ok() const { return !error && !superseded; }
     };
     using LoadDone = std::function<void(const LoadOutcome &)>;
@@ -225,14 +228,19 @@ private:
     void setFailed(quint64 run);
     // The stored tree as the box holds it (nothing stored, or unreadable: the empty list).
     static BoxValue storedTree();
+    // A failed download: its text and when it failed (ServiceWatch::backCount()).
+    struct DownloadFailure {
+        QString text;
+        quint64 failedAt = 0;
+    };
     // Reads `stored` on a worker and takes it. With `failure` (the download failed) a tree
     // with something to show is taken and the run ends as failed with that text all the
     // same, so the screen shows the copy under its note.
-    void readStoredOffThread(quint64 run, BoxValue stored, std::optional<QString> failure, LoadDone done);
+    void readStoredOffThread(quint64 run, BoxValue stored, std::optional<DownloadFailure> failure, LoadDone done);
     // initiate's load: the run, then the camera events; a failed run waits for the
     // service to answer again and then loads once more for `context`.
     void load(QObject *context, LoadDone done);
-    void reloadWhenServiceBack(QObject *screen);
+    void reloadWhenServiceBack(QObject *screen, std::optional<quint64> failedAt);
     // The level, its selection or the feature lists changed: the level's features and
     // their ring boxes are made again (hover and tap ask them at every pointer move).
     void levelChanged();
@@ -260,8 +268,6 @@ private:
 
     std::function<bool()> m_online;
     quint64 m_loadRun = 0;
-    bool m_reloadWaiting = false;
-    QPointer<QObject> m_reloadScreen;
 
     // The areas a tap or a hover tests on each map: the current level's features and
     // their ring boxes, made when the level changes (levelChanged), and the seats.

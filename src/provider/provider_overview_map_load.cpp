@@ -96,6 +96,9 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
             if (run != m_loadRun) {
                 outcome.superseded = true;
             } else if (error || !*read) {
+                // Noted now: the service may be seen back while the stored copy is read,
+                // and the reload must not wait for a later return that may never come.
+                const quint64 failedAt = ServiceWatch::instance().backCount();
                 // The download has shown its alert; what was stored and shown stays.
                 const QString text = error ? error->text() : QStringLiteral("the overview tree was not read");
                 Print::throttled(QStringLiteral("Error loading the overview map: ") + text);
@@ -104,11 +107,12 @@ void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
                     // service): the stored copy is shown, as without a network, under the
                     // note that it is not new. The run still ends as failed.
                     read->reset();
-                    readStoredOffThread(run, storedTree(), text, done);
+                    readStoredOffThread(run, storedTree(), DownloadFailure{text, failedAt}, done);
                     return;
                 }
                 setFailed(run);
                 outcome.error = text;
+                outcome.failedAt = failedAt;
             } else {
                 m_message = QStringLiteral("Converting data...");
                 notifyListeners();
@@ -131,7 +135,7 @@ BoxValue ProviderOverviewMap::storedTree()
     return BoxValue::list({});
 }
 
-void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, std::optional<QString> failure,
+void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, std::optional<DownloadFailure> failure,
                                               LoadDone done)
 {
     try {
@@ -152,7 +156,8 @@ void ProviderOverviewMap::readStoredOffThread(quint64 run, BoxValue stored, std:
                         outcome.superseded = true;
                     if (!outcome.superseded) {
                         setFailed(run);
-                        outcome.error = *failure;
+                        outcome.error = failure->text;
+                        outcome.failedAt = failure->failedAt;
                     }
                 } else if (!document) {
                     Print::throttled(QStringLiteral("Error loading the overview map: ") + error);
@@ -290,27 +295,28 @@ void ProviderOverviewMap::load(QObject *context, LoadDone done)
                 connect(&m_constituencyMapController, &MapController::mapEvent, this, [this] { handleMapEvent(); });
             }
         }
-        if (!outcome.ok() && !outcome.superseded && screen)
-            reloadWhenServiceBack(screen);
+        if (outcome.ok())
+            ServiceWatch::cancelRetry(this);
+        else if (!outcome.superseded && screen)
+            reloadWhenServiceBack(screen, outcome.failedAt);
         if (done)
             done(outcome);
     });
 }
 
-void ProviderOverviewMap::reloadWhenServiceBack(QObject *screen)
+void ProviderOverviewMap::reloadWhenServiceBack(QObject *screen, std::optional<quint64> failedAt)
 {
-    // One waiting reload is enough; it loads for the screen that failed last, not at all
-    // once that screen has gone (the next visit loads anyway) or a load has succeeded
-    // meanwhile.
-    m_reloadScreen = screen;
-    if (m_reloadWaiting)
-        return;
-    m_reloadWaiting = true;
-    ServiceWatch::onceBack(this, [this] {
-        m_reloadWaiting = false;
-        if (!m_reloadScreen || !m_hasError)
-            return;
-        Print::throttled(QStringLiteral("The service answers again: the overview map loads again"));
-        load(m_reloadScreen.data(), {});
-    });
+    // It loads for the screen that failed last (a later failure replaces the waiting
+    // reload), not at all once that screen has gone: the next visit loads anyway.
+    const QPointer<QObject> guard(screen);
+    ServiceWatch::retryWhenBack(
+        this,
+        [this, guard] {
+            // A load under way (a visit meanwhile) asks again itself should it fail.
+            if (!guard || !m_hasError)
+                return;
+            Print::throttled(QStringLiteral("The service answers again: the overview map loads again"));
+            load(guard.data(), {});
+        },
+        failedAt);
 }

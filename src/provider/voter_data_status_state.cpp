@@ -1,7 +1,9 @@
 #include "provider/voter_data_status_state.h"
 
 #include "api/http.h"
+#include "api/service_watch.h"
 #include "model/json_read.h"
+#include "provider/provider_election.h"
 #include "service/alert_message.h"
 #include "service/load_failure.h"
 #include "service/navigation.h"
@@ -39,15 +41,24 @@ std::vector<VoterDataStatusModel> VoterDataStatusState::recordsOf(const nlohmann
 void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<void()> done)
 {
     m_isLoading = true;
+    m_context = context;
+    ++m_pending;
     notifyListeners();
     const QPointer<QObject> ctx(context);
     const QPointer<VoterDataStatusState> self(this);
     Http::getWithStatus(context, path, this, [self, ctx, done](Http::Response response) {
+        if (self)
+            --self->m_pending;
         if (self && isDisplayed(ctx)) {
+            ProviderElection *kept = ProviderElection::ifRegistered();
+            bool ok = false;
             const Http::Reply &reply = response.value;
             if (reply && reply->is_array()) {
                 try {
                     self->m_statusList = recordsOf(*reply);
+                    ok = true;
+                    if (kept)
+                        kept->keepVoterDataStatus(self->m_statusList);
                 } catch (const std::exception &e) {
                     // One bad seat must not leave the screen spinning: the rows stay as they were.
                     Print::throttled(QStringLiteral("Voter-data status: unreadable reply: ") + QString::fromUtf8(e.what()));
@@ -59,10 +70,27 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
                 Print::throttled(QStringLiteral("Voter-data status: no list in the reply (status %1)").arg(response.status));
                 LoadFailure::report(ctx.data(), response.reported);
             }
+            // A screen made anew has nothing of its own yet: the seats this run has seen.
+            if (!ok && self->m_statusList.empty() && kept)
+                self->m_statusList = kept->keptVoterDataStatus();
+            self->m_loadFailed = !ok;
+            if (ok)
+                ServiceWatch::cancelRetry(self);
+            else
+                self->reloadWhenServiceBack();
             self->m_isLoading = false;
             self->notifyListeners();
         }
         if (done)
             done();
+    });
+}
+
+void VoterDataStatusState::reloadWhenServiceBack()
+{
+    ServiceWatch::retryWhenBack(this, [this] {
+        // A load under way (the app bar's refresh) or one that succeeded meanwhile decides.
+        if (m_loadFailed && m_pending == 0 && isDisplayed(m_context))
+            loadVoterDataStatus(m_context);
     });
 }

@@ -3,10 +3,14 @@
 // The voter-data status screen's state: every seat's status from "/api/voter-data/files",
 // ordered by seat id as text, and the loading flag. Loads may overlap: each reply that is
 // a list replaces the rows when it arrives, and each clears the flag. A reply that is no
-// list keeps the rows and is told once (LoadFailure).
+// list keeps the rows and is told once (LoadFailure); a screen opened anew shows instead
+// the rows of the run's last good load (kept by ProviderElection), or else nothing, with
+// `loadFailed` set until a load succeeds. A failed load is made again by itself once the
+// service answers (ServiceWatch), while the screen is displayed and no load is under way.
 #include "model/voter_data_status_model.h"
 #include "provider/provider_base.h"
 
+#include <QPointer>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -22,6 +26,8 @@ public:
 
     const std::vector<VoterDataStatusModel> &statusList() const { return m_statusList; }
     bool isLoading() const { return m_isLoading; }
+    // The latest reply gave no readable list.
+    bool loadFailed() const { return m_loadFailed; }
 
     // `context` is the screen: messages and changes only while it is displayed. `done`
     // runs when this load has ended.
@@ -32,6 +38,11 @@ public:
     static std::vector<VoterDataStatusModel> recordsOf(const nlohmann::json &reply);
 
 private:
+    void reloadWhenServiceBack();
+
     std::vector<VoterDataStatusModel> m_statusList;
     bool m_isLoading = true;
+    bool m_loadFailed = false;
+    int m_pending = 0; // requests not answered yet
+    QPointer<QObject> m_context; // of the latest load
 };

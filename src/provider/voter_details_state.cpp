@@ -171,14 +171,16 @@ void VoterDetailsState::getVoterDetails()
     if (!m_showsStoredRow)
         setLoading(true);
     const QString path = loadPathPrefix + QString::number(m_voter.id);
-    m_loadRunning = true;
+    // The load waiting for the service is this one now; should it fail, it waits again.
+    ServiceWatch::cancelRetry(this);
     m_downloader(m_context.data(), path, this, [this, generation](ApiResult<nlohmann::json> result) {
         if (generation != m_loadGeneration)
             return; // a newer load is under way
-        m_loadRunning = false;
+        const quint64 failedAt = ServiceWatch::instance().backCount();
         // The download has raised its own alert.
         if (!result.ok()) {
-            showStoredRow();
+            Print::throttled(QStringLiteral("Error loading voter %1: ").arg(m_voter.id) + result.error->text());
+            showStoredRow(failedAt);
             Q_EMIT loadFinished(false);
             return;
         }
@@ -190,7 +192,7 @@ void VoterDetailsState::getVoterDetails()
             m_voterDetail.reset();
             if (m_context && isDisplayed(m_context.data()))
                 AlertMessage::error(m_context.data(), unreadableRecordText);
-            showStoredRow();
+            showStoredRow(failedAt);
             Q_EMIT loadFinished(false);
             return;
         }
@@ -201,28 +203,24 @@ void VoterDetailsState::getVoterDetails()
     });
 }
 
-void VoterDetailsState::showStoredRow()
+void VoterDetailsState::showStoredRow(quint64 failedAt)
 {
     if (!m_showsStoredRow)
         applyStoredRow();
     m_showsStoredRow = true;
-    retryWhenServiceBack();
+    retryWhenServiceBack(failedAt);
     setLoading(false);
 }
 
-void VoterDetailsState::retryWhenServiceBack()
+void VoterDetailsState::retryWhenServiceBack(quint64 failedAt)
 {
-    if (m_retryArmed)
-        return;
-    m_retryArmed = true;
-    ServiceWatch::onceBack(this, [this] {
-        m_retryArmed = false;
-        // A load under way (the worker's retry, say) is what brought the answer.
-        if (m_showsStoredRow && !m_loadRunning) {
-            Print::debug(QStringLiteral("The service answers again; voter %1 is loaded again").arg(m_voter.id));
+    ServiceWatch::retryWhenBack(
+        this,
+        [this] {
+            Print::throttled(QStringLiteral("The service answers again: voter %1 loads again").arg(m_voter.id));
             getVoterDetails();
-        }
-    });
+        },
+        failedAt);
 }
 
 void VoterDetailsState::applyStoredRow()

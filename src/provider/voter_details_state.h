@@ -196,9 +196,10 @@ private:
     void setLoading(bool loading);
     void onSaveReply(const Http::Response &response);
     void alertWhileDisplayed(const std::function<void(QObject *)> &show);
-    // The load failed: the stored row is shown and the record asked for again later.
-    void showStoredRow();
-    void retryWhenServiceBack();
+    // The load failed (`failedAt`: ServiceWatch::backCount() then): the stored row is shown
+    // and the record asked for again once the service answers, at once if it has since.
+    void showStoredRow(quint64 failedAt);
+    void retryWhenServiceBack(quint64 failedAt);
 
     VoterModel m_voter;
     std::shared_ptr<VoterDatabase> m_voterDatabase;
@@ -211,9 +212,7 @@ private:
     bool m_isLoading = true;
     bool m_saving = false;
     bool m_showsStoredRow = false;
-    bool m_retryArmed = false;
     int m_loadGeneration = 0;
-    bool m_loadRunning = false;
     std::optional<QString> m_imageUrl;
 
     TextController m_voterNo, m_name, m_nameBn, m_father, m_fatherBn, m_mother, m_motherBn, m_dob, m_boothNo,

@@ -175,19 +175,18 @@ private:
     void clearBelow(Row row);
     // Reads `tree` into records; a tree that cannot be read raises our message and gives none.
     std::optional<std::vector<Lookup>> readTree(const nlohmann::json &tree);
+    // Takes a tree (downloaded or stored): a reload waiting for the service is dropped.
     void applyTree(std::vector<Lookup> tree);
-    // A load has failed: the chooser keeps what it shows, else shows the stored tree, else
-    // the failure; the tree is asked for again once the service answers.
-    void afterFailedLoad();
-    void retryWhenServiceBack();
+    // A load has failed (`failedAt`: ServiceWatch::backCount() then): the chooser keeps what
+    // it shows, else shows the stored tree, else the failure; the tree is asked for again
+    // once the service answers, at once if it has answered since.
+    void afterFailedLoad(quint64 failedAt);
+    void retryWhenServiceBack(quint64 failedAt);
 
     QPointer<QObject> m_context;
     Downloader m_downloader;
     std::function<bool()> m_online;
     int m_generation = 0;
-    bool m_retryArmed = false;
-    bool m_downloading = false; // the newest load's download is under way
-    bool m_lastLoadFailed = false;
 
     std::vector<Lookup> m_lookupData;
     bool m_isLoading = true;

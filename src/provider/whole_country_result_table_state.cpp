@@ -38,6 +38,9 @@ qint64 centreCount(const ResultModel &centre, std::size_t i)
     return centre.*resultModelCountMembers[i];
 }
 
+// The expanded seat's reload waiting for the service, kept with the result state.
+const QByteArray expandedSeatRetry = QByteArrayLiteral("expandedSeat");
+
 } // namespace
 
 QList<PartyVote> getTopThreeParties(const ConstituencyResultModel &seat)
@@ -143,20 +146,33 @@ void loadExpandedSeat(QObject *context, std::function<void(const QString &error)
     const bool hadContext = context != nullptr;
     result.loadAllResultDataOfConstituency(
         context, seat, [holder, seat, guard, hadContext, onFailure = std::move(onFailure)](const ResultLoadOutcome &outcome) {
-            if (outcome.ok() || !holder)
+            if (!holder)
                 return;
+            if (outcome.ok()) {
+                ServiceWatch::cancelRetry(holder, expandedSeatRetry);
+                return;
+            }
+            const quint64 failedAt = ServiceWatch::instance().backCount();
             if (onFailure)
                 onFailure(*outcome.error);
+            else if (!outcome.superseded)
+                Print::throttled(QStringLiteral("Error loading seat %1: ").arg(seat) + *outcome.error);
             if (outcome.superseded || holder->expandedConstituencyId() != seat)
                 return;
             // Whether or not the page is still shown: a seat left expanded must not spin on.
             holder->setLoadingCenters(false);
             if (!hadContext || !guard)
                 return;
-            ServiceWatch::onceBack(guard, [guard] {
-                if (guard && expandedSeatFigures().panel == SeatFigures::Panel::failed)
-                    loadExpandedSeat(guard);
-            });
+            // One reload waits for the expanded seat, whichever part of the page asked last.
+            ServiceWatch::retryWhenBack(
+                holder,
+                [guard] {
+                    if (guard && expandedSeatFigures().panel == SeatFigures::Panel::failed) {
+                        Print::throttled(QStringLiteral("The service answers again: the expanded seat loads again"));
+                        loadExpandedSeat(guard);
+                    }
+                },
+                failedAt, expandedSeatRetry);
         });
 }
 

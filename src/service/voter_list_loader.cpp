@@ -1,6 +1,7 @@
 #include "service/voter_list_loader.h"
 
 #include "api/api_log.h"
+#include "api/service_watch.h"
 #include "database/voter_database.h"
 #include "model/voter_reply_reader.h"
 #include "platform/clock.h"
@@ -307,7 +308,7 @@ void VoterListLoader::onDownloaded(int generation, ApiResult<nlohmann::json> res
     if (generation != m_generation)
         return;
     if (!result.ok()) {
-        fail(result.error->text());
+        fail(result.error->text(), result.error->httpStatus());
         return;
     }
     if (!result.value.is_array()) {
@@ -337,7 +338,7 @@ void VoterListLoader::onImported(int generation, const std::optional<ApiError> &
         return;
     m_import.reset();
     if (error) {
-        fail(error->text());
+        fail(error->text(), error->httpStatus());
         return;
     }
     if (job->failure) {
@@ -366,7 +367,7 @@ void VoterListLoader::completeImport()
     finish();
 }
 
-void VoterListLoader::fail(const QString &text)
+void VoterListLoader::fail(const QString &text, int httpStatus)
 {
     m_import.reset();
     m_isLoading = false;
@@ -381,6 +382,24 @@ void VoterListLoader::fail(const QString &text)
     }
     m_hasError = !hasRows;
     m_running = false;
+    // A refusal of the service itself (its status came with the headers, before the service
+    // watch has seen the reply) is no outage: the return the watch is about to see is this
+    // very answer, and loading again on it would send the request twice.
+    const bool refused = httpStatus > 0 && !ServiceWatch::isNoAnswer(httpStatus);
+    if (m_hasError) {
+        // Nothing to list: the file the opening made goes with the failed download (unless
+        // it holds another centre's rows).
+        if (m_voterDatabase->removeFileIfEmpty())
+            Print::debug(QStringLiteral("Centre %1: the empty roll file of a failed download was removed").arg(m_centerId));
+    }
+    if (m_hasError && !refused) {
+        ServiceWatch::retryWhenBack(this, [this] {
+            if (m_hasError && !m_running) {
+                Print::debug(QStringLiteral("The service answers again; centre %1 loads again").arg(m_centerId));
+                loadVoterDataOfCenter();
+            }
+        });
+    }
     Q_EMIT changed();
     if (hasRows)
         Q_EMIT listReady();
@@ -402,6 +421,7 @@ void VoterListLoader::keepStoredRows()
 
 void VoterListLoader::finish()
 {
+    ServiceWatch::cancelRetry(this);
     m_isLoading = false;
     m_downloadProgress = 1;
     m_saveProgress = 1;

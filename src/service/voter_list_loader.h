@@ -24,6 +24,12 @@
 // downloads the roll again (when online) and replaces those rows, and a finished import
 // removes the marker.
 //
+// A load that ends with nothing to list (hasError) removes the centre's file when it holds
+// no row at all, so a failed first download leaves nothing on the disk; unless the service
+// itself refused the download (a status other than a gateway's 502, 503 or 504), the
+// centre loads again by itself once the service answers (ServiceWatch). A tap on the
+// screen's retry, or its refresh, loads at once.
+//
 // One load at a time: a load or refresh asked for while another runs is ignored.
 #include "api/encrypted_data.h"
 #include "model/voter_model.h"
@@ -161,7 +167,8 @@ private:
     void onDownloaded(int generation, ApiResult<nlohmann::json> result, const std::shared_ptr<Import> &job);
     void onImported(int generation, const std::optional<ApiError> &error, const std::shared_ptr<Import> &job);
     void completeImport();
-    void fail(const QString &errorText);
+    // `httpStatus`: the status that failed the download, 0 when none did.
+    void fail(const QString &errorText, int httpStatus = 0);
     void keepStoredRows();
     void finish();
 

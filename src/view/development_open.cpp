@@ -1,13 +1,17 @@
 #include "view/development_open.h"
 
+#include "constant/main_menu.h"
 #include "database/center_database_factory.h"
 #include "model/lookup.h"
 #include "model/voter_list_search.h"
 #include "provider/after_frame.h"
+#include "provider/whole_country_result_table_state.h"
 #include "service/navigation.h"
 #include "service/print.h"
 #include "view/app_window.h"
 #include "view/home.h"
+#include "view/result/whole_country.h"
+#include "widget/whole_country/whole_country_result_table.h"
 #include "view/voter_details/voter_details.h"
 #include "view/voter_list/voter_list_child.h"
 #include "view/voter_list/voter_list_parent.h"
@@ -71,6 +75,17 @@ void openMenuEntry(Home *home, const QString &title)
     Print::throttled(QStringLiteral("VELMORA_OPEN: no main-menu entry is called ") + title);
 }
 
+void openSeat(Home *home, const QString &seatId)
+{
+    openMenuEntry(home, MainMenu::resultTitle);
+    WholeCountry *page = home->page() ? home->page()->findChild<WholeCountry *>() : nullptr;
+    if (!page) {
+        Print::throttled(QStringLiteral("VELMORA_OPEN: the results show no whole-country tab"));
+        return;
+    }
+    WholeCountryTable::onRowTap(seatId, page->table(), true);
+}
+
 void open(Home *home, const QString &spec)
 {
     const QStringList parts = spec.split(QLatin1Char(':'));
@@ -78,6 +93,8 @@ void open(Home *home, const QString &spec)
         openVoters(home);
     } else if (spec.startsWith(QStringLiteral("menu:"))) {
         openMenuEntry(home, spec.mid(5));
+    } else if (parts.size() == 2 && parts[0] == QStringLiteral("seat") && !parts[1].isEmpty()) {
+        openSeat(home, parts[1]);
     } else if (parts.size() == 3 && parts[0] == QStringLiteral("voter")) {
         bool centreOk = false;
         bool voterOk = false;

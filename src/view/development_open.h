@@ -7,6 +7,9 @@
 //   VELMORA_OPEN=menu:<title>                 the main-menu entry of that title
 //   VELMORA_OPEN=voter:<centre id>:<voter id> that centre's voter list, then the voter's details
 //                                             as a tap on its row opens them, once the row is listed
+//   VELMORA_OPEN=seat:<seat id>               the results' whole-country tab with that seat
+//                                             expanded, as a tap on its row does, at once
+//                                             (also while the seat list could not be loaded)
 //
 // A screenshot run (--screenshot) then also prints what the screen shows (describe), so
 // that a test can read it.

@@ -1,6 +1,7 @@
 // The service seen answering again after it could not be reached.
 #include "api_test_support.h"
 #include "api/service_watch.h"
+#include "support/wait.h"
 
 #include <gtest/gtest.h>
 
@@ -65,10 +66,10 @@ TEST_F(ServiceWatchTest, AWaitingRetryRunsOnceAndOnlyWhileItsReceiverLives)
 {
     int retries = 0;
     int orphanRetries = 0;
-    ServiceWatch::onceBack(&receiver, [&] { ++retries; });
+    ServiceWatch::retryWhenBack(&receiver, [&] { ++retries; });
     {
         QObject gone;
-        ServiceWatch::onceBack(&gone, [&] { ++orphanRetries; });
+        ServiceWatch::retryWhenBack(&gone, [&] { ++orphanRetries; });
     }
     stopService();
     ask();
@@ -84,4 +85,89 @@ TEST_F(ServiceWatchTest, AWaitingRetryRunsOnceAndOnlyWhileItsReceiverLives)
     ask();
     EXPECT_EQ(backs, 2);
     EXPECT_EQ(retries, 1);
+}
+
+TEST_F(ServiceWatchTest, AGatewayStandingInForTheServiceIsNoAnswer)
+{
+    // 502, 503 and 504 come from a proxy in front of a service that does not answer: the
+    // service is back only once it answers itself.
+    const struct {
+        TestService::Failure failure;
+        bool noAnswer;
+    } cases[] = {
+        {TestService::Failure::BadGateway, true},
+        {TestService::Failure::Unavailable, true},
+        {TestService::Failure::ServerError, false},
+        {TestService::Failure::NotFound, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.failure));
+        ServiceWatch::instance().resetForTests();
+        backs = 0;
+        service().setFailure("/", c.failure);
+        ask();
+        EXPECT_EQ(ServiceWatch::instance().isUnreachable(), c.noAnswer);
+        service().clearFailures();
+        ask();
+        EXPECT_FALSE(ServiceWatch::instance().isUnreachable());
+        EXPECT_EQ(backs, c.noAnswer ? 1 : 0);
+    }
+    EXPECT_TRUE(ServiceWatch::isNoAnswer(504));
+    EXPECT_TRUE(ServiceWatch::isNoAnswer(0));
+    EXPECT_FALSE(ServiceWatch::isNoAnswer(500));
+}
+
+TEST_F(ServiceWatchTest, OneRetryWaitsPerReceiverAndTheLaterReplacesIt)
+{
+    QStringList ran;
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("first"); });
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("second"); });
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("other slot"); }, std::nullopt, "seat");
+    stopService();
+    ask();
+    restartService();
+    ask();
+    ran.sort();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("other slot"), QStringLiteral("second")}))
+        << "retries pile up, or one slot's retry takes another's place";
+    EXPECT_FALSE(ServiceWatch::hasRetry(&receiver));
+
+    // Dropped when the load succeeded some other way.
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("dropped"); });
+    ServiceWatch::cancelRetry(&receiver);
+    stopService();
+    ask();
+    restartService();
+    ask();
+    EXPECT_EQ(ran.size(), 2);
+}
+
+TEST_F(ServiceWatchTest, AReturnSeenBeforeTheRetryIsAskedForRunsItAtOnce)
+{
+    stopService();
+    ask();
+    const quint64 failedAt = ServiceWatch::instance().backCount();
+    // The page reads what it has stored; meanwhile another request finds the service back.
+    restartService();
+    ask();
+    int retries = 0;
+    ServiceWatch::retryWhenBack(&receiver, [&] { ++retries; }, failedAt);
+    EXPECT_EQ(retries, 0) << "run on the next turn, not inside the caller";
+    EXPECT_TRUE(waitUntil([&] { return retries == 1; }, 5000));
+
+    // Back since, but gone again: wait for the next return.
+    stopService();
+    ask();
+    const quint64 secondFailure = ServiceWatch::instance().backCount();
+    restartService();
+    ask();
+    stopService();
+    ask();
+    ServiceWatch::retryWhenBack(&receiver, [&] { ++retries; }, secondFailure);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(retries, 1);
+    EXPECT_TRUE(ServiceWatch::hasRetry(&receiver));
+    restartService();
+    ask();
+    EXPECT_EQ(retries, 2);
 }

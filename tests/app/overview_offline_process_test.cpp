@@ -1,8 +1,9 @@
-// The overview map of the program itself while the service is stopped and the network
-// stays up: the tree kept from an earlier visit is shown, and the screen loads again by
-// itself once the service answers.
+// The overview map of the program itself while the service does not answer (stopped, or a
+// gateway answering 502 for it) and the network stays up: the tree kept from an earlier
+// visit is shown, and the screen loads again by itself once the service answers.
 #include "constant/main_menu.h"
 #include "sample_users.h"
+#include "service/hive_box.h"
 #include "support/app_process.h"
 #include "test_service.h"
 
@@ -75,6 +76,21 @@ protected:
         app.waitForFinished(5000);
     }
 
+    // Whether the box, read as the program reads it, holds the tree: a copy of its file is
+    // opened, so that a frame the program is still writing does not count.
+    bool treeKept() const
+    {
+        QTemporaryDir copy;
+        const QString name = QStringLiteral("velmora_db");
+        if (!QFile::copy(documents(name + QStringLiteral(".hive")), copy.filePath(name + QStringLiteral(".hive"))))
+            return false;
+        try {
+            return HiveBox::open(copy.path(), name)->contains(QStringLiteral("treeJson"));
+        } catch (const std::exception &) {
+            return false;
+        }
+    }
+
     QTemporaryDir home;
     TestService service;
     QProcess app;
@@ -86,39 +102,51 @@ const QString storedCopy = QStringLiteral("Overview map shown: 9 divisions, 300 
 
 } // namespace
 
-TEST_F(OverviewOfflineProcess, WithTheServiceStoppedTheStoredTreeShowsAndReloadsOnceTheServiceAnswers)
+// The service stops, or a gateway in front of it answers 502 for it; the network stays up.
+// The download fails and the kept tree shows; once the service answers, the screen loads
+// from it without a tap and a restart.
+TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnceTheServiceAnswers)
 {
     // A first visit with the service keeps the tree (and the session) on this computer.
     startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
     ASSERT_TRUE(waitForLine(fromService, 30000)) << out.toStdString();
-    QFile box(documents(QStringLiteral("velmora_db.hive")));
     QElapsedTimer waited;
     waited.start();
     bool kept = false;
     while (!kept && waited.elapsed() < 10000) {
         QThread::msleep(100);
-        if (box.open(QIODevice::ReadOnly)) {
-            kept = box.readAll().contains("treeJson");
-            box.close();
-        }
+        kept = treeKept();
     }
     stop();
     ASSERT_TRUE(kept) << "the tree was not stored";
 
-    // The service stops; the network stays up. The download fails, the kept tree shows.
     const int port = service.port();
-    service.stop();
-    startOnOverview();
-    ASSERT_TRUE(waitForLine(storedCopy, 30000)) << out.toStdString();
-    EXPECT_TRUE(out.contains(QStringLiteral("Error loading the overview map"))) << out.toStdString();
-    EXPECT_FALSE(out.contains(fromService)) << out.toStdString();
+    const struct {
+        const char *what;
+        bool stopped; // else the gateway's 502
+    } cases[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.stopped)
+            service.stop();
+        else
+            service.setFailure("/", TestService::Failure::BadGateway);
+        startOnOverview();
+        ASSERT_TRUE(waitForLine(storedCopy, 30000)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QStringLiteral("Error loading the overview map"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(fromService)) << out.toStdString();
 
-    // The service answers again: the screen loads from it without a tap and a restart.
-    const qsizetype before = out.size();
-    service.start("127.0.0.1", port);
-    service.clearRequests();
-    ASSERT_TRUE(waitForLine(fromService, 40000, before)) << out.toStdString();
-    EXPECT_TRUE(out.indexOf(QStringLiteral("the overview map loads again"), before) >= 0) << out.toStdString();
-    EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);
-    EXPECT_EQ(app.state(), QProcess::Running);
+        // The service answers again; the reload's own request is the one logged from now.
+        const qsizetype before = out.size();
+        service.clearRequests();
+        if (c.stopped)
+            service.start("127.0.0.1", port);
+        else
+            service.clearFailures();
+        ASSERT_TRUE(waitForLine(fromService, 40000, before)) << out.toStdString();
+        EXPECT_TRUE(out.indexOf(QStringLiteral("the overview map loads again"), before) >= 0) << out.toStdString();
+        EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);
+        EXPECT_EQ(app.state(), QProcess::Running);
+        stop();
+    }
 }

@@ -1,12 +1,14 @@
-// The program itself with the local service stopped while the network stays up: the
-// voter screens whose data is on this computer show it instead of waiting for an answer
-// that does not come. The screens are reached through VELMORA_OPEN, as a worker reaches
-// them, and a screenshot run prints what they show.
+// The program itself with the local service stopped (or a gateway answering 502 for it)
+// while the network stays up: the voter screens whose data is on this computer show it
+// instead of waiting for an answer that does not come, and load by themselves once it
+// answers. The screens are reached through VELMORA_OPEN, as a worker reaches them, and a
+// screenshot run prints what they show.
 #include "sample_users.h"
 #include "sample_voters.h"
 #include "support/app_process.h"
 #include "test_service.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -96,6 +98,43 @@ protected:
         return asked;
     }
 
+    // For the service stopped, then for a gateway answering 502 for it: the app opens
+    // `open`, whose load of `path` fails (it prints `failed`); once the service answers, the
+    // screen loads again by itself (it prints `again`) with one request.
+    void loadsByItselfOnceTheServiceAnswers(const QString &open, const std::string &path, const QString &failed,
+                                            const QString &again)
+    {
+        const struct {
+            const char *what;
+            bool stopped; // else the gateway's 502
+        } outages[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
+        for (const auto &outage : outages) {
+            SCOPED_TRACE(outage.what);
+            if (outage.stopped)
+                service.stop();
+            else
+                service.setFailure("/", TestService::Failure::BadGateway);
+            RunningApp app(environment(open), binary());
+            ASSERT_TRUE(app.started());
+            ASSERT_TRUE(app.waitForLine(failed, 30000)) << app.out().toStdString();
+
+            // The service answers again; the reload's own request is the one logged from now.
+            const qsizetype before = app.out().size();
+            service.clearRequests();
+            if (outage.stopped)
+                service.start("127.0.0.1", port);
+            else
+                service.clearFailures();
+            ASSERT_TRUE(app.waitForLine(again, 40000, before)) << app.out().toStdString();
+            QElapsedTimer waited;
+            waited.start();
+            while (service.requestsTo(path).empty() && waited.elapsed() < 20000)
+                app.readFor(50);
+            EXPECT_EQ(service.requestsTo(path).size(), 1u);
+            EXPECT_TRUE(app.running());
+        }
+    }
+
     QTemporaryDir home;
     TestService service;
     int port = 0;
@@ -155,4 +194,29 @@ TEST_F(VoterOfflineProcess, VoterDetailsShowTheStoredRow)
     EXPECT_TRUE(offline.line(QStringLiteral("labels")).contains(QStringLiteral("এই কম্পিউটারে রাখা তথ্য দেখানো হচ্ছে")))
         << offline.out.toStdString();
     EXPECT_FALSE(offline.out.contains(QStringLiteral("লোড হচ্ছে"))) << offline.out.toStdString();
+}
+
+// The service gone (stopped, or a gateway in front of it answering 502 for it) while the
+// network stays up: the area chooser and a voter's details show what this computer holds,
+// and load from the service by themselves once it answers, without a tap or a restart.
+TEST_F(VoterOfflineProcess, TheAreaChooserLoadsByItselfOnceTheServiceAnswers)
+{
+    // A first start keeps the session, not the tree: the tree comes back into an empty tab
+    // first, then (stored by then) while the stored tree is on show.
+    const Outcome first = run({}, QStringLiteral("first.png"));
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    loadsByItselfOnceTheServiceAnswers(QStringLiteral("voters"), "/api/data/object/lookup",
+                                       QStringLiteral("Error loading the lookup tree"),
+                                       QStringLiteral("the lookup tree loads again"));
+}
+
+TEST_F(VoterOfflineProcess, VoterDetailsLoadByThemselvesOnceTheServiceAnswers)
+{
+    const qint64 voterId = 501100002;
+    const std::string record = "/api/voter/enc/" + std::to_string(voterId);
+    const QString open = QStringLiteral("voter:5011:%1").arg(voterId);
+    // With the service: the session and the centre's roll are kept.
+    ASSERT_TRUE(runUntilRequest(open, record));
+    loadsByItselfOnceTheServiceAnswers(open, record, QStringLiteral("Error loading voter %1").arg(voterId),
+                                       QStringLiteral("voter %1 loads again").arg(voterId));
 }

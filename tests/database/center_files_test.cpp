@@ -175,7 +175,7 @@ TEST_F(CenterFilesTest, AFirstDownloadThatFailsLeavesTheCentreNotDownloaded)
         return waitUntil([&] { return finished; });
     };
     ASSERT_TRUE(load());
-    EXPECT_TRUE(factory.databaseFileExists(key)); // opening the centre made its file
+    EXPECT_FALSE(factory.databaseFileExists(key)); // the file the opening made went with the failed download
     EXPECT_FALSE(checkIfDataSaved(key, factory));
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(feedback.alerts.size(), 1u);

@@ -9,6 +9,7 @@
 #include "provider/polling_agents_state.h"
 #include "provider/provider_auth.h"
 #include "service/election_service_records.h"
+#include "support/service_return.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 
@@ -61,10 +62,61 @@ protected:
         return out;
     }
 
+    // A state whose first load meets `outage`: the load fails with a retry waiting, and
+    // once the service answers the state loads again by itself, sending `path` once.
+    template <class State, class Rows>
+    void loadsAgainOnceTheServiceAnswers(ServiceReturn::Outage outage, void (State::*load)(), const std::string &path,
+                                         Rows rows)
+    {
+        ServiceWatch::instance().resetForTests();
+        State state;
+        state.setContext(tab());
+        ServiceReturn::begin(env, outage);
+        (state.*load)();
+        ASSERT_TRUE(waitUntil([&] { return state.loadFailed() && !state.isLoading(); }, 10000));
+        EXPECT_EQ(rows(state), 0u);
+        EXPECT_TRUE(ServiceWatch::hasRetry(&state)) << "nothing would load the tab again";
+
+        service().clearRequests();
+        ASSERT_TRUE(ServiceReturn::endAndAsk(env, outage));
+        ASSERT_TRUE(waitUntil([&] { return !state.loadFailed(); }, 10000)) << "not loaded again by itself";
+        EXPECT_GT(rows(state), 0u);
+        EXPECT_EQ(service().requestsTo(path).size(), 1u) << "sent once";
+        EXPECT_FALSE(ServiceWatch::hasRetry(&state));
+    }
+
     std::unique_ptr<WidgetEnv> ui;
 };
 
 } // namespace
+
+// Each tab whose first load got no answer (the service stopped with the network up, or a
+// gateway's 502) comes back by itself when the service answers again.
+TEST_F(ElectionTabStates, AFailedFirstLoadIsMadeAgainOnceTheServiceAnswers)
+{
+    using ServiceReturn::Outage;
+    for (const Outage outage : {Outage::stopped, Outage::badGateway}) {
+        SCOPED_TRACE(ServiceReturn::nameOf(outage));
+        {
+            SCOPED_TRACE("polling agents");
+            loadsAgainOnceTheServiceAnswers(outage, &PollingAgentsState::loadPollingAgents,
+                                            "/api/agent/constituency/" + seatText(),
+                                            [](const PollingAgentsState &s) { return s.agents().size(); });
+        }
+        {
+            SCOPED_TRACE("contributors");
+            loadsAgainOnceTheServiceAnswers(outage, &ContributorsState::loadContributors,
+                                            "/api/contributor/list/" + seatText(),
+                                            [](const ContributorsState &s) { return s.contributors().size(); });
+        }
+        {
+            SCOPED_TRACE("emergency contacts");
+            loadsAgainOnceTheServiceAnswers(outage, &EmergencyContactsState::loadEmergencyContacts,
+                                            EmergencyContactsState::path.toStdString(),
+                                            [](const EmergencyContactsState &s) { return s.contacts().size(); });
+        }
+    }
+}
 
 // ---- polling agents
 

@@ -1,3 +1,4 @@
+#include "api/service_watch.h"
 #include "provider/provider_auth.h"
 
 #include "api/http.h"
@@ -315,7 +316,6 @@ TEST_F(Session, AProfileReplyThatFailsKeepsWhatWasStoredAndShownAndSaysSoOnce)
     } cases[] = {
         {"500 with an HTML page", F::ServerError, {}},
         {"404", F::NotFound, {}},
-        {"503", F::Unavailable, {}},
         {"an HTML page with 200", F::HtmlPage, {}},
         {"garbage", F::Malformed, {}},
         {"null", F::NullBody, {}},
@@ -325,8 +325,11 @@ TEST_F(Session, AProfileReplyThatFailsKeepsWhatWasStoredAndShownAndSaysSoOnce)
         {"a list", {}, std::string("[]")},
         {"areas as an object", {}, std::string(R"({"contributors":{"areaCode":"A12"}})")},
         {"agent as a list", {}, std::string(R"({"contributors":[],"agent":[]})")},
-        // Last: a dropped connection makes the app see the service gone, after which a
-        // start-up load opens the kept session without asking the service at all.
+        // These make the app see the service gone (a 503 or 502 comes from a gateway in
+        // front of a service that does not answer), after which a start-up load opens the
+        // kept session without asking the service at all: each is a run of its own.
+        {"503", F::Unavailable, {}},
+        {"502", F::BadGateway, {}},
         {"a dropped connection", F::DropConnection, {}},
     };
     for (const auto &c : cases) {
@@ -334,6 +337,11 @@ TEST_F(Session, AProfileReplyThatFailsKeepsWhatWasStoredAndShownAndSaysSoOnce)
         feedback.alerts.clear();
         feedback.snackBars.clear();
         s.clearFailures();
+        if (c.failure == F::Unavailable || c.failure == F::BadGateway || c.failure == F::DropConnection) {
+            newRun();
+            ServiceWatch::instance().resetForTests();
+            setOnline(true);
+        }
         sample::setSessionReply(s, "/api/user/profile/2045", c.reply);
         if (c.failure)
             s.setFailure("/api/user/profile/", *c.failure);

@@ -8,6 +8,7 @@
 #include "provider/provider_overview_map.h"
 #include "service/hive_database.h"
 #include "support/hive_bytes.h"
+#include "support/service_return.h"
 #include "support/wait.h"
 
 #include <gmock/gmock.h>
@@ -546,6 +547,7 @@ TEST_F(ProviderOverviewMapTest, AFailedVisitLoadsAgainOnceTheServiceAnswers)
 {
     HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
     startOnline();
+    ServiceWatch::instance().resetForTests();
     service().stop();
     bool called = false;
     provider.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &) { called = true; });
@@ -565,16 +567,16 @@ TEST_F(ProviderOverviewMapTest, AFailedVisitLoadsAgainOnceTheServiceAnswers)
     restartService();
     feedback.alerts.clear();
 
-    Q_EMIT ServiceWatch::instance().serviceBack();
+    ASSERT_TRUE(askService()); // another screen's request finds the service back
     ASSERT_TRUE(waitUntil([&] { return !provider.isLoading() && !provider.hasError(); }, 15000));
     EXPECT_EQ(provider.tree()->divisions()->size(), 9);
     EXPECT_EQ(HiveDatabase::get(ProviderOverviewMap::treeKey), sampleStored());
     EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 1u);
 
-    // Back again with the map loaded: nothing more.
-    Q_EMIT ServiceWatch::instance().serviceBack();
-    EXPECT_FALSE(provider.isLoading());
+    // Back again with the map loaded: nothing more (a reload would be under way by now).
+    serviceGoneAndBack(service());
     QCoreApplication::processEvents();
+    EXPECT_FALSE(provider.isLoading());
     EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 1u);
 
     // A failed visit whose screen has gone: nothing loads for it.
@@ -587,10 +589,63 @@ TEST_F(ProviderOverviewMapTest, AFailedVisitLoadsAgainOnceTheServiceAnswers)
         restartService();
         feedback.alerts.clear();
     }
-    Q_EMIT ServiceWatch::instance().serviceBack();
-    EXPECT_FALSE(provider.isLoading());
+    ASSERT_TRUE(askService());
     QCoreApplication::processEvents();
+    EXPECT_FALSE(provider.isLoading());
     EXPECT_TRUE(service().requestsTo("/api/map/voterMap").empty());
+}
+
+// The service may be seen answering (at another screen's request) while the stored tree
+// is read after the failed download: the reload is still due, and runs without a later
+// return of the service, whether it was stopped or a gateway answered for it.
+TEST_F(ProviderOverviewMapTest, AReturnOfTheServiceWhileTheStoredTreeIsReadStillReloads)
+{
+    startOnline();
+    const struct {
+        const char *what;
+        bool stopped; // else a gateway answers 502 for it
+    } cases[] = {{"the service stopped", true}, {"a gateway's 502", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ServiceWatch::instance().resetForTests();
+        HiveDatabase::set(ProviderOverviewMap::treeKey, smallTree());
+        if (c.stopped)
+            service().stop();
+        else
+            service().setFailure("/", TestService::Failure::BadGateway);
+        ProviderOverviewMap visit;
+        visit.setOnlineSource([] { return true; });
+        bool back = false;
+        QObject::connect(&visit, &ProviderBase::changed, [&] {
+            // The stored tree has been read and is being taken.
+            if (back || visit.message() != QStringLiteral("Building map tree..."))
+                return;
+            back = true;
+            if (c.stopped)
+                restartService();
+            else
+                service().clearFailures();
+            service().clearRequests();
+            EXPECT_TRUE(askService());
+        });
+        bool called = false;
+        ProviderOverviewMap::LoadOutcome outcome;
+        qsizetype shownDivisions = 0;
+        visit.initiate(&screen, [&](const ProviderOverviewMap::LoadOutcome &o) {
+            outcome = o;
+            shownDivisions = visit.hasUsableTree() ? visit.tree()->divisions()->size() : 0;
+            called = true;
+        });
+        ASSERT_TRUE(waitFor(called, 15000));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(outcome.error);
+        EXPECT_EQ(shownDivisions, 2) << "the stored tree";
+
+        feedback.alerts.clear();
+        ASSERT_TRUE(waitUntil([&] { return !visit.isLoading() && !visit.hasError(); }, 15000));
+        EXPECT_EQ(visit.tree()->divisions()->size(), 9) << "the service's tree";
+        EXPECT_EQ(service().requestsTo("/api/map/voterMap").size(), 1u);
+    }
 }
 
 // The labels are laid out at the size the area camera's zoom calls for; the same view

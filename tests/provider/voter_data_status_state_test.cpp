@@ -2,8 +2,11 @@
 
 #include "api/http.h"
 #include "model/json_read.h"
+#include "provider/app_root.h"
+#include "provider/provider_election.h"
 #include "sample_voter_data.h"
 #include "service/feedback.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
@@ -44,11 +47,13 @@ protected:
         screens.stack()->push(screen);
         WidgetEnv::settle();
     }
-    void load()
+    void TearDown() override { AppRoot::reset(); }
+    void load() { load(state); }
+    void load(VoterDataStatusState &loading)
     {
         bool done = false;
-        state.loadVoterDataStatus(screen, [&] { done = true; });
-        EXPECT_TRUE(state.isLoading());
+        loading.loadVoterDataStatus(screen, [&] { done = true; });
+        EXPECT_TRUE(loading.isLoading());
         ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
     }
     TestEnv env;
@@ -137,4 +142,45 @@ TEST_F(VoterDataStatusStateTest, AClosedScreenGetsNothing)
     screens.stack()->remove(screen);
     ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
     EXPECT_TRUE(state.statusList().empty());
+}
+
+// The screen opened anew while the service gives no answer (stopped with the network up,
+// or a gateway's 502) shows the seats seen earlier in the run, else nothing, and loads by
+// itself, sending once, when the service answers again.
+TEST_F(VoterDataStatusStateTest, AFailedLoadShowsTheSeatsSeenEarlierAndLoadsAgainOnceTheServiceAnswers)
+{
+    using ServiceReturn::Outage;
+    const struct {
+        Outage outage;
+        bool seenEarlier; // an earlier visit of the run loaded the seats
+    } cases[] = {
+        {Outage::stopped, false},
+        {Outage::badGateway, false},
+        {Outage::stopped, true},
+        {Outage::badGateway, true},
+    };
+    env.startService();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(ServiceReturn::nameOf(c.outage)) + (c.seenEarlier ? ", seen earlier" : ""));
+        ServiceWatch::instance().resetForTests();
+        AppRoot::reset();
+        AppRoot::registerProvider<ProviderElection>();
+        if (c.seenEarlier) {
+            VoterDataStatusState earlier;
+            load(earlier);
+            ASSERT_EQ(earlier.statusList().size(), 300u);
+        }
+        ServiceReturn::begin(env, c.outage);
+        VoterDataStatusState opened;
+        load(opened);
+        EXPECT_TRUE(opened.loadFailed());
+        EXPECT_EQ(opened.statusList().size(), c.seenEarlier ? 300u : 0u);
+        EXPECT_TRUE(ServiceWatch::hasRetry(&opened)) << "nothing would load the screen again";
+
+        env.service->clearRequests();
+        ASSERT_TRUE(ServiceReturn::endAndAsk(env, c.outage));
+        ASSERT_TRUE(waitUntil([&] { return !opened.loadFailed(); }, 10000)) << "not loaded again by itself";
+        EXPECT_EQ(opened.statusList().size(), 300u);
+        EXPECT_EQ(env.service->requestsTo(VoterDataStatusState::path.toStdString()).size(), 1u) << "sent once";
+    }
 }

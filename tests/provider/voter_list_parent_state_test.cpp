@@ -5,6 +5,7 @@
 #include "service/hive_database.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
@@ -527,6 +528,8 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
         {"unreadable download, tree stored", true, true, false, true},
         {"forced on a failed tab, nothing stored", false, true, true, false},
     };
+    TestService &service = env.startService();
+    ServiceWatch::instance().resetForTests();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         ManualDownloads calls;
@@ -546,6 +549,9 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
             EXPECT_TRUE(fresh.isLoading()) << "no chooser to keep: the tab shows the load";
             EXPECT_FALSE(fresh.loadFailed());
             ASSERT_EQ(calls.calls.size(), 2u);
+            // The service answers while that download is under way: it is the reload.
+            serviceGoneAndBack(service);
+            ASSERT_EQ(calls.calls.size(), 2u);
         }
         const size_t failing = calls.calls.size() - 1;
         if (c.unreadable)
@@ -559,14 +565,14 @@ TEST_F(LoadTest, AFailedLoadShowsTheStoredTreeOrTheFailureAndLoadsAgainWhenTheSe
                                                  : QStringList());
 
         // The service answers again: one new download, which then fills the tab.
-        Q_EMIT ServiceWatch::instance().serviceBack();
+        serviceGoneAndBack(service);
         ASSERT_EQ(calls.calls.size(), failing + 2);
         EXPECT_EQ(fresh.isLoading(), !c.stored) << "a shown tree stays while the new one comes";
         calls.succeed(failing + 1, divisions({"ঢাকা"}));
         EXPECT_FALSE(fresh.isLoading());
         EXPECT_FALSE(fresh.loadFailed());
         EXPECT_EQ(divisionNames(fresh), QStringList{QStringLiteral("ঢাকা")});
-        Q_EMIT ServiceWatch::instance().serviceBack();
+        serviceGoneAndBack(service);
         EXPECT_EQ(calls.calls.size(), failing + 2) << "the retry is used up";
     }
 }

@@ -7,6 +7,7 @@
 #include "provider/whole_country_result_table_state.h"
 #include "provider/whole_country_search.h"
 #include "support/manual_delay.h"
+#include "support/service_return.h"
 
 #include <gtest/gtest.h>
 
@@ -343,9 +344,11 @@ TEST_F(WholeCountryServiceTest, ASeatCollapsedBeforeTheServiceAnswersIsNotLoaded
     WholeCountryTable::backToAllConstituencies();
 
     restartService();
-    bool answered = false;
-    Http::get(nullptr, QStringLiteral("/api/test/reply?body=%7B%7D"), nullptr, [&](Http::Reply) { answered = true; });
-    ASSERT_TRUE(waitUntil([&] { return answered; }));
-    waitUntil([] { return false; }, 200);
+    // The waiting retries run at this answer, and those due at once on the next turn: a
+    // reload of the seat would be under way after both.
+    ASSERT_TRUE(askService());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result().isLoading());
+    EXPECT_FALSE(result().loadingCenters());
     EXPECT_EQ(seatRequests("12"), 0u);
 }

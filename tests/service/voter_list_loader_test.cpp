@@ -1,14 +1,19 @@
 #include "service/voter_list_loader.h"
 
+#include "api/service_watch.h"
+#include "database/center_data_saved.h"
 #include "database/center_database_factory.h"
+#include "database/center_files.h"
 #include "model/json_read.h"
 #include "platform/clock.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QThread>
@@ -67,9 +72,10 @@ protected:
         return factory.openDatabaseForCenter(QString::number(centerId));
     }
 
-    std::unique_ptr<L> loader(qint64 centerId)
+    // The centre's loader, over its own file unless `shared` is given.
+    std::unique_ptr<L> loader(qint64 centerId, std::shared_ptr<VoterDatabase> shared = nullptr)
     {
-        auto l = std::make_unique<L>(centerId, database(centerId));
+        auto l = std::make_unique<L>(centerId, shared ? std::move(shared) : database(centerId));
         l->setContext(screen);
         l->setOnlineCheck([this] { return online; });
         l->setUserIdSource([] { return json(42); });
@@ -108,6 +114,15 @@ protected:
     }
 
     qint64 rows(qint64 centerId) { return database(centerId)->getVoterCountByCenter(QString::number(centerId)); }
+    // The files of the key's roll on the disk: the database and what SQLite keeps beside it.
+    static QStringList filesOf(const QString &key)
+    {
+        QStringList left;
+        for (const QString &path : CenterFiles::paths(key))
+            if (QFileInfo::exists(path))
+                left << QFileInfo(path).fileName();
+        return left;
+    }
     std::vector<TestService::Request> centreRequests() const { return env.service->requestsTo("/api/voter/center"); }
 
     TestEnv env;
@@ -532,6 +547,80 @@ TEST_F(VoterListLoaderTest, FailedFirstDownloadCanBeRetriedAtOnce)
     EXPECT_EQ(rows(kSmallCentre), 48);
     EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), QStringLiteral("2025-01-31 14:05:09.123"));
     EXPECT_EQ(feedback.snackBars.size(), 1u) << "only the first failure";
+}
+
+// A first download that gets no answer (the service stopped with the network up, or a
+// gateway's 502) ends on the error view with a retry waiting, leaves no roll file behind
+// (unless the file holds another centre's rows), and loads by itself, sending once, when
+// the service answers again.
+TEST_F(VoterListLoaderTest, AFirstDownloadWithoutAnAnswerLeavesNoFileAndLoadsOnceTheServiceAnswers)
+{
+    using ServiceReturn::Outage;
+    const struct {
+        Outage outage;
+        qint64 centre;
+        qint64 voters;
+        QString key;        // the file the centre is opened from
+        bool otherCentreRow; // the file holds a row of another centre already
+    } cases[] = {
+        {Outage::stopped, kSmallCentre, 48, QStringLiteral("5013"), false},
+        {Outage::badGateway, 5042, 36, QStringLiteral("5042"), false},
+        {Outage::stopped, kSmallCentre, 48, QStringLiteral("area-7"), true},
+    };
+    env.startService();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(ServiceReturn::nameOf(c.outage)) + ", file " + c.key.toStdString());
+        ServiceWatch::instance().resetForTests();
+        listed = 0;
+        const std::shared_ptr<VoterDatabase> db = factory.openDatabaseForCenter(c.key);
+        if (c.otherCentreRow)
+            db->insertVotersBatch({L::recordOf(element(1, "1"), 9999)});
+        ASSERT_TRUE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(c.key))); // the opening made it
+        ServiceReturn::begin(env, c.outage);
+
+        auto l = loader(c.centre, db);
+        ASSERT_TRUE(run(*l));
+        EXPECT_TRUE(l->hasError());
+        EXPECT_EQ(listed, 0);
+        EXPECT_TRUE(ServiceWatch::hasRetry(l.get())) << "nothing would load the centre again";
+        if (c.otherCentreRow) {
+            EXPECT_TRUE(filesOf(c.key).contains(CenterDatabaseFactory::_dbFileNameFor(c.key)));
+            EXPECT_EQ(db->getVoterCountByCenter(QStringLiteral("9999")), 1);
+        } else {
+            EXPECT_EQ(filesOf(c.key).join(QLatin1Char(' ')).toStdString(), "") << "an empty roll file is left";
+            // The centre rows' saved mark asks after the centre: it must not make the file again.
+            EXPECT_FALSE(checkIfDataSaved(c.key, factory));
+            EXPECT_EQ(filesOf(c.key).join(QLatin1Char(' ')).toStdString(), "");
+        }
+
+        env.service->clearRequests();
+        ASSERT_TRUE(ServiceReturn::endAndAsk(env, c.outage));
+        ASSERT_TRUE(waitUntil([&] { return listed == 1; }, 10000)) << "not loaded again by itself";
+        EXPECT_FALSE(l->hasError());
+        EXPECT_EQ(db->getVoterCountByCenter(QString::number(c.centre)), c.voters);
+        EXPECT_EQ(centreRequests().size(), 1u) << "sent once";
+        EXPECT_FALSE(ServiceWatch::hasRetry(l.get()));
+    }
+}
+
+// The first answer after an outage is the service's own refusal: that answer is the
+// service back, and loading again on it would send the download twice.
+TEST_F(VoterListLoaderTest, ARefusalThatEndsAnOutageIsNotAskedAgain)
+{
+    env.startService();
+    ServiceWatch::instance().resetForTests();
+    ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
+    ASSERT_FALSE(askService() && !ServiceWatch::instance().isUnreachable());
+    ServiceReturn::end(env, ServiceReturn::Outage::stopped);
+    env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
+
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+    ASSERT_TRUE(waitUntil([] { return !ServiceWatch::instance().isUnreachable(); }, 10000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(l->hasError());
+    EXPECT_FALSE(l->isRunning());
+    EXPECT_EQ(centreRequests().size(), 1u);
 }
 
 TEST_F(VoterListLoaderTest, RequestBodyKeepsItsKeyOrder)

@@ -2,7 +2,7 @@
 // (wide, narrow, the PIN dialog, the sign-out question), both enrolment forms, the profile
 // of a contributor (also started without the service) and of an agent, the offline-data
 // manager with centres and empty, and
-// the voter-data status list. The local service runs in-process. Not part of the
+// the voter-data status list (also opened while the service does not answer). The local service runs in-process. Not part of the
 // application.
 #include "database/center_database_factory.h"
 #include "platform/connectivity.h"
@@ -236,13 +236,18 @@ int main(int argc, char **argv)
           },
           800);
 
-    // Voter-data status.
+    // Voter-data status: first opened while a gateway answers for the service (no load of
+    // the run has brought the seats yet), then loaded.
+    const auto statusLoaded = [](AppWindow &, QWidget *s) {
+        AfterFrame::flush();
+        waitFor([s] { return static_cast<VoterDataStatus *>(s)->bodyKind() != QStringLiteral("loading"); });
+    };
+    session.service().setFailure("/api/voter-data/", TestService::Failure::BadGateway);
+    shoot(QStringLiteral("voter_data_status_failed_wide"), wide, [] { return new VoterDataStatus; }, statusLoaded);
+    session.service().clearFailures();
     for (const auto &[name, size] : {std::pair{QStringLiteral("voter_data_status_wide"), wide},
                                      std::pair{QStringLiteral("voter_data_status_narrow"), narrow}})
-        shoot(name, size, [] { return new VoterDataStatus; }, [&](AppWindow &, QWidget *s) {
-            AfterFrame::flush();
-            waitFor([s] { return static_cast<VoterDataStatus *>(s)->bodyKind() != QStringLiteral("loading"); });
-        });
+        shoot(name, size, [] { return new VoterDataStatus; }, statusLoaded);
     CenterDatabaseFactory::instance().closeAll();
     return 0;
 }

@@ -2,7 +2,7 @@
 // while the large centre downloads and imports, the loaded list (wide and narrow), and
 // the list mid-search (plain and wide, ranked and narrow, advanced), a refresh answered by
 // an empty roll (the stored list kept, wide and narrow), and the error view of a centre
-// whose download failed. The local service runs in-process.
+// whose download failed (also wide, the service not answering). The local service runs in-process.
 // Not part of the application.
 #include "config/settings.h"
 #include "database/center_database_factory.h"
@@ -12,6 +12,7 @@
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "service/alert_message.h"
 #include "service/hive_database.h"
 #include "service/print.h"
 #include "screen_kit.h"
@@ -151,6 +152,20 @@ int main(int argc, char **argv)
         window.show();
         waitLoaded(screen);
         save(&window, QStringLiteral("centre_voters_error"));
+    }
+    {
+        // A centre not yet downloaded, opened while a gateway answers for the service.
+        service.setFailure("/api/voter/center", TestService::Failure::BadGateway);
+        auto *screen = open(5042, "চান্দনা উচ্চ বিদ্যালয়");
+        AppWindow window(screen);
+        window.resize(1366, 768);
+        window.show();
+        waitLoaded(screen);
+        // The download's alert read and dismissed, as a worker does.
+        AlertMessage::close(screen);
+        pump(600);
+        save(&window, QStringLiteral("centre_voters_error_wide"));
+        service.clearFailures();
     }
     CenterDatabaseFactory::instance().closeAll();
     return 0;

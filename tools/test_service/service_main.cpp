@@ -18,6 +18,9 @@ int main(int argc, char **argv)
     TestService::Options options;
     int port = 0;
     std::string settingsFile;
+    // Every request answered 502, as a gateway does in front of a service that is down; the
+    // same service started again on the same port without it is the service back.
+    bool badGateway = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--port" && i + 1 < argc)
@@ -28,13 +31,17 @@ int main(int argc, char **argv)
             options.updateAvailable = true;
         else if (a == "--force-update")
             options.updateAvailable = options.forceUpdate = true;
+        else if (a == "--bad-gateway")
+            badGateway = true;
         else {
             std::fprintf(stderr,
-                         "usage: velmora_test_service [--port N] [--write-settings FILE] [--update-available] [--force-update]\n");
+                         "usage: velmora_test_service [--port N] [--write-settings FILE] [--update-available] [--force-update] [--bad-gateway]\n");
             return 2;
         }
     }
     TestService service(options);
+    if (badGateway)
+        service.setFailure("/", TestService::Failure::BadGateway);
     try {
         service.start("127.0.0.1", port);
     } catch (const std::exception &e) {

@@ -250,6 +250,10 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         res.status = 500;
         res.set_content("<html><body><h1>500 Internal Server Error</h1></body></html>", "text/html");
         return true;
+    case Failure::BadGateway:
+        res.status = 502;
+        res.set_content("<html><body><h1>502 Bad Gateway</h1></body></html>", "text/html");
+        return true;
     case Failure::Unavailable:
         res.status = 503;
         res.set_content("<html><body>Service Unavailable</body></html>", "text/html");

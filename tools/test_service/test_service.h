@@ -37,6 +37,7 @@ public:
         NotFound,      // 404 {"message": "Not Found"}
         ServerError,   // 500 with an HTML body
         Unavailable,   // 503
+        BadGateway,    // 502 with an HTML body, as a gateway answers for a service behind it that is down
         SlowHeaders,   // wait `delayMs` before answering
         SlowBody,      // headers at once, then the body after `delayMs`
         TruncatedBody, // announce the full length, send half, close

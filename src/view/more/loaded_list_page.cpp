@@ -2,6 +2,7 @@
 
 #include "provider/after_frame.h"
 #include "provider/provider_base.h"
+#include "service/load_failure.h"
 #include "service/print.h"
 #include "view/more/account_page.h"
 #include "widget/material.h"
@@ -19,8 +20,10 @@ LoadedListPage::LoadedListPage(const char *logName, const QString &title, QStrin
     m_body = new QStackedWidget;
     m_loading = NoData::loading(this);
     m_empty = NoData::empty(this);
+    m_failed = NoData::failed(LoadFailure::listText, [this] { m_load(); });
     m_body->addWidget(m_loading);
     m_body->addWidget(m_empty);
+    m_body->addWidget(m_failed);
     column->addWidget(m_body, 1);
 }
 
@@ -34,7 +37,11 @@ void LoadedListPage::follow(ProviderBase *state, std::function<void()> load)
 QString LoadedListPage::bodyKind() const
 {
     QWidget *shown = m_body->currentWidget();
-    return shown == m_loading ? QStringLiteral("loading") : shown == m_empty ? QStringLiteral("empty") : m_listKind;
+    if (shown == m_loading)
+        return QStringLiteral("loading");
+    if (shown == m_empty)
+        return QStringLiteral("empty");
+    return shown == m_failed ? QStringLiteral("failed") : m_listKind;
 }
 
 bool LoadedListPage::resetBody(bool loading)
@@ -55,6 +62,11 @@ bool LoadedListPage::resetBody(bool loading)
 void LoadedListPage::showEmpty()
 {
     m_body->setCurrentWidget(m_empty);
+}
+
+void LoadedListPage::showFailed()
+{
+    m_body->setCurrentWidget(m_failed);
 }
 
 void LoadedListPage::showList(QWidget *list)

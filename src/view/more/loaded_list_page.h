@@ -2,7 +2,8 @@
 
 // The frame of an account screen that shows one loaded list: the app bar, whose refresh
 // loads again (the desktop has no pull-to-refresh), over a body that shows the loading
-// view, the empty view or the list. The first load starts after the first frame, and
+// view, the empty view, the failure view (a load that failed with nothing to show, with a
+// button that loads again) or the list. The first load starts after the first frame, and
 // every change of the screen's state rebuilds the body.
 #include <QWidget>
 #include <functional>
@@ -16,7 +17,7 @@ class LoadedListPage : public QWidget
     Q_OBJECT
 public:
     AppBar *appBar() const { return m_appBar; }
-    // "loading", "empty" or the kind of the list given at construction.
+    // "loading", "empty", "failed" or the kind of the list given at construction.
     QString bodyKind() const;
 
 protected:
@@ -32,6 +33,7 @@ protected:
     // before (the caller forgets its parts of it).
     bool resetBody(bool loading);
     void showEmpty();
+    void showFailed();
     void showList(QWidget *list);
     QWidget *list() const { return m_list; }
 
@@ -45,5 +47,6 @@ private:
     QStackedWidget *m_body = nullptr;
     QWidget *m_loading = nullptr;
     QWidget *m_empty = nullptr;
+    QWidget *m_failed = nullptr;
     QWidget *m_list = nullptr;
 };

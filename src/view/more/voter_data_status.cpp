@@ -22,7 +22,10 @@ void VoterDataStatus::rebuild()
         return;
     const auto &seats = m_state->statusList();
     if (seats.empty()) {
-        showEmpty();
+        if (m_state->loadFailed())
+            showFailed();
+        else
+            showEmpty();
         return;
     }
     std::vector<QWidget *> tiles;

@@ -2,7 +2,8 @@
 
 // Every seat's voter-data status: one row per seat (id, names, uploaded / OCR done /
 // service on), loaded after the first frame; the app bar's refresh loads again. While a
-// load runs the loading view stands in for the rows.
+// load runs the loading view stands in for the rows; a load that failed with no rows to
+// show ends on the failure view with its retry button.
 #include "view/more/loaded_list_page.h"
 
 class VoterDataStatusListTile;
@@ -17,7 +18,7 @@ public:
     explicit VoterDataStatus(QWidget *parent = nullptr);
 
     VoterDataStatusState &state() { return *m_state; }
-    // bodyKind(): "loading", "rows" or "empty".
+    // bodyKind(): "loading", "rows", "empty" or "failed".
     QList<VoterDataStatusListTile *> rows() const;
 
 private:

@@ -82,7 +82,9 @@ void ConstituencyResult::load()
         reportResultLoadFailure(self, outcome);
         if (outcome.superseded)
             return;
-        if (!outcome.ok())
+        if (outcome.ok())
+            dropRetryWhenServiceBack(self);
+        else
             retryWhenServiceBack(self, [self] { self->retry(); });
         self->m_failed = !outcome.ok() && provider().constituencyResultsOf() != self->m_constituency.constituencyId;
         self->rebuild();

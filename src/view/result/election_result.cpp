@@ -121,7 +121,9 @@ void MyConstituencyResult::load()
         if (outcome.superseded)
             return;
         const ProviderResult &provider = AppRoot::read<ProviderResult>();
-        if (!outcome.ok())
+        if (outcome.ok())
+            dropRetryWhenServiceBack(self);
+        else
             retryWhenServiceBack(self, [self] { self->retry(); });
         // Sheets of an earlier load stay on show; with none there is only the failure to show.
         self->m_failed = !outcome.ok() && provider.myDistrictResults().isEmpty() && provider.myUpazilaResults().isEmpty()

@@ -69,5 +69,10 @@ QWidget *resultFailureView(QObject *page, std::function<void()> retry)
 
 void retryWhenServiceBack(QObject *page, std::function<void()> retry)
 {
-    ServiceWatch::onceBack(page, whileAlive(page, std::move(retry)));
+    ServiceWatch::retryWhenBack(page, whileAlive(page, std::move(retry)));
+}
+
+void dropRetryWhenServiceBack(QObject *page)
+{
+    ServiceWatch::cancelRetry(page);
 }

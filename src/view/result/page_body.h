@@ -33,5 +33,9 @@ void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome)
 // What a result page shows when a load failed and it has nothing to show: the failure
 // and a button that runs `retry` (only while `page` exists).
 QWidget *resultFailureView(QObject *page, std::function<void()> retry);
-// Runs `retry` once, while `page` exists, when the service is next seen answering.
+// Runs `retry` once, while `page` exists, when the service is next seen answering. One
+// retry waits per page; a later call replaces it. The result loads report a failure as the
+// request fails, so no return of the service can fall in between.
 void retryWhenServiceBack(QObject *page, std::function<void()> retry);
+// The page's load succeeded some other way (its retry button): nothing waits any more.
+void dropRetryWhenServiceBack(QObject *page);

@@ -82,7 +82,9 @@ void WholeCountry::load()
         if (outcome.superseded)
             return;
         const QList<ConstituencyResultModel> seats = AppRoot::read<ProviderResult>().mapResults();
-        if (!outcome.ok()) {
+        if (outcome.ok()) {
+            dropRetryWhenServiceBack(self);
+        } else {
             reportResultLoadFailure(self, outcome);
             retryWhenServiceBack(self, [self] { self->retry(); });
             if (seats.isEmpty()) {

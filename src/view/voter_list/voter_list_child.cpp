@@ -6,6 +6,7 @@
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "service/load_failure.h"
 #include "service/navigation.h"
 #include "service/print.h"
 #include "widget/material.h"
@@ -49,7 +50,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
 
     m_body = new QStackedWidget;
     m_loadingView = buildLoadingView();
-    m_errorView = NoData::empty(this);
+    m_errorView = NoData::failed(LoadFailure::listText, [this] { m_loader->loadVoterDataOfCenter(); });
     m_errorView->setObjectName(QStringLiteral("errorView"));
     m_listView = buildListView();
     m_body->addWidget(m_loadingView);

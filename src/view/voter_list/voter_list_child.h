@@ -2,8 +2,9 @@
 
 // The voter list of one vote centre. The loading side (database or download, the import
 // with its staged progress, the 60-minute refresh rule) lives in VoterListLoader; this
-// screen shows its loading view (progress bar and status text), its error view, or the
-// list of the centre's voters, under the shared app bar whose refresh action applies the
+// screen shows its loading view (progress bar and status text), its error view (a load
+// that left nothing to list, with a button that loads again), or the list of the centre's
+// voters, under the shared app bar whose refresh action applies the
 // hourly rule (CenterRefresh) and then forces a reload.
 //
 // The list part is a VoterListView over the screen's VoterListSearch: the plain, ranked

@@ -3,16 +3,21 @@
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/voter_data_status_state.h"
 #include "sample_voter_data.h"
+#include "service/load_failure.h"
+#include "support/service_return.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "widget/more/voter_data_status_list_tile.h"
+#include "widget/action_button.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/theme_app_bar.h"
 
 #include <QLabel>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,4 +128,33 @@ TEST_F(VoterDataStatusViewTest, AnEmptyListShowsTheEmptyViewAndRefreshStillLoads
     EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
     EXPECT_EQ(screen->rows().size(), 300);
+}
+
+// Opened while the service does not answer: the failure view with its button, which asks
+// again; once the service answers, the rows come by themselves.
+TEST_F(VoterDataStatusViewTest, OpenedWithoutAnAnswerShowsTheFailureUntilTheServiceAnswers)
+{
+    using ServiceReturn::Outage;
+    ServiceWatch::instance().resetForTests();
+    env.startService();
+    ServiceReturn::begin(env, Outage::badGateway);
+    open();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("failed"));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(LoadFailure::listText));
+    auto *retry = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isVisibleTo(screen));
+
+    env.service->clearRequests();
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
+    ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("failed"));
+    EXPECT_EQ(env.service->requestsTo(VoterDataStatusState::path.toStdString()).size(), 1u);
+
+    ASSERT_TRUE(ServiceReturn::endAndAsk(env, Outage::badGateway));
+    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 300; }, 10000)) << "not loaded again by itself";
+    EXPECT_EQ(screen->bodyKind(), QStringLiteral("rows"));
 }

@@ -178,8 +178,11 @@ TEST_F(VoterDetailsScreen, AFailedLoadShowsTheStoredRowUntilTheRecordComes)
         QString loadAlert;   // the load's one alert
         QString saveAlert;   // what a save says meanwhile
         bool byItself;       // the record comes when the service answers, without a tap
+        bool stopped = false;
     } cases[] = {
-        {"the service stopped", [](TestService &s) { s.stop(); }, NoReplyText::server, NoReplyText::server, true},
+        {"the service stopped", [](TestService &s) { s.stop(); }, NoReplyText::server, NoReplyText::server, true, true},
+        {"a gateway answering for it", [](TestService &s) { s.setFailure("/", TestService::Failure::BadGateway); },
+         QStringLiteral("502"), NoReplyText::server, true},
         {"refused", [](TestService &s) { s.setFailure("/api/voter/enc/", TestService::Failure::NotFound); },
          QStringLiteral("কোন ডাটা পাওয়া যায়নি"), VoterDetailsState::storedRowNotSavedText, false},
         {"unreadable", [](TestService &s) { s.setFailure("/api/voter/enc/", TestService::Failure::EmptyObject); },
@@ -218,7 +221,8 @@ TEST_F(VoterDetailsScreen, AFailedLoadShowsTheStoredRowUntilTheRecordComes)
         // The record comes: by itself once the service answers, or by the notice's retry.
         service().clearFailures();
         if (c.byItself) {
-            service().start("127.0.0.1", port);
+            if (c.stopped)
+                service().start("127.0.0.1", port);
             bool answered = false;
             Http::get(nullptr, QStringLiteral("/api/voter-data/files"), nullptr, [&](Http::Reply) { answered = true; });
             ASSERT_TRUE(waitUntil([&] { return answered; }));

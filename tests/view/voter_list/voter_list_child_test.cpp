@@ -7,11 +7,13 @@
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
 #include "service/feedback.h"
+#include "service/load_failure.h"
 #include "service/local_save.h"
 #include "platform/connectivity.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
+#include "widget/action_button.h"
 #include "widget/theme_app_bar.h"
 
 #include "view/voter_list/voter_list_tile.h"
@@ -19,6 +21,7 @@
 #include "widget/material.h"
 
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -217,15 +220,26 @@ TEST_F(VoterListChildScreen, TheRollIsAskedForTheSessionsUserOnlyWhileTheStartUp
     EXPECT_TRUE(bodies[false].empty());
 }
 
-TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorView)
+TEST_F(VoterListChildScreen, FailedFirstLoadShowsTheErrorViewWhoseButtonLoadsAgain)
 {
     open(std::nullopt);
     ASSERT_TRUE(settleLoad());
     EXPECT_EQ(screen->view(), VoterListChild::View::error);
-    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(QStringLiteral("কোন ডেটা পাওয়া যায়নি")));
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(LoadFailure::listText));
     ASSERT_EQ(feedback.snackBars.size(), 1u);
     EXPECT_EQ(feedback.snackBars[0].text,
               QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: Exception: Failed to load data: Exception: API failed with status: 500"));
+
+    auto *retry = screen->findChild<ActionButton *>(QStringLiteral("retryButton"));
+    ASSERT_NE(retry, nullptr);
+    ASSERT_TRUE(retry->isVisibleTo(screen));
+    setReply(json::array({voter(1, "1", "রহিমা খাতুন")}));
+    QTest::mouseClick(retry, Qt::LeftButton, {}, retry->rect().center());
+    EXPECT_EQ(screen->view(), VoterListChild::View::loading);
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(downloads, 2);
+    EXPECT_EQ(screen->view(), VoterListChild::View::list);
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("১. রহিমা খাতুন")});
 }
 
 TEST_F(VoterListChildScreen, RefreshActionFollowsTheHourlyRule)

@@ -1,0 +1,77 @@
+// The whole-country tab of the results in the program itself while the service does not
+// answer (stopped, or a gateway answering 502 for it) and the network stays up: a seat
+// expanded meanwhile shows its failure, and loads by itself once the service answers.
+#include "sample_users.h"
+#include "support/app_process.h"
+#include "test_service.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString binary()
+{
+    return QStringLiteral(VELMORA_BUILD_DIR "/velmora");
+}
+
+} // namespace
+
+TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    TestService service;
+    service.start();
+    const int port = service.port();
+    QFile settings(home.filePath(QStringLiteral("settings.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write(QByteArray::fromStdString(service.settingsJson()));
+    settings.close();
+    QProcessEnvironment env = appEnvironment(home);
+    // A contributor: the first start keeps the session on this computer, later ones use it.
+    env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QString::fromStdString(sample::userByName("contributor")->token));
+    {
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(binary(), {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("first.png"))});
+        ASSERT_TRUE(first.waitForFinished(20000));
+        ASSERT_TRUE(QString::fromUtf8(first.readAllStandardOutput()).contains(QStringLiteral("screen: Home")));
+    }
+    env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("seat:12"));
+    const std::string seatPath = "/api/result/constituency/12";
+
+    const struct {
+        const char *what;
+        bool stopped; // else the gateway's 502
+    } outages[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
+    for (const auto &outage : outages) {
+        SCOPED_TRACE(outage.what);
+        if (outage.stopped)
+            service.stop();
+        else
+            service.setFailure("/", TestService::Failure::BadGateway);
+        RunningApp app(env, binary());
+        ASSERT_TRUE(app.started());
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("Error loading seat 12"), 30000)) << app.out().toStdString();
+
+        // The service answers again; the reload's own request is the one logged from now.
+        const qsizetype before = app.out().size();
+        service.clearRequests();
+        if (outage.stopped)
+            service.start("127.0.0.1", port);
+        else
+            service.clearFailures();
+        ASSERT_TRUE(app.waitForLine(QStringLiteral("the expanded seat loads again"), 40000, before))
+            << app.out().toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        while (service.requestsTo(seatPath).empty() && waited.elapsed() < 20000)
+            app.readFor(50);
+        EXPECT_EQ(service.requestsTo(seatPath).size(), 1u);
+        EXPECT_TRUE(app.running());
+    }
+}
