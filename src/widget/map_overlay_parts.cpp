@@ -24,6 +24,17 @@ Card *whiteCard(qreal radius)
     return card;
 }
 
+QMargins overlayMargins()
+{
+    return overlayMargins(Material::shadowRoom(softShadow()));
+}
+
+QMargins overlayMargins(const QMargins &shadowRoom)
+{
+    constexpr int gap = 8;
+    return QMargins(gap, gap, gap, gap) - shadowRoom;
+}
+
 QRectF boxWithin(const QRect &rect)
 {
     return QRectF(rect).marginsRemoved(Material::shadowRoom(softShadow()));

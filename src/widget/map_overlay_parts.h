@@ -6,6 +6,7 @@
 #include "theme/shadow.h"
 #include "widget/hover_tap_widget.h"
 
+#include <QMargins>
 #include <QPainterPath>
 #include <QRectF>
 #include <functional>
@@ -22,6 +23,13 @@ std::vector<BoxShadow> softShadow();
 
 // A white card with the soft shadow and corners of `radius`.
 Card *whiteCard(qreal radius);
+
+// The margins that lay an overlay over a map with its box 8 from the map's edges, the room
+// it keeps around the box for its shadow (`shadowRoom`; the soft shadow's when not given)
+// taken off them. A margin may be below zero: a shadow reaching further than 8 is cut at
+// the map's edge.
+QMargins overlayMargins();
+QMargins overlayMargins(const QMargins &shadowRoom);
 
 // `rect` less the room the soft shadow takes around a box.
 QRectF boxWithin(const QRect &rect);

@@ -471,10 +471,12 @@ TEST(WholeCountryFirstView, TheWholeCountryBesideOrBelowTheCard)
         EXPECT_TRUE(QRectF(QPointF(0, 0), c.map).adjusted(7.5, 7.5, -7.5, -7.5).contains(shown))
             << c.name << ": the whole country within the map";
         EXPECT_FALSE(shown.intersects(c.card.adjusted(-7.5, -7.5, 7.5, 7.5))) << c.name << ": clear of the card";
-        if (c.side == beside)
+        if (c.side == beside) {
             EXPECT_LE(shown.right(), c.card.left()) << c.name;
-        if (c.side == below)
+        }
+        if (c.side == below) {
             EXPECT_GE(shown.top(), c.card.bottom()) << c.name;
+        }
     }
 }
 

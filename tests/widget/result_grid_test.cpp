@@ -138,3 +138,28 @@ TEST(ResultGrid, CountsStayWholeAndTheNamesGiveWay)
         EXPECT_FALSE(grid.drawnName(0).isEmpty());
     }
 }
+
+// The party columns' narrowest width is bounded from the widest digit rather than measured
+// count by count: with the real font, no count of any digits, up to nine of them, is wider
+// than its column leaves it, also where the columns are held at that narrowest width.
+TEST(ResultGrid, NoCountIsWiderThanItsColumnWhateverItsDigits)
+{
+    Material::installAppStyle();
+    const QFontMetricsF big(Material::font(13, 700));
+    bool heldNarrowest = false;
+    for (int digits = 1; digits <= 9; ++digits) {
+        for (int digit = 1; digit <= 9; ++digit) {
+            const qint64 votes = QString(digits, QChar(u'0' + digit)).toLongLong();
+            SCOPED_TRACE(votes);
+            ResultGrid grid(seatStyle());
+            grid.resize(400, 600);
+            grid.setRows({{QStringLiteral("ঢাকা-১০"), 0.5,
+                           {{QStringLiteral("BNP"), votes}, {QStringLiteral("JAGPA"), votes}, {QStringLiteral("TKV"), 1}}}});
+            const qreal count = big.horizontalAdvance(WholeCountryTable::voteText(votes));
+            for (int k = 1; k <= 3; ++k)
+                EXPECT_GE(grid.cellRect(0, k).width() - ResultGrid::partyInsets, count) << "column " << k;
+            heldNarrowest = heldNarrowest || grid.cellRect(0, 0).width() < 400 * 4 / 14;
+        }
+    }
+    EXPECT_TRUE(heldNarrowest) << "the longest counts hold the columns at their narrowest";
+}

@@ -71,7 +71,16 @@ std::vector<QPointF> simplifyLine(const std::vector<QPointF> &points, double tol
     // Close neighbours first (cheap), then Douglas–Peucker with an explicit stack.
     std::vector<QPointF> radial;
     radial.reserve(n);
+    // GCC 12 at -O3 sees the reallocation this push can never reach (the room is reserved)
+    // free a pointer it cannot place on the heap: a -Wfree-nonheap-object false alarm.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
+#endif
     radial.push_back(points.front());
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     for (std::size_t i = 1; i + 1 < n; ++i) {
         const QPointF d = points[i] - radial.back();
         if (d.x() * d.x() + d.y() * d.y() > sqTolerance)

@@ -4,6 +4,7 @@
 #include "provider/provider_overview_map.h"
 #include "service/print.h"
 #include "widget/map/map_view.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 #include "widget/overview_map/overview_map_layers.h"
 #include "widget/overview_map/overview_overlays.h"
@@ -62,22 +63,26 @@ QWidget *OverviewTab::buildMapStack()
     auto *column = new QVBoxLayout(stack);
     column->setContentsMargins(0, 0, 0, 0);
     MapView *view = nullptr;
+    // The cards have the soft shadow, but for the country card, whose shadow is its own.
+    const QMargins margins = MapOverlay::overlayMargins();
     if (m_seatWise) {
         auto *layer = new Map1ConstituencyLayer;
         column->addWidget(layer);
         view = layer->mapView();
-        view->addOverlay(new Map1ConstituencyInfo, Qt::AlignTop | Qt::AlignLeft, 2);
-        view->addOverlay(new Map1ConstituencyPartyStats, Qt::AlignTop | Qt::AlignRight, 2);
+        view->addOverlay(new Map1ConstituencyInfo, Qt::AlignTop | Qt::AlignLeft, margins);
+        view->addOverlay(new Map1ConstituencyPartyStats, Qt::AlignTop | Qt::AlignRight, margins);
     } else {
         auto *layer = new MapMainLayer;
         column->addWidget(layer);
         view = layer->mapView();
-        view->addOverlay(new Map1Breadcrumb, Qt::AlignTop | Qt::AlignLeft, 2);
-        view->addOverlay(new Map1SelectionInfo, Qt::AlignTop | Qt::AlignRight, 2);
-        view->addOverlay(new Map1BackButton, Qt::AlignBottom | Qt::AlignLeft, 2);
-        view->addOverlay(new Map1CountryPartyStats, Qt::AlignBottom | Qt::AlignLeft, 2);
+        view->addOverlay(new Map1Breadcrumb, Qt::AlignTop | Qt::AlignLeft, margins);
+        view->addOverlay(new Map1SelectionInfo, Qt::AlignTop | Qt::AlignRight, margins);
+        view->addOverlay(new Map1BackButton, Qt::AlignBottom | Qt::AlignLeft, margins);
+        auto *country = new Map1CountryPartyStats;
+        view->addOverlay(country, Qt::AlignBottom | Qt::AlignLeft,
+                         MapOverlay::overlayMargins(country->card()->boxMargins()));
     }
-    view->addOverlay(new Map1ZoomControl, Qt::AlignBottom | Qt::AlignRight, 2);
+    view->addOverlay(new Map1ZoomControl, Qt::AlignBottom | Qt::AlignRight, margins);
     return stack;
 }
 

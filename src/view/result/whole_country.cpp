@@ -10,6 +10,7 @@
 #include "view/result/page_body.h"
 #include "widget/info_tile.h"
 #include "widget/map/map_view.h"
+#include "widget/map_overlay_parts.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/result/result_block.h"
@@ -28,13 +29,6 @@
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QVBoxLayout>
-
-namespace {
-
-// Room a Card keeps for its soft shadow, taken off the 8-pixel margins of the overlays.
-constexpr int overlayMargin = 2;
-
-} // namespace
 
 WholeCountry::WholeCountry(QWidget *parent) : QWidget(parent)
 {
@@ -119,7 +113,8 @@ void WholeCountry::showFirstView()
     if (auto *card = view->findChild<WholeCountryResult *>()) {
         const QSize hint = card->sizeHint();
         if (hint.isValid() && !hint.isEmpty()) {
-            QRect box(view->width() - overlayMargin - hint.width(), overlayMargin, hint.width(), hint.height());
+            const QMargins margins = MapOverlay::overlayMargins();
+            QRect box(view->width() - margins.right() - hint.width(), margins.top(), hint.width(), hint.height());
             if (auto *white = qobject_cast<Card *>(card->content()))
                 box = box.marginsRemoved(white->boxMargins());
             covered = box;
@@ -155,10 +150,12 @@ void WholeCountry::buildParts()
     m_mapLayer = new WholeCountryMapLayer;
     stackColumn->addWidget(m_mapLayer);
     MapView *view = m_mapLayer->mapView();
-    view->addOverlay(new WholeCountryConstituencyInfo, Qt::AlignTop | Qt::AlignLeft, overlayMargin);
-    view->addOverlay(new WholeCountryResult, Qt::AlignTop | Qt::AlignRight, overlayMargin);
-    view->addOverlay(new WholeCountryBackButton, Qt::AlignBottom | Qt::AlignLeft, overlayMargin);
-    view->addOverlay(new WholeCountryZoomControl, Qt::AlignBottom | Qt::AlignRight, overlayMargin);
+    // Every card has the soft shadow.
+    const QMargins margins = MapOverlay::overlayMargins();
+    view->addOverlay(new WholeCountryConstituencyInfo, Qt::AlignTop | Qt::AlignLeft, margins);
+    view->addOverlay(new WholeCountryResult, Qt::AlignTop | Qt::AlignRight, margins);
+    view->addOverlay(new WholeCountryBackButton, Qt::AlignBottom | Qt::AlignLeft, margins);
+    view->addOverlay(new WholeCountryZoomControl, Qt::AlignBottom | Qt::AlignRight, margins);
     m_mapStack = stack;
 
     // The side column.

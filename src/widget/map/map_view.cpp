@@ -100,12 +100,17 @@ void MapView::setClickCursor(bool click)
 
 void MapView::addOverlay(QWidget *overlay, Qt::Alignment alignment, int margin)
 {
+    addOverlay(overlay, alignment, QMargins(margin, margin, margin, margin));
+}
+
+void MapView::addOverlay(QWidget *overlay, Qt::Alignment alignment, QMargins margins)
+{
     overlay->setParent(this);
     // The card's own box keeps pointer events from the map beneath it.
     overlay->setAttribute(Qt::WA_NoMousePropagation);
     overlay->setMouseTracking(true);
     overlay->installEventFilter(this);
-    m_overlays.append({overlay, alignment, margin});
+    m_overlays.append({overlay, alignment, margins});
     overlay->show();
     overlay->raise();
     placeOverlays();
@@ -235,7 +240,8 @@ void MapView::placeOverlays()
         QWidget *w = overlay.widget;
         if (!w)
             continue;
-        const int room = std::max(0, area.width() - 2 * overlay.margin);
+        const QMargins &margins = overlay.margins;
+        const int room = std::max(0, area.width() - margins.left() - margins.right());
         QSize hint = w->sizeHint().expandedTo(w->minimumSizeHint()).expandedTo(w->minimumSize());
         if (!hint.isValid() || hint.isEmpty()) {
             w->setGeometry(QRect()); // an empty card takes no room and no events
@@ -247,15 +253,15 @@ void MapView::placeOverlays()
             height = w->heightForWidth(width);
         else if (w->layout() && w->layout()->hasHeightForWidth())
             height = w->layout()->totalHeightForWidth(width);
-        height = std::min(height, std::max(0, area.height() - 2 * overlay.margin));
-        int x = overlay.margin;
+        height = std::min(height, std::max(0, area.height() - margins.top() - margins.bottom()));
+        int x = margins.left();
         if (overlay.alignment & Qt::AlignRight)
-            x = area.width() - overlay.margin - width;
+            x = area.width() - margins.right() - width;
         else if (overlay.alignment & Qt::AlignHCenter)
             x = (area.width() - width) / 2;
-        int y = overlay.margin;
+        int y = margins.top();
         if (overlay.alignment & Qt::AlignBottom)
-            y = area.height() - overlay.margin - height;
+            y = area.height() - margins.bottom() - height;
         else if (overlay.alignment & Qt::AlignVCenter)
             y = (area.height() - height) / 2;
         w->setGeometry(x, y, width, height);

@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QMargins>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -72,6 +73,9 @@ public:
     // over its box; one whose size hint is empty takes no space and lets events through.
     // Later overlays lie above earlier ones.
     void addOverlay(QWidget *overlay, Qt::Alignment alignment, int margin = 8);
+    // The same with a margin of its own for each edge (a card whose shadow needs more
+    // room below it than above).
+    void addOverlay(QWidget *overlay, Qt::Alignment alignment, QMargins margins);
 
     // The credit of the tile server along the bottom edge; empty for none. Defaults to
     // the setting `tileCredit`.
@@ -102,7 +106,7 @@ private:
     struct Overlay {
         QPointer<QWidget> widget;
         Qt::Alignment alignment;
-        int margin = 8;
+        QMargins margins;
     };
 
     void onMapEvent(const MapEvent &event);

@@ -288,7 +288,9 @@ QSize Map1Breadcrumb::sizeHint() const
     const int wanted = fixedWidth() + m_row->sizeHint().width();
     int room = wanted;
     if (QWidget *map = parentWidget()) {
-        room = map->width() - 8; // both cards' outer margins and a gap between them
+        // Both cards' outer margins and a gap of 4 between them.
+        const QMargins margins = MapOverlay::overlayMargins();
+        room = map->width() - margins.left() - margins.right() - 4;
         for (QWidget *pill : map->findChildren<QWidget *>(QStringLiteral("Map1SelectionInfo"), Qt::FindDirectChildrenOnly))
             if (pill->isVisible())
                 room -= pill->sizeHint().width();

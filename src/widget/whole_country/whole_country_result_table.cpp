@@ -19,6 +19,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <climits>
+#include <cmath>
 
 namespace {
 
@@ -74,6 +75,7 @@ ResultGrid::ResultGrid(Style style, QWidget *parent)
       m_bigFont(Material::font(13, 700)), m_dashFont(Material::font(13)), m_iconFont(Material::iconFont(14)),
       m_headerMetrics(m_headerFont), m_nameMetrics(m_nameFont), m_smallMetrics(m_smallFont),
       m_bigMetrics(m_bigFont), m_dashMetrics(m_dashFont), m_iconMetrics(m_iconFont),
+      m_countGlyphs(countGlyphs(m_bigFont)),
       m_dash(staticText(QStringLiteral("-"))), m_chevron(staticText(QStringLiteral("chevron_right")))
 {
     setMouseTracking(true);
@@ -83,6 +85,24 @@ ResultGrid::ResultGrid(Style style, QWidget *parent)
     setSizePolicy(policy);
     for (const QString &caption : std::as_const(m_style.captions))
         m_captions.push_back(staticText(caption));
+}
+
+ResultGrid::CountGlyphs ResultGrid::countGlyphs(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    CountGlyphs glyphs;
+    for (char16_t digit = u'\u09E6'; digit <= u'\u09EF'; ++digit) // the Bangla digits counts are written in
+        glyphs.digit = std::max(glyphs.digit, metrics.horizontalAdvance(QString(QChar(digit))));
+    glyphs.separator = metrics.horizontalAdvance(QStringLiteral(","));
+    return glyphs;
+}
+
+int ResultGrid::countWidthBound(const QString &count) const
+{
+    qreal width = 0;
+    for (const QChar c : count)
+        width += c.isDigit() ? m_countGlyphs.digit : m_countGlyphs.separator;
+    return int(std::ceil(width));
 }
 
 QStaticText ResultGrid::staticText(const QString &text)
@@ -95,12 +115,15 @@ QStaticText ResultGrid::staticText(const QString &text)
 void ResultGrid::setRows(QList<Row> rows)
 {
     m_rows = std::move(rows);
-    // The widest vote count decides how narrow a party column may get: counts are never cut.
-    int widest = 0;
+    // The largest vote count decides how narrow a party column may get: counts are never
+    // cut. Counts are above zero (the ranking keeps no other), so the largest has the most
+    // digits and separators; with every digit as wide as the widest, its bound holds for
+    // every count, and no count is measured (measuring all 900 took most of a rebuild).
+    std::optional<qint64> largest;
     for (const Row &row : std::as_const(m_rows))
         for (qsizetype k = 0; k < std::min<qsizetype>(row.parties.size(), 3); ++k)
-            widest = std::max(widest, m_bigMetrics.horizontalAdvance(WholeCountryTable::voteText(row.parties[k].votes)));
-    m_partyMinWidth = widest > 0 ? widest + partyInsets : 0;
+            largest = std::max(largest.value_or(row.parties[k].votes), row.parties[k].votes);
+    m_partyMinWidth = largest ? countWidthBound(WholeCountryTable::voteText(*largest)) + partyInsets : 0;
     m_laid.assign(size_t(m_rows.size()), Laid());
     m_hovered = m_pressed = -1;
     updateGeometry();

@@ -103,6 +103,16 @@ private:
     QRect partyBox(const QRect &cell) const;
     void paintPartyCell(QPainter &p, const QRect &cell, const Laid &laid, int k) const;
     static QStaticText staticText(const QString &text);
+    // The widest digit and the group separator of the count font, measured once: what a
+    // count's width is bounded by without measuring the count itself.
+    struct CountGlyphs {
+        qreal digit = 0;
+        qreal separator = 0;
+    };
+    static CountGlyphs countGlyphs(const QFont &font);
+    // At least as wide as `count` drawn in the count font, and as wide as any count with
+    // the same digits and separators.
+    int countWidthBound(const QString &count) const;
 
     Style m_style;
     QList<Row> m_rows;
@@ -125,6 +135,7 @@ private:
     const QFontMetrics m_bigMetrics;
     const QFontMetrics m_dashMetrics;
     const QFontMetrics m_iconMetrics;
+    const CountGlyphs m_countGlyphs;
     std::vector<QStaticText> m_captions; // laid out once
     const QStaticText m_dash;
     const QStaticText m_chevron;

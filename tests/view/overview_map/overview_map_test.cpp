@@ -9,6 +9,7 @@
 #include "service/map_cache.h"
 #include "service/tab_controller.h"
 #include "support/animation_clock.h"
+#include "support/overlay_box.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/overview_map/overview_map.h"
@@ -323,6 +324,55 @@ TEST_F(OverviewMapScreenTest, DrillDownUpdatesTheOverlaysAndTheTable)
     EXPECT_EQ(find<Map1SelectionInfo>(s)->text(), "Bangladesh");
     EXPECT_TRUE(find<Map1CountryPartyStats>(s)->card()->isVisibleTo(s));
     EXPECT_TRUE(find<Map1BackButton>(s)->text().isEmpty());
+}
+
+// Each card's white box stands 8 from the two map edges of its corner, whatever room its
+// shadow takes around it (the country card's reaches further than the others'), on both
+// maps: the area map at country level and a level down, the seat map with a seat chosen.
+TEST_F(OverviewMapScreenTest, OverlayWhiteBoxesStandEightFromTheMapsEdges)
+{
+    OverviewMap *s = open({1366, 768});
+    AfterFrame::flush();
+    ASSERT_TRUE(loaded());
+    WidgetEnv::settle();
+    struct Corner {
+        const char *name;
+        QWidget *overlay;
+        Qt::Edges edges;
+    };
+    auto check = [&](const QList<Corner> &corners) {
+        for (const Corner &c : corners) {
+            ASSERT_NE(c.overlay, nullptr) << c.name;
+            EXPECT_TRUE(boxStandsFromEdges(c.overlay, c.overlay->parentWidget(), c.edges, 8)) << c.name;
+        }
+    };
+    QWidget *area = s->areaTab();
+    check({{"breadcrumb", find<Map1Breadcrumb>(area), Qt::TopEdge | Qt::LeftEdge},
+           {"selection", find<Map1SelectionInfo>(area), Qt::TopEdge | Qt::RightEdge},
+           {"country card", find<Map1CountryPartyStats>(area), Qt::BottomEdge | Qt::LeftEdge},
+           {"zoom buttons", find<Map1ZoomControl>(area), Qt::BottomEdge | Qt::RightEdge}});
+
+    state().handleMapTap({23.78, 90.40}, s); // into Dhaka
+    WidgetEnv::settle();
+    WidgetEnv::settle();
+    check({{"back button", find<Map1BackButton>(area), Qt::BottomEdge | Qt::LeftEdge}});
+
+    state().tabController()->setIndex(1);
+    WidgetEnv::settle();
+    QWidget *seats = s->seatTab();
+    auto *stats = find<Map1ConstituencyPartyStats>(seats);
+    ASSERT_NE(stats, nullptr);
+    for (const GeoFeatureModel &f : state().constituencyFeatures()) {
+        state().handleConstituencyMapTap(*ProviderOverviewMap::calculateCentroid(f));
+        WidgetEnv::settle();
+        if (stats->card()->isVisibleTo(stats))
+            break;
+    }
+    ASSERT_TRUE(stats->card()->isVisibleTo(stats)) << "a seat with parties";
+    WidgetEnv::settle();
+    check({{"seat name", find<Map1ConstituencyInfo>(seats), Qt::TopEdge | Qt::LeftEdge},
+           {"top three", stats, Qt::TopEdge | Qt::RightEdge},
+           {"zoom buttons", find<Map1ZoomControl>(seats), Qt::BottomEdge | Qt::RightEdge}});
 }
 
 TEST_F(OverviewMapScreenTest, SortAndDrillDownKeepTheTableAndMoveItsBars)

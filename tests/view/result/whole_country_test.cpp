@@ -15,6 +15,7 @@
 #include "support/animation_clock.h"
 #include "support/card_insets.h"
 #include "support/manual_delay.h"
+#include "support/overlay_box.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 #include "view/result/page_body.h"
@@ -95,6 +96,18 @@ protected:
         const QPointF local = map().mapController.camera()->latLngToScreen(point);
         return view()->mapTo(env->window.get(), local.toPoint());
     }
+    bool inSeat(const LatLng &point, const QString &id)
+    {
+        const GeoFeatureModel *hit = map().findConstituencyAtPoint(point);
+        return hit && hit->id() == id;
+    }
+    // Whether the whole pixel a click on `point` lands on is still inside the seat (once the
+    // map has a camera): a point near the seat's edge may round onto its neighbour.
+    bool pixelInSeat(const LatLng &point, const QString &id)
+    {
+        const auto camera = map().mapController.camera();
+        return !camera || inSeat(camera->screenToLatLng(camera->latLngToScreen(point).toPoint()), id);
+    }
     LatLng insideSeat(const QString &id)
     {
         for (const GeoFeatureModel &f : map().features) {
@@ -105,9 +118,7 @@ protected:
                 for (int j = 5; j < 40; ++j) {
                     const LatLng p{b.southWest.latitude + (b.northEast.latitude - b.southWest.latitude) * i / 45.0,
                                    b.southWest.longitude + (b.northEast.longitude - b.southWest.longitude) * j / 45.0};
-                    const GeoFeatureModel *hit = map().findConstituencyAtPoint(p);
-                    if (hit && hit->id() == id && map().findConstituencyAtPoint({p.latitude + 0.01, p.longitude})
-                        && map().findConstituencyAtPoint({p.latitude + 0.01, p.longitude})->id() == id)
+                    if (inSeat(p, id) && inSeat({p.latitude + 0.01, p.longitude}, id) && pixelInSeat(p, id))
                         return p;
                 }
         }
@@ -521,6 +532,33 @@ TEST_F(WholeCountryScreen, OverlayCardsKeepTheirOwnPaddingInsideTheWhiteBox)
     EXPECT_EQ(back->height() - room.top() - room.bottom(), 40);
 }
 
+// Each card's white box stands 8 from the two map edges of its corner, whatever room its
+// shadow takes around it: the seat's card and the back button once a seat is chosen.
+TEST_F(WholeCountryScreen, OverlayWhiteBoxesStandEightFromTheMapsEdges)
+{
+    open({1366, 768});
+    ASSERT_TRUE(loaded());
+    struct Corner {
+        const char *name;
+        QWidget *overlay;
+        Qt::Edges edges;
+    };
+    auto check = [&](const QList<Corner> &corners) {
+        for (const Corner &c : corners)
+            EXPECT_TRUE(boxStandsFromEdges(c.overlay, view(), c.edges, 8)) << c.name;
+    };
+    check({{"alliance card", overlay<WholeCountryResult>(), Qt::TopEdge | Qt::RightEdge},
+           {"zoom buttons", overlay<WholeCountryZoomControl>(), Qt::BottomEdge | Qt::RightEdge}});
+
+    click(onScreen(insideSeat(QStringLiteral("54"))));
+    ASSERT_EQ(overlay<WholeCountryResult>()->display(), WholeCountryResult::Display::TopThree);
+    WidgetEnv::settle();
+    check({{"seat name", overlay<WholeCountryConstituencyInfo>(), Qt::TopEdge | Qt::LeftEdge},
+           {"top three", overlay<WholeCountryResult>(), Qt::TopEdge | Qt::RightEdge},
+           {"back button", overlay<WholeCountryBackButton>(), Qt::BottomEdge | Qt::LeftEdge},
+           {"zoom buttons", overlay<WholeCountryZoomControl>(), Qt::BottomEdge | Qt::RightEdge}});
+}
+
 namespace {
 
 QStringList rowNames(const ResultGrid *grid)
@@ -642,3 +680,4 @@ TEST_F(WholeCountryScreen, TheFailedSeatsButtonLoadsItAgain)
     }));
     EXPECT_EQ(service().requestsTo("/api/result/constituency/12").size(), 2u);
 }
+

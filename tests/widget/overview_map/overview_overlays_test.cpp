@@ -72,8 +72,8 @@ protected:
         view = std::make_unique<MapView>(&controller);
         crumb = new Map1Breadcrumb;
         pill = new Map1SelectionInfo;
-        view->addOverlay(crumb, Qt::AlignTop | Qt::AlignLeft, 2);
-        view->addOverlay(pill, Qt::AlignTop | Qt::AlignRight, 2);
+        view->addOverlay(crumb, Qt::AlignTop | Qt::AlignLeft, MapOverlay::overlayMargins());
+        view->addOverlay(pill, Qt::AlignTop | Qt::AlignRight, MapOverlay::overlayMargins());
         view->resize(width, 600);
         view->show();
         settle();
