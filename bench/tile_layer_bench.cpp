@@ -4,6 +4,7 @@
 #include "platform/map/tile_grid.h"
 #include "platform/paths.h"
 #include "platform/tile_store.h"
+#include "support/png_bytes.h"
 #include "tile_sample.h"
 #include "widget/map/tile_layer.h"
 
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <vector>
-#include <zlib.h>
 
 namespace {
 
@@ -79,57 +79,12 @@ static void BM_TileDecodeRefusesABomb(benchmark::State &state)
 }
 BENCHMARK(BM_TileDecodeRefusesABomb)->Unit(benchmark::kMicrosecond);
 
-namespace {
-
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    const QByteArray typed = QByteArray(type, 4) + data;
-    const auto bigEndian = [](quint32 v) {
-        const char b[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(b, 4);
-    };
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
-    return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
-}
-
-// A grey tile 512 pixels square whose pixel stream runs on for `tail` zero bytes beyond
-// the picture (about a kilobyte of body a megabyte), with `extra` chunks before it.
-QByteArray runOnPng(qint64 tail, const QByteArray &extra = {})
-{
-    QByteArray header(13, '\0');
-    header[2] = 2, header[6] = 2; // 512 × 512
-    header[8] = 8;                // grey, 8 bits
-    z_stream zs{};
-    deflateInit(&zs, 9);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray out(1 << 20, '\0'), compressed;
-    qint64 left = 512LL * 513 + tail;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const qint64 now = std::min<qint64>(left, zeros.size());
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        zs.avail_in = uInt(now);
-        left -= now;
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(out.data());
-            zs.avail_out = uInt(out.size());
-            rc = deflate(&zs, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-            compressed += out.left(out.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-    }
-    deflateEnd(&zs);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", compressed)
-           + pngChunk("IEND", {});
-}
-
-} // namespace
-
 // A tile whose pixel stream runs on for 2 GB behind its picture, in the 2 MB a body may
 // hold: decoded to the stream's end it is seconds of inflating; refused a row past the
 // picture.
 static void BM_TileDecodeRefusesARunOnStream(benchmark::State &state)
 {
-    const QByteArray bomb = runOnPng(2000LL << 20);
+    const QByteArray bomb = png_bytes::greyRunningOn(512, 2000LL << 20);
     for (auto _ : state)
         if (!CachedTileSource::decodeTile(bomb).isNull())
             state.SkipWithError("decoded");
@@ -141,7 +96,7 @@ BENCHMARK(BM_TileDecodeRefusesARunOnStream)->Unit(benchmark::kMicrosecond);
 static void BM_TileDecodeRefusesCompressedText(benchmark::State &state)
 {
     const QByteArray text = qCompress(QByteArray(200 << 20, 'a'), 9).mid(4);
-    const QByteArray bomb = runOnPng(0, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + text));
+    const QByteArray bomb = png_bytes::greyRunningOn(512, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + text));
     for (auto _ : state)
         if (!CachedTileSource::decodeTile(bomb).isNull())
             state.SkipWithError("decoded");

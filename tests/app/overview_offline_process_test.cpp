@@ -5,6 +5,7 @@
 #include "sample_users.h"
 #include "service/hive_box.h"
 #include "support/app_process.h"
+#include "support/service_return.h"
 #include "test_service.h"
 
 #include <QElapsedTimer>
@@ -121,16 +122,9 @@ TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnce
     ASSERT_TRUE(kept) << "the tree was not stored";
 
     const int port = service.port();
-    const struct {
-        const char *what;
-        bool stopped; // else the gateway's 502
-    } cases[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        if (c.stopped)
-            service.stop();
-        else
-            service.setFailure("/", TestService::Failure::BadGateway);
+    for (const ServiceReturn::Outage c : ServiceReturn::outages) {
+        SCOPED_TRACE(ServiceReturn::nameOf(c));
+        ServiceReturn::begin(service, c);
         startOnOverview();
         ASSERT_TRUE(waitForLine(storedCopy, 30000)) << out.toStdString();
         EXPECT_TRUE(out.contains(QStringLiteral("Error loading the overview map"))) << out.toStdString();
@@ -139,10 +133,7 @@ TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnce
         // The service answers again; the reload's own request is the one logged from now.
         const qsizetype before = out.size();
         service.clearRequests();
-        if (c.stopped)
-            service.start("127.0.0.1", port);
-        else
-            service.clearFailures();
+        ServiceReturn::end(service, c, port);
         ASSERT_TRUE(waitForLine(fromService, 40000, before)) << out.toStdString();
         EXPECT_TRUE(out.indexOf(QStringLiteral("the overview map loads again"), before) >= 0) << out.toStdString();
         EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);

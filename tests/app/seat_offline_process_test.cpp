@@ -3,6 +3,7 @@
 // expanded meanwhile shows its failure, and loads by itself once the service answers.
 #include "sample_users.h"
 #include "support/app_process.h"
+#include "support/service_return.h"
 #include "test_service.h"
 
 #include <QElapsedTimer>
@@ -44,16 +45,9 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
     env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("seat:12"));
     const std::string seatPath = "/api/result/constituency/12";
 
-    const struct {
-        const char *what;
-        bool stopped; // else the gateway's 502
-    } outages[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
-    for (const auto &outage : outages) {
-        SCOPED_TRACE(outage.what);
-        if (outage.stopped)
-            service.stop();
-        else
-            service.setFailure("/", TestService::Failure::BadGateway);
+    for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
+        SCOPED_TRACE(ServiceReturn::nameOf(outage));
+        ServiceReturn::begin(service, outage);
         RunningApp app(env, binary(), {developmentSwitch});
         ASSERT_TRUE(app.started());
         ASSERT_TRUE(app.waitForLine(QStringLiteral("Error loading seat 12"), 30000)) << app.out().toStdString();
@@ -61,10 +55,7 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
         // The service answers again; the reload's own request is the one logged from now.
         const qsizetype before = app.out().size();
         service.clearRequests();
-        if (outage.stopped)
-            service.start("127.0.0.1", port);
-        else
-            service.clearFailures();
+        ServiceReturn::end(service, outage, port);
         ASSERT_TRUE(app.waitForLine(QStringLiteral("the expanded seat loads again"), 40000, before))
             << app.out().toStdString();
         QElapsedTimer waited;

@@ -6,6 +6,7 @@
 #include "sample_users.h"
 #include "sample_voters.h"
 #include "support/app_process.h"
+#include "support/service_return.h"
 #include "test_service.h"
 
 #include <QElapsedTimer>
@@ -104,16 +105,9 @@ protected:
     void loadsByItselfOnceTheServiceAnswers(const QString &open, const std::string &path, const QString &failed,
                                             const QString &again)
     {
-        const struct {
-            const char *what;
-            bool stopped; // else the gateway's 502
-        } outages[] = {{"the service stopped", true}, {"a gateway answering 502", false}};
-        for (const auto &outage : outages) {
-            SCOPED_TRACE(outage.what);
-            if (outage.stopped)
-                service.stop();
-            else
-                service.setFailure("/", TestService::Failure::BadGateway);
+        for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
+            SCOPED_TRACE(ServiceReturn::nameOf(outage));
+            ServiceReturn::begin(service, outage);
             RunningApp app(environment(open), binary(), {developmentSwitch});
             ASSERT_TRUE(app.started());
             ASSERT_TRUE(app.waitForLine(failed, 30000)) << app.out().toStdString();
@@ -121,10 +115,7 @@ protected:
             // The service answers again; the reload's own request is the one logged from now.
             const qsizetype before = app.out().size();
             service.clearRequests();
-            if (outage.stopped)
-                service.start("127.0.0.1", port);
-            else
-                service.clearFailures();
+            ServiceReturn::end(service, outage, port);
             ASSERT_TRUE(app.waitForLine(again, 40000, before)) << app.out().toStdString();
             QElapsedTimer waited;
             waited.start();

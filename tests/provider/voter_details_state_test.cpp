@@ -351,6 +351,29 @@ TEST_F(StateSaving, ARowThatCannotBeRewrittenIsReported)
     EXPECT_EQ(storedName(), QStringLiteral("রহিমা খাতুন"));
 }
 
+namespace {
+
+// A details state on a screen of its own, for the voter 2045 signs in as, with the local
+// service running.
+struct OnScreenAgainstTheService {
+    TestEnv env;
+    WidgetEnv ui;
+    RecordingFeedback feedback;
+    TestService &service = env.startService();
+    QWidget *screen = new QWidget;
+    S state{listRow(), nullptr};
+
+    OnScreenAgainstTheService()
+    {
+        ui.stack()->push(screen);
+        WidgetEnv::settle();
+        state.setContext(screen);
+        state.setUserIdSource([] { return qint64(2045); });
+    }
+};
+
+} // namespace
+
 // A save that fails is told once: when the client has told it already (no answer at all),
 // the state adds nothing; a refusal in the service's words keeps both messages.
 TEST(VoterDetailsStateAgainstTheService, AFailedSaveIsToldOnce)
@@ -370,16 +393,10 @@ TEST(VoterDetailsStateAgainstTheService, AFailedSaveIsToldOnce)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TestEnv env;
-        WidgetEnv ui;
-        RecordingFeedback feedback;
-        auto &service = env.startService();
-        auto *screen = new QWidget;
-        ui.stack()->push(screen);
-        WidgetEnv::settle();
-        S state(listRow(), nullptr);
-        state.setContext(screen);
-        state.setUserIdSource([] { return qint64(2045); });
+        OnScreenAgainstTheService on;
+        TestService &service = on.service;
+        RecordingFeedback &feedback = on.feedback;
+        S &state = on.state;
         state.applyRecord(VoterDetailModel::fromJson(json::parse(kRecord)));
         if (c.stopped)
             service.stop();
@@ -420,16 +437,10 @@ TEST(VoterDetailsStateAgainstTheService, AStoredRowShownAfterALoadedRecordIsNeve
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        TestEnv env;
-        WidgetEnv ui;
-        RecordingFeedback feedback;
-        auto &service = env.startService();
-        auto *screen = new QWidget;
-        ui.stack()->push(screen);
-        WidgetEnv::settle();
-        S state(listRow(), nullptr);
-        state.setContext(screen);
-        state.setUserIdSource([] { return qint64(2045); });
+        OnScreenAgainstTheService on;
+        TestService &service = on.service;
+        RecordingFeedback &feedback = on.feedback;
+        S &state = on.state;
         std::vector<bool> loads;
         QObject::connect(&state, &S::loadFinished, [&loads](bool ok) { loads.push_back(ok); });
         state.getVoterDetails();

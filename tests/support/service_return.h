@@ -66,6 +66,25 @@ inline void end(TestEnv &env, Outage outage)
     env.service->start("127.0.0.1", port);
 }
 
+// The same for a program in a process of its own, whose service is `service` on `port`.
+inline constexpr Outage outages[] = {Outage::stopped, Outage::badGateway};
+
+inline void begin(TestService &service, Outage outage)
+{
+    if (outage == Outage::stopped)
+        service.stop();
+    else
+        service.setFailure("/", TestService::Failure::BadGateway);
+}
+
+inline void end(TestService &service, Outage outage, int port)
+{
+    if (outage == Outage::stopped)
+        service.start("127.0.0.1", port);
+    else
+        service.clearFailures();
+}
+
 // Ends the outage and lets the program see the service back.
 inline bool endAndAsk(TestEnv &env, Outage outage)
 {

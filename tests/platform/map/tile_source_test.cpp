@@ -3,6 +3,7 @@
 #include "platform/map/tile_source.h"
 #include "service/map_cache.h"
 #include "support/message_log.h"
+#include "support/png_bytes.h"
 #include "support/progressive_jpeg.h"
 #include "support/test_env.h"
 #include "support/wait.h"
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <png.h>
-#include <zlib.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -39,48 +39,6 @@ QByteArray gifOfAWideScreen()
 {
     QFile file(QStringLiteral(VELMORA_FIXTURES "/crashes/tile_image/gif_screen_8000x4000_frame_1x1.gif"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QByteArray pngChunk(const char *type, const QByteArray &data)
-{
-    QByteArray typed = QByteArray(type, 4) + data;
-    const auto bigEndian = [](quint32 v) {
-        const char b[] = {char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        return QByteArray(b, 4);
-    };
-    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
-    return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
-}
-
-// A grey PNG of `edge` pixels square whose pixel stream runs on for `tail` zero bytes
-// beyond the picture (a few kilobytes of compressed data a megabyte), with `extra` chunks
-// before it.
-QByteArray greyPng(int edge, qint64 tail, const QByteArray &extra = {})
-{
-    QByteArray header(13, '\0');
-    header[2] = char(edge >> 8), header[3] = char(edge), header[6] = char(edge >> 8), header[7] = char(edge);
-    header[8] = 8; // grey, 8 bits
-    z_stream zs{};
-    EXPECT_EQ(deflateInit(&zs, 9), Z_OK);
-    const QByteArray zeros(1 << 20, '\0');
-    QByteArray out(1 << 20, '\0'), compressed;
-    qint64 left = qint64(edge) * (edge + 1) + tail;
-    int rc = Z_OK;
-    while (rc != Z_STREAM_END) {
-        const qint64 now = std::min<qint64>(left, zeros.size());
-        zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(zeros.constData()));
-        zs.avail_in = uInt(now);
-        left -= now;
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(out.data());
-            zs.avail_out = uInt(out.size());
-            rc = deflate(&zs, left > 0 ? Z_NO_FLUSH : Z_FINISH);
-            compressed += out.left(out.size() - zs.avail_out);
-        } while (zs.avail_out == 0);
-    }
-    deflateEnd(&zs);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + extra + pngChunk("IDAT", compressed)
-           + pngChunk("IEND", {});
 }
 
 QByteArray encoded(const QImage &image, const char *format, bool progressive = false)
@@ -258,13 +216,13 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
                                                    "02c00000000010001000002024401003b"), {}},
         {"a BMP tile", encoded(aTile(QImage::Format_RGB32), "bmp"), {}},
         {"a PNG body behind a JPEG start", QByteArray("\xFF\xD8\xFF", 3) + largest, {}},
-        {"a grey PNG tile", greyPng(512, 0), {512, 512}},
+        {"a grey PNG tile", png_bytes::greyRunningOn(512, 0), {512, 512}},
         {"an interlaced PNG of one bit a pixel", fixture("interlaced_grey_1bit_7x5.png"), {7, 5}},
         {"an interlaced PNG of grey and alpha", fixture("interlaced_grey_alpha_9x9.png"), {9, 9}},
-        {"a PNG with plain text", greyPng(8, 0, pngChunk("tEXt", "Software\0renderer")), {8, 8}},
-        {"a PNG whose pixels run on for 64 MB in 64 KB", greyPng(512, 64 << 20), {}},
+        {"a PNG with plain text", png_bytes::greyRunningOn(8, 0, png_bytes::chunk("tEXt", "Software\0renderer")), {8, 8}},
+        {"a PNG whose pixels run on for 64 MB in 64 KB", png_bytes::greyRunningOn(512, 64 << 20), {}},
         {"a PNG with compressed text",
-         greyPng(8, 0, pngChunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {}},
+         png_bytes::greyRunningOn(8, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {}},
     };
     // No decoder may ask for more than a tile's worth: 512 x 512 at up to 8 bytes a pixel.
     const int allocationLimit = QImageReader::allocationLimit();
