@@ -1,11 +1,14 @@
 // The whole-country tab of the results in the program itself while the service does not
 // answer (stopped, or a gateway answering 502 for it) and the network stays up: a seat
-// expanded meanwhile shows its failure, and loads by itself once the service answers.
+// expanded meanwhile shows its failure, and loads by itself once the service answers; the
+// map's tiles, which failed too (the local service is the tile server as well), are asked
+// for again by themselves.
 #include "sample_users.h"
 #include "support/app_process.h"
 #include "support/service_return.h"
 #include "test_service.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -17,6 +20,14 @@ namespace {
 QString binary()
 {
     return QStringLiteral(VELMORA_BUILD_DIR "/velmora");
+}
+
+size_t tileRequests(const TestService &service)
+{
+    size_t n = 0;
+    for (const TestService::Request &r : service.requests())
+        n += r.path.starts_with("/tiles/");
+    return n;
 }
 
 } // namespace
@@ -47,6 +58,8 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
 
     for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
         SCOPED_TRACE(ServiceReturn::nameOf(outage));
+        // No tile kept from an earlier round: the map's tiles fail with the service.
+        ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Documents/Velmora/fmtc"))).removeRecursively());
         ServiceReturn::begin(service, outage);
         RunningApp app(env, binary(), {developmentSwitch});
         ASSERT_TRUE(app.started());
@@ -63,6 +76,9 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
         while (service.requestsTo(seatPath).empty() && waited.elapsed() < 20000)
             app.readFor(50);
         EXPECT_EQ(service.requestsTo(seatPath).size(), 1u);
+        EXPECT_TRUE(app.waitForLine(QStringLiteral("Map tiles that failed are asked for again"), 20000, before))
+            << app.out().toStdString();
+        EXPECT_GT(tileRequests(service), 0u);
         EXPECT_TRUE(app.running());
     }
 }

@@ -4,6 +4,7 @@
 #include "config/settings.h"
 #include "platform/map/web_mercator.h"
 #include "service/map_cache.h"
+#include "service/print.h"
 
 #include <QPainter>
 #include <QPointer>
@@ -128,8 +129,10 @@ void TileLayer::retryFailed()
         failed = failed || drop;
         it = drop ? m_tiles.erase(it) : std::next(it);
     }
-    if (failed)
-        loadMissing(*m_camera, *level);
+    if (!failed)
+        return;
+    Print::throttled(QStringLiteral("Map tiles that failed are asked for again"));
+    loadMissing(*m_camera, *level);
 }
 
 void TileLayer::loaded(const TileId &id, int generation, QImage image)
