@@ -141,6 +141,16 @@ protected:
     QString storeFile() const { return storeFolder() + QStringLiteral("/tiles.sqlite"); }
     QString keptFolder() const { return storeFolder() + QStringLiteral(".damaged-20261217-093005"); }
 
+    // A fresh round: no cache opened, nothing set aside, `file` alone where the store lies.
+    [[nodiscard]] bool placeStore(const QByteArray &file)
+    {
+        MapCache::resetForTests();
+        QDir(storeFolder()).removeRecursively();
+        QDir(keptFolder()).removeRecursively();
+        QDir().mkpath(storeFolder());
+        return hive_bytes::writeFile(storeFile(), file);
+    }
+
     std::optional<QByteArray> read(const QString &address)
     {
         auto result = std::make_shared<std::optional<std::optional<QByteArray>>>();
@@ -213,11 +223,7 @@ TEST_F(TileStoreFile, ADamagedStoreIsSetAsideUnchangedAndANewOneTakesItsPlace)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        MapCache::resetForTests();
-        QDir(storeFolder()).removeRecursively();
-        QDir(keptFolder()).removeRecursively();
-        QDir().mkpath(storeFolder());
-        ASSERT_TRUE(hive_bytes::writeFile(storeFolder() + QStringLiteral("/tiles.sqlite"), c.file));
+        ASSERT_TRUE(placeStore(c.file));
 
         MessageLog log;
         MapCache::initMapCache();
@@ -281,11 +287,7 @@ TEST_F(TileStoreFile, ReadsGoOnWhileThePagesAreCheckedAndWritesWaitForTheVerdict
     for (const QByteArray &file : {good, lastPageDamaged}) {
         const bool damaged = file != good;
         SCOPED_TRACE(damaged ? "damaged" : "sound");
-        MapCache::resetForTests();
-        QDir(storeFolder()).removeRecursively();
-        QDir(keptFolder()).removeRecursively();
-        QDir().mkpath(storeFolder());
-        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), file));
+        ASSERT_TRUE(placeStore(file));
 
         MessageLog log;
         {
@@ -315,11 +317,7 @@ TEST_F(TileStoreFile, OpeningAtStartUpLeavesThePageCheckToTheFirstUse)
     for (const QByteArray &file : {good, QByteArray("<html>no store</html>").repeated(300)}) {
         const bool damaged = file != good;
         SCOPED_TRACE(damaged ? "no SQLite file" : "sound");
-        MapCache::resetForTests();
-        QDir(storeFolder()).removeRecursively();
-        QDir(keptFolder()).removeRecursively();
-        QDir().mkpath(storeFolder());
-        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), file));
+        ASSERT_TRUE(placeStore(file));
 
         std::atomic_int checks = 0;
         TileCacheEngine::setCheckHookForTests([&checks] { ++checks; });
@@ -356,11 +354,7 @@ TEST_F(TileStoreFile, AStoreThatCannotBeUsedNowIsLeftAsFound)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        MapCache::resetForTests();
-        QDir(storeFolder()).removeRecursively();
-        QDir(keptFolder()).removeRecursively();
-        QDir().mkpath(storeFolder());
-        ASSERT_TRUE(hive_bytes::writeFile(storeFile(), c.file));
+        ASSERT_TRUE(placeStore(c.file));
         sqlite3 *holder = nullptr;
         if (c.lock) {
             ASSERT_EQ(sqlite3_open(storeFile().toUtf8().constData(), &holder), SQLITE_OK);
