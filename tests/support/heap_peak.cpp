@@ -36,12 +36,25 @@ void give(void *p) noexcept
 
 } // namespace
 
+// Every form that pairs with the plain deletes is replaced, the nothrow ones too: a block
+// from the runtime's own new[] handed to this delete[] is a mismatch to a sanitizer.
 void *operator new(std::size_t size) { return take(size); }
 void *operator new[](std::size_t size) { return take(size); }
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    try {
+        return take(size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
 void operator delete(void *p) noexcept { give(p); }
 void operator delete[](void *p) noexcept { give(p); }
 void operator delete(void *p, std::size_t) noexcept { give(p); }
 void operator delete[](void *p, std::size_t) noexcept { give(p); }
+void operator delete(void *p, const std::nothrow_t &) noexcept { give(p); }
+void operator delete[](void *p, const std::nothrow_t &) noexcept { give(p); }
 
 HeapPeak::HeapPeak()
 {
