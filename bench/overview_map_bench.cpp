@@ -265,6 +265,17 @@ static void BM_OverviewReadSampleReply(benchmark::State &state)
 }
 BENCHMARK(BM_OverviewReadSampleReply)->Unit(benchmark::kMillisecond);
 
+// Its floor: the same reply through the JSON library's own parser, with none of the
+// reader's bounds and placement checks (and no tree or seat list built after).
+static void BM_OverviewReadSampleReplyFloor(benchmark::State &state)
+{
+    const std::string text = nlohmann::json(overview_sample::tree(TestService::Options{}.seed)).dump();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(nlohmann::json::parse(text));
+    state.SetLabel(std::to_string(text.size() / 1024) + " KB");
+}
+BENCHMARK(BM_OverviewReadSampleReplyFloor)->Unit(benchmark::kMillisecond);
+
 namespace {
 
 // The area map at `level` (0 country, 1 Dhaka, 2 Gazipur, 3 Kaliakair) and the points a

@@ -1,8 +1,11 @@
 // A centre download's write path and the voter list's read path over a real file:
 // 5,000 voters inserted in batches of 1,000 (one transaction each), then read back
-// in serial order.
+// in serial order; the offline-data list's read of a stored roll.
+#include "database/center_database_factory.h"
+#include "database/center_files.h"
 #include "database/voter_database.h"
 #include "model/voter_model.h"
+#include "platform/paths.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -91,3 +94,48 @@ static void BM_VoterReadCentre5000BySerial(benchmark::State &state)
 }
 BENCHMARK(BM_VoterReadCentre5000BySerial)->Unit(benchmark::kMillisecond);
 
+
+namespace {
+
+// A stored roll of 5,000 voters as the offline-data list finds it: its file under the
+// documents folder, not held open by the factory.
+struct StoredRoll {
+    QTemporaryDir dir;
+    QString path;
+    StoredRoll()
+    {
+        Paths::setRoot(dir.path());
+        path = CenterDatabaseFactory::_dbFile(QStringLiteral("40125"));
+        VoterDatabase db(path);
+        insertAll(db, sampleCentre());
+    }
+    ~StoredRoll() { Paths::setRoot({}); }
+};
+
+} // namespace
+
+// The offline-data list reading one roll's centres through a read-only connection of its
+// own, which changes nothing in the file...
+static void BM_OfflineListReadsARoll(benchmark::State &state)
+{
+    StoredRoll roll;
+    for (auto _ : state) {
+        const std::vector<CachedCenter> centres = CenterFiles::storedCentres(QStringLiteral("40125"));
+        if (centres.size() != 1 || centres[0].voterCount != kVoters)
+            state.SkipWithError("wrong centres");
+    }
+}
+BENCHMARK(BM_OfflineListReadsARoll)->Unit(benchmark::kMicrosecond);
+
+// ... and its floor, the same query through the database as a centre's list opens it.
+static void BM_OfflineListReadsARollFloor(benchmark::State &state)
+{
+    StoredRoll roll;
+    for (auto _ : state) {
+        VoterDatabase db(roll.path);
+        const std::vector<CachedCenter> centres = db.getAllCachedCenters();
+        if (centres.size() != 1 || centres[0].voterCount != kVoters)
+            state.SkipWithError("wrong centres");
+    }
+}
+BENCHMARK(BM_OfflineListReadsARollFloor)->Unit(benchmark::kMicrosecond);

@@ -44,6 +44,10 @@ public:
 
     // Whether a reply with this HTTP status (0: none came) is no answer of the service.
     static bool isNoAnswer(int httpStatus);
+    // Whether the service itself answered with this failing status: a refusal, no outage.
+    // A bulk download reports it from the headers, before the watch sees the reply, so a
+    // retry armed for it would run at that very answer and send the request twice.
+    static bool isRefusal(int httpStatus) { return !isNoAnswer(httpStatus); }
 
     // Runs `retry` once, on the UI thread, the next time the service is seen back, while
     // `receiver` exists. One waiting retry per receiver and `slot`: a later call replaces

@@ -25,6 +25,7 @@ namespace {
 constexpr const char *tilesFile = "tiles.sqlite";
 // SQLite keeps this text as the table's declaration, whether made with IF NOT EXISTS or not.
 constexpr const char *tilesTableSql = "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL)";
+constexpr const char *readTileSql = "SELECT bytes FROM tiles WHERE address = ?1";
 // Every connection's page cache, set explicitly: SQLite takes the size a file's header
 // asks for, without bound (a check of a 600 MB store whose header asked for it held
 // 634 MB). This is SQLite's own default, in KiB.
@@ -242,6 +243,13 @@ bool setAside(const QString &directory, const QString &why)
     return true;
 }
 
+// A store that cannot be used now (locked, a folder we may not write) is left as it is.
+void notStoredThisRun(const QString &directory, const QString &why)
+{
+    qWarning().noquote() << QStringLiteral("The tile store %1 cannot be used now (%2); map tiles are not stored this run.")
+                                .arg(directory, why);
+}
+
 // The page checks that have not given their verdict yet, for waitForIdle().
 struct Unsettled {
     std::mutex mutex;
@@ -385,7 +393,7 @@ private:
             found = rc != SQLITE_OK ? failure(store.handle, rc, QStringLiteral("it cannot be read: "))
                                     : schemaVerdict(store.handle, &hasTiles);
             if (found.kind == Verdict::Sound && hasTiles) {
-                const int prc = sqlite3_prepare_v2(store.handle, "SELECT bytes FROM tiles WHERE address = ?1", -1,
+                const int prc = sqlite3_prepare_v2(store.handle, readTileSql, -1,
                                                    &store.read, nullptr);
                 if (prc != SQLITE_OK)
                     found = failure(store.handle, prc, QStringLiteral("it cannot be read: "));
@@ -399,9 +407,7 @@ private:
             close(store);
         }
         if (found.kind == Verdict::Unusable) {
-            qWarning().noquote() << QStringLiteral("The tile store %1 cannot be used now (%2); map tiles are not stored "
-                                                   "this run.")
-                                        .arg(directory, found.why);
+            notStoredThisRun(directory, found.why);
             return;
         }
         if (found.kind == Verdict::Damaged && !setAside(directory, found.why))
@@ -468,9 +474,7 @@ private:
             break;
         case Verdict::Unusable:
             // Reads go on from the file as found.
-            qWarning().noquote() << QStringLiteral("The tile store %1 cannot be used now (%2); map tiles are not "
-                                                   "stored this run.")
-                                        .arg(directory, verdict.why);
+            notStoredThisRun(directory, verdict.why);
             break;
         case Verdict::Broken:
             break;
@@ -496,7 +500,7 @@ private:
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(next.handle, schema.constData(), nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(next.handle, "SELECT bytes FROM tiles WHERE address = ?1", -1, &next.read, nullptr);
+            rc = sqlite3_prepare_v2(next.handle, readTileSql, -1, &next.read, nullptr);
         if (rc == SQLITE_OK)
             rc = sqlite3_prepare_v2(next.handle, "INSERT OR REPLACE INTO tiles (address, bytes) VALUES (?1, ?2)", -1,
                                     &next.write, nullptr);

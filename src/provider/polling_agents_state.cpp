@@ -40,11 +40,8 @@ void PollingAgentsState::loadPollingAgents()
                                      m_agents = kept->rows;
                              }
                              m_isLoading = false;
-                             // A refusal of the service itself came with the headers, before
-                             // the service watch saw the reply: the return it is about to see
-                             // is that answer, no reason to ask twice.
-                             const int status = result.error ? result.error->httpStatus() : 0;
-                             const bool refused = status > 0 && !ServiceWatch::isNoAnswer(status);
+                             const bool refused =
+                                 result.error && ServiceWatch::isRefusal(result.error->httpStatus());
                              if (m_loadFailed && !refused) {
                                  ServiceWatch::retryWhenBack(this, [this] {
                                      // A load under way (a tap on refresh) or one that

@@ -382,10 +382,7 @@ void VoterListLoader::fail(const QString &text, int httpStatus)
     }
     m_hasError = !hasRows;
     m_running = false;
-    // A refusal of the service itself (its status came with the headers, before the service
-    // watch has seen the reply) is no outage: the return the watch is about to see is this
-    // very answer, and loading again on it would send the request twice.
-    const bool refused = httpStatus > 0 && !ServiceWatch::isNoAnswer(httpStatus);
+    const bool refused = ServiceWatch::isRefusal(httpStatus);
     if (m_hasError) {
         // Nothing to list: the file the opening made goes with the failed download (unless
         // it holds another centre's rows).

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -29,52 +30,20 @@ protected:
         settings.write(QByteArray::fromStdString(service.settingsJson()));
     }
 
-    void TearDown() override
-    {
-        if (app.state() != QProcess::NotRunning) {
-            app.kill();
-            app.waitForFinished(5000);
-        }
-    }
-
     QString documents(const QString &name = {}) const
     {
         return home.filePath(QStringLiteral("Documents/Velmora/") + name);
     }
 
     // Starts the program on the overview entry of the main menu.
-    void startOnOverview(const QString &token = {})
+    std::unique_ptr<RunningApp> startOnOverview(const QString &token = {}) const
     {
         QProcessEnvironment env = appEnvironment(home);
         env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("menu:") + MainMenu::overviewMapTitle);
         if (!token.isEmpty())
             env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
-        out.clear();
-        app.setProcessEnvironment(env);
-        app.start(QStringLiteral(VELMORA_BUILD_DIR "/velmora"), {developmentSwitch});
-        ASSERT_TRUE(app.waitForStarted(10000));
-    }
-
-    // Waits until the program has printed `line` (after `from`, an offset in its output).
-    bool waitForLine(const QString &line, int ms, qsizetype from = 0)
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (waited.elapsed() < ms) {
-            out += QString::fromUtf8(app.readAllStandardOutput());
-            if (out.indexOf(line, from) >= 0)
-                return true;
-            if (app.state() == QProcess::NotRunning)
-                return false;
-            app.waitForReadyRead(100);
-        }
-        return false;
-    }
-
-    void stop()
-    {
-        app.kill();
-        app.waitForFinished(5000);
+        return std::make_unique<RunningApp>(env, QStringLiteral(VELMORA_BUILD_DIR "/velmora"),
+                                            QStringList{developmentSwitch});
     }
 
     // Whether the box, read as the program reads it, holds the tree: a copy of its file is
@@ -94,8 +63,6 @@ protected:
 
     QTemporaryDir home;
     TestService service;
-    QProcess app;
-    QString out;
 };
 
 const QString fromService = QStringLiteral("Overview map shown: 9 divisions, 300 seats (from the service)");
@@ -109,35 +76,38 @@ const QString storedCopy = QStringLiteral("Overview map shown: 9 divisions, 300 
 TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnceTheServiceAnswers)
 {
     // A first visit with the service keeps the tree (and the session) on this computer.
-    startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
-    ASSERT_TRUE(waitForLine(fromService, 30000)) << out.toStdString();
-    QElapsedTimer waited;
-    waited.start();
-    bool kept = false;
-    while (!kept && waited.elapsed() < 10000) {
-        QThread::msleep(100);
-        kept = treeKept();
+    {
+        const auto app = startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
+        ASSERT_TRUE(app->started());
+        ASSERT_TRUE(app->waitForLine(fromService, 30000)) << app->out().toStdString();
+        QElapsedTimer waited;
+        waited.start();
+        bool kept = false;
+        while (!kept && waited.elapsed() < 10000) {
+            QThread::msleep(100);
+            kept = treeKept();
+        }
+        ASSERT_TRUE(kept) << "the tree was not stored";
     }
-    stop();
-    ASSERT_TRUE(kept) << "the tree was not stored";
 
     const int port = service.port();
     for (const ServiceReturn::Outage c : ServiceReturn::outages) {
         SCOPED_TRACE(ServiceReturn::nameOf(c));
         ServiceReturn::begin(service, c);
-        startOnOverview();
-        ASSERT_TRUE(waitForLine(storedCopy, 30000)) << out.toStdString();
-        EXPECT_TRUE(out.contains(QStringLiteral("Error loading the overview map"))) << out.toStdString();
-        EXPECT_FALSE(out.contains(fromService)) << out.toStdString();
+        const auto app = startOnOverview();
+        ASSERT_TRUE(app->started());
+        ASSERT_TRUE(app->waitForLine(storedCopy, 30000)) << app->out().toStdString();
+        EXPECT_TRUE(app->out().contains(QStringLiteral("Error loading the overview map"))) << app->out().toStdString();
+        EXPECT_FALSE(app->out().contains(fromService)) << app->out().toStdString();
 
         // The service answers again; the reload's own request is the one logged from now.
-        const qsizetype before = out.size();
+        const qsizetype before = app->out().size();
         service.clearRequests();
         ServiceReturn::end(service, c, port);
-        ASSERT_TRUE(waitForLine(fromService, 40000, before)) << out.toStdString();
-        EXPECT_TRUE(out.indexOf(QStringLiteral("the overview map loads again"), before) >= 0) << out.toStdString();
+        ASSERT_TRUE(app->waitForLine(fromService, 40000, before)) << app->out().toStdString();
+        EXPECT_TRUE(app->out().indexOf(QStringLiteral("the overview map loads again"), before) >= 0)
+            << app->out().toStdString();
         EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);
-        EXPECT_EQ(app.state(), QProcess::Running);
-        stop();
+        EXPECT_TRUE(app->running());
     }
 }

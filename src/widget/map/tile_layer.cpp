@@ -11,10 +11,9 @@
 #include <cmath>
 
 TileLayer::TileLayer(QString urlTemplate, std::shared_ptr<CachedTileSource> source, QObject *parent)
-    : MapTileLayer(parent), m_template(std::move(urlTemplate)), m_source(std::move(source))
+    : MapTileLayer(parent), m_template(std::move(urlTemplate))
 {
-    if (m_source)
-        connect(m_source.get(), &CachedTileSource::serverAnswersAgain, this, &TileLayer::retryFailed);
+    setSource(std::move(source));
     m_clock.start();
     m_fadeTimer.setInterval(16);
     connect(&m_fadeTimer, &QTimer::timeout, this, [this] {
@@ -123,13 +122,7 @@ void TileLayer::retryFailed()
     const auto level = TileGrid::levelFor(m_camera->zoom);
     if (!level)
         return;
-    bool failed = false;
-    for (auto it = m_tiles.begin(); it != m_tiles.end();) {
-        const bool drop = it->second.state == State::Failed;
-        failed = failed || drop;
-        it = drop ? m_tiles.erase(it) : std::next(it);
-    }
-    if (!failed)
+    if (std::erase_if(m_tiles, [](const auto &held) { return held.second.state == State::Failed; }) == 0)
         return;
     Print::throttled(QStringLiteral("Map tiles that failed are asked for again"));
     loadMissing(*m_camera, *level);
