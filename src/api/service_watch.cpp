@@ -105,6 +105,14 @@ void ServiceWatch::retryWhenBack(QObject *receiver, std::function<void()> retry,
     }
 }
 
+void ServiceWatch::afterLoad(QObject *receiver, bool failed, std::function<void()> reload)
+{
+    if (failed)
+        retryWhenBack(receiver, std::move(reload));
+    else
+        cancelRetry(receiver);
+}
+
 void ServiceWatch::cancelRetry(QObject *receiver, const QByteArray &slot)
 {
     ServiceWatch &self = instance();

@@ -56,6 +56,9 @@ public:
     // the next turn of the event loop instead.
     static void retryWhenBack(QObject *receiver, std::function<void()> retry,
                               std::optional<quint64> failedAt = std::nullopt, const QByteArray &slot = {});
+    // What a page does when its load has ended: when `failed`, `reload` waits for the
+    // service's return (retryWhenBack, failed now); otherwise the retry waiting, if any, goes.
+    static void afterLoad(QObject *receiver, bool failed, std::function<void()> reload);
     // Drops the waiting retry of `receiver` and `slot`, if any (the load succeeded meanwhile).
     static void cancelRetry(QObject *receiver, const QByteArray &slot = {});
     static bool hasRetry(QObject *receiver, const QByteArray &slot = {});

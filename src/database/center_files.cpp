@@ -5,9 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUrl>
 #include <memory>
-#include <sqlite3.h>
 
 namespace {
 
@@ -32,20 +30,8 @@ void readWithoutChanging(const QString &key, const SqlStatement &statement,
         throw SqlError("cannot read " + path.toStdString() + ": no such file");
     const bool companions = QFileInfo::exists(path + QStringLiteral("-wal")) ||
                             QFileInfo::exists(path + QStringLiteral("-journal"));
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray uri = QByteArrayLiteral("file:") + (absolute.startsWith(QLatin1Char('/')) ? "" : "/") +
-                           QUrl::toPercentEncoding(absolute, "/:") +
-                           (companions ? QByteArrayLiteral("?mode=ro") : QByteArrayLiteral("?immutable=1"));
-    sqlite3 *raw = nullptr;
-    const int rc = sqlite3_open_v2(uri.constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
-    const std::unique_ptr<sqlite3, int (*)(sqlite3 *)> db(raw, sqlite3_close_v2);
-    if (rc != SQLITE_OK)
-        throw SqlError("cannot open " + path.toStdString() + " for reading: " +
-                           (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)),
-                       rc);
-    sqlite3_extended_result_codes(raw, 1);
-    SqliteStatement query(raw, statement.sql);
+    SqliteConnection connection = SqliteConnection::openForReading(path, !companions);
+    SqliteStatement query = connection.prepare(statement.sql);
     query.bindAll(statement.args);
     while (query.step())
         onRow(query);

@@ -1,6 +1,8 @@
 #include "database/sqlite.h"
 
+#include <QFileInfo>
 #include <QStringEncoder>
+#include <QUrl>
 #include <sqlite3.h>
 
 namespace {
@@ -259,13 +261,13 @@ QString SqliteStatement::text(int column) const
 
 namespace {
 
-sqlite3 *openWith(const QString &path, int flags)
+// Opens `name` (a path, or a URI with SQLITE_OPEN_URI); `path` names the file in errors.
+sqlite3 *openWith(const QByteArray &name, const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
-    const QByteArray utf8 = path.toUtf8();
     // No per-call locking inside SQLite: a connection is used by one caller at a time
     // (SqlDatabase serialises its statements with its own mutex).
-    int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         std::string message = "cannot open " + path.toStdString() + ": " + describe(db, rc);
         sqlite3_close_v2(db);
@@ -273,6 +275,11 @@ sqlite3 *openWith(const QString &path, int flags)
     }
     sqlite3_extended_result_codes(db, 1);
     return db;
+}
+
+sqlite3 *openWith(const QString &path, int flags)
+{
+    return openWith(path.toUtf8(), path, flags);
 }
 
 } // namespace
@@ -285,6 +292,15 @@ SqliteConnection SqliteConnection::open(const QString &path)
 SqliteConnection SqliteConnection::openExisting(const QString &path)
 {
     return SqliteConnection(openWith(path, SQLITE_OPEN_READWRITE));
+}
+
+SqliteConnection SqliteConnection::openForReading(const QString &path, bool immutable)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    const QByteArray uri = QByteArrayLiteral("file:") + (absolute.startsWith(QLatin1Char('/')) ? "" : "/") +
+                           QUrl::toPercentEncoding(absolute, "/:") +
+                           (immutable ? QByteArrayLiteral("?immutable=1") : QByteArrayLiteral("?mode=ro"));
+    return SqliteConnection(openWith(uri, path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
 }
 
 SqliteConnection::~SqliteConnection()

@@ -98,6 +98,11 @@ public:
     static SqliteConnection open(const QString &path);
     // Opens `path` read-write only when the file is there; never creates it. Throws SqlError.
     static SqliteConnection openExisting(const QString &path);
+    // Opens `path` for reading only; never creates the file, writes to it or makes a journal
+    // beside it. `immutable`: the file is read as it stands, without a lock or a
+    // shared-memory index (right only when no journal or log lies beside it); else SQLite
+    // reads what a log beside it holds. Throws SqlError.
+    static SqliteConnection openForReading(const QString &path, bool immutable);
     ~SqliteConnection();
     SqliteConnection(SqliteConnection &&other) noexcept;
     SqliteConnection &operator=(SqliteConnection &&other) noexcept;

@@ -508,11 +508,7 @@ private:
         if (rc == SQLITE_OK && sqlite3_db_readonly(next.handle, "main") == 1)
             rc = SQLITE_READONLY;
         if (rc != SQLITE_OK) {
-            qWarning().noquote() << QStringLiteral("The tile store %1 cannot be written (%2); map tiles are not stored "
-                                                   "this run.")
-                                        .arg(QString::fromUtf8(path),
-                                             QString::fromUtf8(next.handle ? sqlite3_errmsg(next.handle)
-                                                                           : sqlite3_errstr(rc)));
+            notStoredThisRun(directory, failure(next.handle, rc, QStringLiteral("it cannot be written: ")).why);
             close(next);
             return;
         }

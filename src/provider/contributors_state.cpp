@@ -176,14 +176,10 @@ void ContributorsState::finish(const std::optional<nlohmann::json> &list, bool a
         LoadFailure::report(m_context, told);
     else if (areasFailed)
         LoadFailure::report(m_context, told, areaFailedText);
-    if (m_loadFailed) {
-        ServiceWatch::retryWhenBack(this, [this] {
-            // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
-            if (m_loadFailed && !m_running)
-                loadContributors();
-        });
-    } else {
-        ServiceWatch::cancelRetry(this);
-    }
+    ServiceWatch::afterLoad(this, m_loadFailed, [this] {
+        // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
+        if (m_loadFailed && !m_running)
+            loadContributors();
+    });
     Q_EMIT changed();
 }

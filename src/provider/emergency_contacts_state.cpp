@@ -113,16 +113,13 @@ void EmergencyContactsState::loadEmergencyContacts()
         }
         m_loadFailed = !ok;
         m_isLoading = false;
-        if (!ok) {
+        if (!ok)
             LoadFailure::report(m_context, response.reported);
-            ServiceWatch::retryWhenBack(this, [this] {
-                // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
-                if (m_loadFailed && !m_running)
-                    loadEmergencyContacts();
-            });
-        } else {
-            ServiceWatch::cancelRetry(this);
-        }
+        ServiceWatch::afterLoad(this, !ok, [this] {
+            // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
+            if (m_loadFailed && !m_running)
+                loadEmergencyContacts();
+        });
         Q_EMIT changed();
     });
 }

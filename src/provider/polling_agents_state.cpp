@@ -42,16 +42,12 @@ void PollingAgentsState::loadPollingAgents()
                              m_isLoading = false;
                              const bool refused =
                                  result.error && ServiceWatch::isRefusal(result.error->httpStatus());
-                             if (m_loadFailed && !refused) {
-                                 ServiceWatch::retryWhenBack(this, [this] {
-                                     // A load under way (a tap on refresh) or one that
-                                     // succeeded meanwhile decides.
-                                     if (m_loadFailed && !m_isLoading)
-                                         loadPollingAgents();
-                                 });
-                             } else {
-                                 ServiceWatch::cancelRetry(this);
-                             }
+                             ServiceWatch::afterLoad(this, m_loadFailed && !refused, [this] {
+                                 // A load under way (a tap on refresh) or one that succeeded
+                                 // meanwhile decides.
+                                 if (m_loadFailed && !m_isLoading)
+                                     loadPollingAgents();
+                             });
                              Q_EMIT changed();
                          });
 }

@@ -74,23 +74,15 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
             if (!ok && self->m_statusList.empty() && kept)
                 self->m_statusList = kept->keptVoterDataStatus();
             self->m_loadFailed = !ok;
-            if (ok)
-                ServiceWatch::cancelRetry(self);
-            else
-                self->reloadWhenServiceBack();
+            ServiceWatch::afterLoad(self, !ok, [s = self.data()] {
+                // A load under way (the app bar's refresh) or one that succeeded meanwhile decides.
+                if (s->m_loadFailed && s->m_pending == 0 && isDisplayed(s->m_context))
+                    s->loadVoterDataStatus(s->m_context);
+            });
             self->m_isLoading = false;
             self->notifyListeners();
         }
         if (done)
             done();
-    });
-}
-
-void VoterDataStatusState::reloadWhenServiceBack()
-{
-    ServiceWatch::retryWhenBack(this, [this] {
-        // A load under way (the app bar's refresh) or one that succeeded meanwhile decides.
-        if (m_loadFailed && m_pending == 0 && isDisplayed(m_context))
-            loadVoterDataStatus(m_context);
     });
 }

@@ -38,8 +38,6 @@ public:
     static std::vector<VoterDataStatusModel> recordsOf(const nlohmann::json &reply);
 
 private:
-    void reloadWhenServiceBack();
-
     std::vector<VoterDataStatusModel> m_statusList;
     bool m_isLoading = true;
     bool m_loadFailed = false;
