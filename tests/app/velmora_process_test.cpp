@@ -150,7 +150,12 @@ TEST_F(VelmoraProcess, ANormalStartOpensNothingVelmoraOpenNames)
         run({developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("development.png"))});
     ASSERT_TRUE(development.finished);
     EXPECT_FALSE(development.out.contains(QStringLiteral("screen: Home\n"))) << development.out.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(centreFile));
+    // The centre's list, or the voter's details once the list has loaded, for a visitor.
+    // (Its file is no sign: a picture taken while the first download still runs quits the
+    // program, and a first download that ends without rows leaves no file.)
+    EXPECT_TRUE(development.out.contains(QStringLiteral("page: VoterListChild\n")) ||
+                development.out.contains(QStringLiteral("page: VoterDetails\n")))
+        << development.out.toStdString();
 }
 
 TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
