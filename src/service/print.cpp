@@ -2,11 +2,21 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
+#include <mutex>
 
 namespace {
+
+// Lines come from worker threads too (a reader that refuses what it reads, say): the queue,
+// the window and the sink are used under this lock. Recursive, so that a sink may print.
+std::recursive_mutex &printLock()
+{
+    static std::recursive_mutex m;
+    return m;
+}
 
 Print::Sink &sink()
 {
@@ -40,6 +50,29 @@ void emitLine(const QString &line)
     std::fflush(stdout);
 }
 
+void drain();
+
+// The rest of the queue goes out once the pause is over. The timer runs on the application's
+// thread: a worker's thread may have no event loop to run it.
+void resumeAfter(std::chrono::milliseconds left)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    auto resume = [] {
+        std::lock_guard lock(printLock());
+        Throttle &t = throttle();
+        t.waiting = false;
+        t.window.start();
+        t.spent = 0;
+        drain();
+    };
+    if (QThread::currentThread() == app->thread()) {
+        QTimer::singleShot(left, app, resume);
+        return;
+    }
+    QMetaObject::invokeMethod(app, [app, left, resume] { QTimer::singleShot(left, app, resume); }, Qt::QueuedConnection);
+}
+
+// Called under printLock().
 void drain()
 {
     Throttle &t = throttle();
@@ -52,14 +85,7 @@ void drain()
     while (!t.queue.empty()) {
         if (t.spent >= Print::throttleBudget && QCoreApplication::instance()) {
             t.waiting = true;
-            const auto left = std::max<qint64>(0, t.pause.count() - t.window.elapsed());
-            QTimer::singleShot(std::chrono::milliseconds(left), QCoreApplication::instance(), [] {
-                Throttle &t = throttle();
-                t.waiting = false;
-                t.window.start();
-                t.spent = 0;
-                drain();
-            });
+            resumeAfter(std::chrono::milliseconds(std::max<qint64>(0, t.pause.count() - t.window.elapsed())));
             return;
         }
         const QString line = t.queue.front();
@@ -78,6 +104,7 @@ void Print::console(const QString &text)
 
 void Print::throttled(const QString &text)
 {
+    std::lock_guard lock(printLock());
     // Each line of the text counts on its own, as a terminal would show it.
     for (const QString &line : text.split(QLatin1Char('\n')))
         throttle().queue.push_back(line);
@@ -102,21 +129,25 @@ QStringList Print::pieces(const QString &text, int size)
 
 void Print::setThrottlePause(std::chrono::milliseconds pause)
 {
+    std::lock_guard lock(printLock());
     throttle().pause = pause;
 }
 
 int Print::throttledPending()
 {
+    std::lock_guard lock(printLock());
     return int(throttle().queue.size());
 }
 
 void Print::setSink(Sink s)
 {
+    std::lock_guard lock(printLock());
     sink() = std::move(s);
 }
 
 void Print::write(Channel channel, const QString &text)
 {
+    std::lock_guard lock(printLock());
     Sink &s = sink();
     if (s) {
         s(channel, text);

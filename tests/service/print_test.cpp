@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -115,4 +117,44 @@ TEST(PrintChannels, ThrottledTextIsWrittenLineByLine)
     Print::throttled(QStringLiteral("Error generating PDF: x\nsecond"));
     EXPECT_EQ(cap.of(Print::Channel::throttled),
               (QStringList{QStringLiteral("Error generating PDF: x"), QStringLiteral("second")}));
+}
+
+// Readers on worker threads print while the UI thread does: no line is lost or torn, each
+// thread's lines keep their order, and a burst held back by a worker goes out after the pause
+// (its timer runs on the application's thread; the worker has no event loop).
+TEST(PrintChannels, ThrottledLinesFromManyThreadsAllArriveInTheirOrder)
+{
+    Captured cap;
+    Print::setThrottlePause(std::chrono::milliseconds(20));
+    QTest::qWait(30);
+    constexpr int threads = 8;
+    constexpr int lines = 300;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < threads; ++w)
+        workers.emplace_back([w] {
+            for (int i = 0; i < lines; ++i)
+                Print::throttled(QStringLiteral("worker %1 line %2 ").arg(w).arg(i) + QString(40, u'x'));
+        });
+    for (int i = 0; i < lines; ++i)
+        Print::throttled(QStringLiteral("ui line %1").arg(i));
+    for (std::thread &t : workers)
+        t.join();
+    QTRY_COMPARE_WITH_TIMEOUT(Print::throttledPending(), 0, 10000);
+
+    const QStringList all = cap.of(Print::Channel::throttled);
+    ASSERT_EQ(all.size(), (threads + 1) * lines);
+    std::vector<int> next(threads, 0);
+    int nextUi = 0;
+    for (const QString &line : all) {
+        if (line.startsWith(QStringLiteral("ui line "))) {
+            EXPECT_EQ(line, QStringLiteral("ui line %1").arg(nextUi++));
+            continue;
+        }
+        const QStringList words = line.split(u' ');
+        ASSERT_GE(words.size(), 4) << line.toStdString();
+        const int w = words[1].toInt();
+        ASSERT_TRUE(w >= 0 && w < threads) << line.toStdString();
+        EXPECT_EQ(line, QStringLiteral("worker %1 line %2 ").arg(w).arg(next[size_t(w)]++) + QString(40, u'x'));
+    }
+    EXPECT_EQ(nextUi, lines);
 }

@@ -28,8 +28,9 @@ inline QProcessEnvironment appEnvironment(const QTemporaryDir &home)
     return env;
 }
 
-// A run of the program that stays open until stopped (or destroyed); what it prints is read
-// as it comes.
+// A run of the program that stays open until stopped (or destroyed); what it prints, on
+// either channel, is read as it comes. A program that ends by itself leaves a line saying how,
+// so that a failed wait shows a crash.
 
 class RunningApp
 {
@@ -37,6 +38,7 @@ public:
     RunningApp(const QProcessEnvironment &env, const QString &binary, const QStringList &arguments = {})
     {
         m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::MergedChannels);
         m_process.start(binary, arguments);
         m_started = m_process.waitForStarted(10000);
     }
@@ -55,8 +57,10 @@ public:
             m_out += QString::fromUtf8(m_process.readAllStandardOutput());
             if (m_out.indexOf(line, from) >= 0)
                 return true;
-            if (!running())
+            if (!running()) {
+                noteEnd();
                 return false;
+            }
             m_process.waitForReadyRead(100);
         }
         return false;
@@ -78,7 +82,20 @@ public:
     }
 
 private:
+    void noteEnd()
+    {
+        m_out += QString::fromUtf8(m_process.readAll());
+        if (m_endNoted)
+            return;
+        m_endNoted = true;
+        m_out += QStringLiteral("\n[the program ended by itself: %1, exit code %2]\n")
+                     .arg(m_process.exitStatus() == QProcess::CrashExit ? QStringLiteral("crashed")
+                                                                         : QStringLiteral("normal exit"))
+                     .arg(m_process.exitCode());
+    }
+
     QProcess m_process;
     QString m_out;
     bool m_started = false;
+    bool m_endNoted = false;
 };
