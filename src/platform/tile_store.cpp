@@ -2,6 +2,7 @@
 
 #include "platform/file_ops.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -635,15 +636,20 @@ void TileStore::read(const QString &address, QObject *context,
         QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
+    // The context lives on the UI thread and may go away while the store reads: the answer is
+    // posted to the application object and given only if the context is still there then,
+    // never posted to the context from the store's thread.
     QPointer<QObject> guard(context);
     QMetaObject::invokeMethod(
         worker,
         [worker, directory = m_directory, address, guard, done = std::move(done)]() mutable {
             std::optional<QByteArray> bytes = worker->read(directory, address);
-            if (!guard)
-                return;
             QMetaObject::invokeMethod(
-                guard.data(), [done = std::move(done), bytes = std::move(bytes)] { done(bytes); },
+                QCoreApplication::instance(),
+                [guard, done = std::move(done), bytes = std::move(bytes)] {
+                    if (guard)
+                        done(bytes);
+                },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);

@@ -48,9 +48,9 @@ public:
     // Creates the store's folder (no limit on the number of tiles). Throws TileStoreError.
     void create() const;
 
-    // The tile stored under `address`, delivered through `context` (dropped when the
-    // context is gone first): its bytes, or none when the store lacks it, the engine is
-    // not running or the store cannot be read.
+    // The tile stored under `address`, delivered on the UI thread while `context` (an object of
+    // the UI thread) is still there (dropped when it went first): its bytes, or none when the
+    // store lacks it, the engine is not running or the store cannot be read.
     void read(const QString &address, QObject *context, std::function<void(std::optional<QByteArray>)> done) const;
     // Opens the store's file on the engine's thread ahead of the first read (not awaited):
     // its folder, header and schema are looked at and a read-only connection made. The

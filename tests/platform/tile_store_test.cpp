@@ -9,6 +9,7 @@
 #include "support/test_env.h"
 #include "support/wait.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 #include <sqlite3.h>
 #ifdef Q_OS_LINUX
 #include <linux/capability.h>
@@ -460,4 +462,34 @@ TEST_F(TileStoreFile, APageCacheAskedForByTheHeaderStaysBounded)
     for (int i = 1; i <= 600; ++i)
         ASSERT_TRUE(read(QStringLiteral("http://t/%1.png").arg(i)));
     EXPECT_LT(sqlite3_memory_highwater(0) - before, 8'000'000);
+}
+
+// A tile layer may go while the store reads for it: the answer reaches only the askers still
+// there, once each, and nothing is delivered to an asker that went (its answer is looked at
+// on the UI thread, never posted to it from the store's thread).
+TEST_F(TileStoreFile, AnAskerThatGoesWhileTheStoreReadsIsNotAnswered)
+{
+    MapCache::initMapCache();
+    expectWorking();
+    constexpr int rounds = 400;
+    std::vector<int> answers(rounds, 0);
+    std::vector<std::unique_ptr<QObject>> kept;
+    for (int i = 0; i < rounds; ++i) {
+        auto asker = std::make_unique<QObject>();
+        MapCache::mapStore().read(QStringLiteral("http://t/new.png"), asker.get(),
+                                  [&answers, i](std::optional<QByteArray> bytes) {
+                                      EXPECT_EQ(bytes, QByteArray("tile"));
+                                      ++answers[size_t(i)];
+                                  });
+        if (i % 2 == 0)
+            kept.push_back(std::move(asker));
+        else
+            asker.reset();
+        if (i % 3 == 0)
+            QCoreApplication::processEvents(); // answers of earlier rounds arrive meanwhile
+    }
+    TileCacheEngine::waitForIdle();
+    QCoreApplication::processEvents();
+    for (int i = 0; i < rounds; ++i)
+        EXPECT_EQ(answers[size_t(i)], i % 2 == 0 ? 1 : 0) << i;
 }

@@ -1,6 +1,7 @@
 #include "platform/map/tile_source.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -410,9 +411,14 @@ void CachedTileSource::decode(const QString &address, QByteArray bytes, bool sto
             Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" is no tile"));
         else if (store)
             target.write(address, bytes);
-        if (!self)
-            return;
+        // The source lives on the UI thread and may go while this runs: it is looked at there,
+        // never posted to from here.
         QMetaObject::invokeMethod(
-            self.data(), [done = std::move(done), image = std::move(image)] { done(image); }, Qt::QueuedConnection);
+            QCoreApplication::instance(),
+            [self, done = std::move(done), image = std::move(image)] {
+                if (self)
+                    done(image);
+            },
+            Qt::QueuedConnection);
     });
 }
