@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -65,11 +64,8 @@ void resumeAfter(std::chrono::milliseconds left)
         t.spent = 0;
         drain();
     };
-    if (QThread::currentThread() == app->thread()) {
-        QTimer::singleShot(left, app, resume);
-        return;
-    }
-    QMetaObject::invokeMethod(app, [app, left, resume] { QTimer::singleShot(left, app, resume); }, Qt::QueuedConnection);
+    // Started at once on the application's thread, queued there from any other.
+    QMetaObject::invokeMethod(app, [app, left, resume] { QTimer::singleShot(left, app, resume); }, Qt::AutoConnection);
 }
 
 // Called under printLock().

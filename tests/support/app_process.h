@@ -58,8 +58,8 @@ public:
             if (m_out.indexOf(line, from) >= 0)
                 return true;
             if (!running()) {
-                noteEnd();
-                return false;
+                noteEnd(); // what it printed last may hold the line
+                return m_out.indexOf(line, from) >= 0;
             }
             m_process.waitForReadyRead(100);
         }
