@@ -344,6 +344,28 @@ public:
             damaged(directory, *store);
     }
 
+    void remove(const QString &directory, const QString &address)
+    {
+        Store *store = storeOf(directory);
+        if (!store || !store->handle)
+            return;
+        startCheckIfDue(directory, *store);
+        if (store->check || !store->write)
+            return; // nothing is changed before the page check's verdict, nor in a store not written
+        const QByteArray key = address.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(store->handle, "DELETE FROM tiles WHERE address = ?1", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+            rc = sqlite3_step(stmt);
+        }
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE)
+            qWarning() << "tile store removal failed:" << sqlite3_errmsg(store->handle);
+        if (isDamage(rc))
+            damaged(directory, *store);
+    }
+
 private:
     struct Store {
         // Read only until the page check finds the file sound, then also for writes.
@@ -672,6 +694,15 @@ void TileStore::write(const QString &address, const QByteArray &bytes) const
     QMetaObject::invokeMethod(
         worker, [worker, directory = m_directory, address, bytes] { worker->write(directory, address, bytes); },
         Qt::QueuedConnection);
+}
+
+void TileStore::remove(const QString &address) const
+{
+    TileCacheWorker *worker = runningWorker();
+    if (!worker || m_directory.isEmpty())
+        return;
+    QMetaObject::invokeMethod(
+        worker, [worker, directory = m_directory, address] { worker->remove(directory, address); }, Qt::QueuedConnection);
 }
 
 void TileCacheEngine::initialise(const QString &rootFolder, qint64 maxDatabaseSizeKb)

@@ -58,6 +58,9 @@ public:
     void open() const;
     // Stores `bytes` under `address`, replacing what was there; not awaited.
     void write(const QString &address, const QByteArray &bytes) const;
+    // Removes the tile stored under `address`, if any (a stored tile that turned out no
+    // tile); not awaited. Ordered with the writes sent before and after it.
+    void remove(const QString &address) const;
 
 private:
     QString m_name;
