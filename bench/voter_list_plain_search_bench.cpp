@@ -8,6 +8,9 @@
 // Both give the UI thread's longest turn meanwhile: the processor time it spends between
 // two turns of its event loop (the work the list gives it) and the time on the wall.
 // BM_UiIdleLongestTurn (voter_list_loader_bench.cpp) is the same probe with nothing to do.
+//   BM_VoterListPlainMatch/N      the match of one key as the worker runs it (all the keys in turn)
+//   BM_VoterListPlainMatchFloor/N its floor: the same keys over the same six texts a voter,
+//                                 lower-cased beforehand, found by QStringView::contains in one loop
 #include "model/voter_list_search.h"
 #include "model/voter_roll.h"
 #include "sample_voters.h"
@@ -20,11 +23,13 @@
 #include <QEvent>
 #include <QEventLoop>
 #include <QTimer>
+#include <QStringView>
 #include <benchmark/benchmark.h>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -184,3 +189,45 @@ static void BM_VoterListPlainPageTurn(benchmark::State &state)
     report(state, longestCpu, longest, screen.search);
 }
 BENCHMARK(BM_VoterListPlainPageTurn)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+static void BM_VoterListPlainMatch(benchmark::State &state)
+{
+    const std::shared_ptr<const VoterRoll> roll = rollOf(int(state.range(0)));
+    size_t key = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QList<qsizetype> rows = VoterListSearch::plainRows(*roll, kKeys[key++ % std::size(kKeys)]);
+        found += rows.size();
+        benchmark::DoNotOptimize(rows.constData());
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+}
+BENCHMARK(BM_VoterListPlainMatch)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(14);
+
+static void BM_VoterListPlainMatchFloor(benchmark::State &state)
+{
+    const std::shared_ptr<const VoterRoll> roll = rollOf(int(state.range(0)));
+    std::vector<QString> texts; // six a voter, lower-cased
+    texts.reserve(size_t(roll->size()) * VoterRoll::searchedFieldCount);
+    for (qsizetype row = 0; row < roll->size(); ++row)
+        for (int field = 0; field < VoterRoll::searchedFieldCount; ++field)
+            texts.push_back(roll->searchedText(row, field).toString().toLower());
+    size_t key = 0;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        const QString needle = kKeys[key++ % std::size(kKeys)].toLower();
+        std::vector<qsizetype> rows;
+        for (size_t at = 0; at < texts.size(); at += VoterRoll::searchedFieldCount) {
+            for (int field = 0; field < VoterRoll::searchedFieldCount; ++field) {
+                if (QStringView(texts[at + field]).contains(needle)) {
+                    rows.push_back(qsizetype(at / VoterRoll::searchedFieldCount));
+                    break;
+                }
+            }
+        }
+        found += qsizetype(rows.size());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["found"] = double(found) / double(state.iterations());
+}
+BENCHMARK(BM_VoterListPlainMatchFloor)->Arg(5000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(14);
