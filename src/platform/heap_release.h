@@ -1,0 +1,85 @@
+#pragma once
+
+// Keeps what the C library's allocator holds close to what the program holds.
+//
+// Nothing here frees an object. The program's live heap stays small all day (a voter list
+// with its searches is tens of MB, gone again when the list closes), but glibc's malloc
+// keeps freed memory in the arena it came from, and by default it makes up to eight arenas
+// per core: every pool thread that allocates gets one of its own, and what a search or a
+// tile decode freed there stays resident for the next allocation on that arena. So the
+// resident size climbs with every round of screens although nothing leaks.
+//
+// Two measures, both only where the allocator is glibc's:
+//  - at start, the number of arenas is capped (limitArenas), so pool threads share a few
+//    arenas and reuse what the others freed;
+//  - after a screen closes, once what it freed is back in the allocator, a thread of its
+//    own hands the free pages back to the system (malloc_trim). The UI thread never waits
+//    for it.
+#include <QObject>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class Debounce;
+
+// Runs `trim` on a thread of its own, `settle` after the last of a burst of requests.
+// A request while a trim runs is kept for one more trim after it; trims never overlap.
+class HeapTrimmer : public QObject
+{
+public:
+    using Trim = std::function<void()>;
+
+    HeapTrimmer(std::chrono::milliseconds settle, Trim trim, QObject *parent = nullptr);
+    // Waits for a running trim; a request still settling is dropped.
+    ~HeapTrimmer() override;
+
+    // UI thread: a screen has closed.
+    void request();
+    // Whether a request waits for its settle time.
+    bool isSettling() const;
+
+private:
+    void handOver();
+    void run();
+
+    Debounce *m_settle;
+    Trim m_trim;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_due = false;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
+namespace HeapRelease {
+
+// How long after the last closed screen the trim starts: the page's transition (300 ms)
+// is over, its objects have been deleted on the next turns of the event loop, and work
+// it had started on pool threads has ended and freed what it held.
+inline constexpr std::chrono::milliseconds settle{1000};
+
+// The arenas glibc's malloc may make. Measured with tools/memory_cycle (a worker's round
+// of screens, 15 cores): without a cap the program had 46 arenas after 12 rounds and its
+// RSS climbed from 259 to 469 MB; with 4 it went from 187 to 281 MB, with 2 from 162 to
+// 212 MB, with 1 from 144 to 176 MB. Two keep the pool threads off the UI thread's arena
+// (the main one) at a cost the benchmarks do not show (Fuzzy, VoterList, TileViewFill);
+// with the trims after each screen the round then stays within a few MB of where it began.
+inline constexpr int arenaMax = 2;
+
+// Once, first in main(), before the program starts a thread: caps the arenas and trims
+// after every closed screen from then on.
+void install();
+
+// Caps glibc's arenas (nothing elsewhere). Arenas made before the call are kept.
+void limitArenas();
+
+// A screen has closed: the installed trimmer, if any, is asked for a trim (UI thread).
+void afterScreenClosed();
+
+// The trimmer afterScreenClosed() asks; none by default, so that only the program (through
+// install()) and the tests that want one trim at all.
+void setTrimmer(HeapTrimmer *trimmer);
+
+} // namespace HeapRelease
