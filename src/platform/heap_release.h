@@ -13,8 +13,9 @@
 //  - at start, the number of arenas is capped (limitArenas), so pool threads share a few
 //    arenas and reuse what the others freed;
 //  - after a screen closes, once what it freed is back in the allocator, a thread of its
-//    own hands the free pages back to the system (malloc_trim). The UI thread never waits
-//    for it.
+//    own hands the free pages back to the system (malloc_trim: 0-4 ms in the program,
+//    bench HeapTrim). The UI thread goes on meanwhile; an allocation of its own waits only
+//    while its arena is the one being trimmed (at most a few ms, bench HeapTrimUiAllocWait).
 #include <QObject>
 #include <chrono>
 #include <condition_variable>
@@ -60,12 +61,14 @@ namespace HeapRelease {
 // it had started on pool threads has ended and freed what it held.
 inline constexpr std::chrono::milliseconds settle{1000};
 
-// The arenas glibc's malloc may make. Measured with tools/memory_cycle (a worker's round
-// of screens, 15 cores): without a cap the program had 46 arenas after 12 rounds and its
-// RSS climbed from 259 to 469 MB; with 4 it went from 187 to 281 MB, with 2 from 162 to
-// 212 MB, with 1 from 144 to 176 MB. Two keep the pool threads off the UI thread's arena
-// (the main one) at a cost the benchmarks do not show (Fuzzy, VoterList, TileViewFill);
-// with the trims after each screen the round then stays within a few MB of where it began.
+// The arenas glibc's malloc may make. Measured with tools/memory_cycle (12 rounds of a
+// worker's screens, 15 cores, no trims): without a cap the program had 46 arenas and its
+// RSS after a round climbed from 259 to 469 MB; with a cap of 4 from 187 to 281 MB, of 2
+// from 162 to 212 MB, of 1 from 144 to 176 MB. Two, with the trims after each screen, stay
+// within a few MB of the first round (60 minutes of rounds); the tile decoders, the ranked
+// search and the centre import (TileViewFill, FuzzySearchCentreOnWorker,
+// CentreImportNoNetwork) run no slower with 2 or 1 than without a cap, within the noise.
+// Two rather than one: with one, every pool thread's allocation queues on the UI thread's.
 inline constexpr int arenaMax = 2;
 
 // Once, first in main(), before the program starts a thread: caps the arenas and trims
