@@ -64,9 +64,10 @@ inline constexpr std::chrono::milliseconds settle{1000};
 // The arenas glibc's malloc may make. Measured with tools/memory_cycle (12 rounds of a
 // worker's screens, 15 cores, no trims): without a cap the program had 46 arenas and its
 // RSS after a round climbed from 259 to 469 MB; with a cap of 4 from 187 to 281 MB, of 2
-// from 162 to 212 MB, of 1 from 144 to 176 MB. Two, with the trims after each screen, stay
-// within a few MB of the first round (60 minutes of rounds); the tile decoders, the ranked
-// search and the centre import (TileViewFill, FuzzySearchCentreOnWorker,
+// from 162 to 212 MB, of 1 from 144 to 176 MB. With 2 and the trims after each screen,
+// RSS at a round's end stayed at 150-155 MB from the 5th round to the 50th (an hour),
+// where without either it went from 412 to 614 MB and still rose. The tile decoders, the
+// ranked search and the centre import (TileViewFill, FuzzySearchCentreOnWorker,
 // CentreImportNoNetwork) run no slower with 2 or 1 than without a cap, within the noise.
 // Two rather than one: with one, every pool thread's allocation queues on the UI thread's.
 inline constexpr int arenaMax = 2;
