@@ -3,6 +3,7 @@
 #include "platform/assets.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/heap_release.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/window_placement.h"
@@ -75,6 +76,8 @@ void takeDevelopmentToken(const QString &token)
 
 int main(int argc, char **argv)
 {
+    // Before anything starts a thread: the allocator's arenas are capped from the first one.
+    HeapRelease::install();
     // 1. The application and its platform binding.
     QApplication app(argc, argv);
     // No organisation name: the config and data folders are one "Velmora" folder each.
