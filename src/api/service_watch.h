@@ -69,6 +69,7 @@ public:
 Q_SIGNALS:
     // A request to the service got no answer after the last one that did.
     void serviceLost();
+    // Heard by its listeners before the waiting retries run.
     void serviceBack();
 
 private:
