@@ -5,13 +5,13 @@
 #include "database/voter_database.h"
 #include "model/voter_reply_reader.h"
 #include "platform/clock.h"
+#include "platform/ui_answer.h"
 #include "service/alert_message.h"
 #include "service/center_refresh.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/print.h"
 
-#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cmath>
@@ -251,15 +251,11 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
 
 void VoterListLoader::post(QPointer<VoterListLoader> loader, int generation, std::function<void(VoterListLoader &)> step)
 {
-    // Through the application object, which outlives every pool task; the loader may go
-    // before the step runs.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [loader, generation, step = std::move(step)] {
-            if (loader && loader->m_generation == generation)
-                step(*loader);
-        },
-        Qt::QueuedConnection);
+    // The loader may go, or start another load, before the step runs.
+    UiAnswer::post([loader, generation, step = std::move(step)] {
+        if (loader && loader->m_generation == generation)
+            step(*loader);
+    });
 }
 
 void VoterListLoader::write(const std::shared_ptr<Import> &job)
