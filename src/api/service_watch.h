@@ -15,6 +15,9 @@
 //   ...
 //   ServiceWatch::retryWhenBack(this, [this] { load(); }, failedAt);
 //
+// and every load starts with ServiceWatch::cancelRetry(this): a load under way takes the
+// place of the retry, and asks for one itself should it fail.
+//
 // Nothing is sent to find out: the service is seen back only when some request gets
 // an answer.
 #include <QByteArray>

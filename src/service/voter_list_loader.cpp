@@ -190,6 +190,8 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
         return;
     m_running = true;
     const int generation = ++m_generation;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     const bool online = m_online();
 
     m_hasError = false;
@@ -387,10 +389,8 @@ void VoterListLoader::fail(const QString &text, int httpStatus)
     }
     if (m_hasError && !refused) {
         ServiceWatch::retryWhenBack(this, [this] {
-            if (m_hasError && !m_running) {
-                Print::debug(QStringLiteral("The service answers again; centre %1 loads again").arg(m_centerId));
-                loadVoterDataOfCenter();
-            }
+            Print::debug(QStringLiteral("The service answers again; centre %1 loads again").arg(m_centerId));
+            loadVoterDataOfCenter();
         });
     }
     Q_EMIT changed();
@@ -414,7 +414,6 @@ void VoterListLoader::keepStoredRows()
 
 void VoterListLoader::finish()
 {
-    ServiceWatch::cancelRetry(this);
     m_isLoading = false;
     m_downloadProgress = 1;
     m_saveProgress = 1;
