@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "platform/connectivity.h"
 #include "platform/json_depth.h"
+#include "platform/ui_answer.h"
 #include "service/alert_message.h"
 #include "service/print.h"
 
@@ -472,16 +473,11 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
         return;
     }
 
-    // The worker hands each step to the UI thread through the application object, which
-    // outlives every pool task (it waits for the pool when it goes); each step checks on
-    // the UI thread that its receiver is still there. (A relay object of our own could be
-    // deleted by a deferred delete before the steps queued for it had run.)
-    QObject *ui = QCoreApplication::instance();
+    // Each step the worker hands to the UI thread checks there that its receiver is still
+    // there (a download without one answers always, see Requester).
     const bool logging = ApiLog::enabled();
-    auto work = [d, ui, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
-        auto toUi = [ui](std::function<void()> step) {
-            QMetaObject::invokeMethod(ui, std::move(step), Qt::QueuedConnection);
-        };
+    auto work = [d, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
+        const auto toUi = [](std::function<void()> step) { UiAnswer::post(std::move(step)); };
         try {
             QByteArray zip = decryptAesGcmWithKey(nullptr, sealed, std::move(key));
             sealed = QByteArray();

@@ -19,11 +19,7 @@ ServiceWatch &ServiceWatch::instance()
     return *watch;
 }
 
-ServiceWatch::ServiceWatch()
-{
-    // After the signal's own listeners (connected earlier), the waiting retries.
-    connect(this, &ServiceWatch::serviceBack, this, &ServiceWatch::runWaitingRetries);
-}
+ServiceWatch::ServiceWatch() = default;
 
 void ServiceWatch::watch(QNetworkAccessManager &manager)
 {
@@ -48,7 +44,10 @@ void ServiceWatch::onFinished(QNetworkReply *reply)
         m_unreachable = false;
         ++m_backCount;
         Print::debug(QStringLiteral("The service answers again"));
+        // The signal's listeners first, then the waiting retries: a listener that starts a
+        // page's load cancels that page's retry, which then never sends a second request.
         Q_EMIT serviceBack();
+        runWaitingRetries();
         return;
     }
     const bool noAnswer = status > 0 || ApiNetwork::isTransportFailure(reply);

@@ -15,6 +15,9 @@
 //   ...
 //   ServiceWatch::retryWhenBack(this, [this] { load(); }, failedAt);
 //
+// and every load starts with ServiceWatch::cancelRetry(this): a load under way takes the
+// place of the retry, and asks for one itself should it fail.
+//
 // Nothing is sent to find out: the service is seen back only when some request gets
 // an answer.
 #include <QByteArray>
@@ -69,6 +72,7 @@ public:
 Q_SIGNALS:
     // A request to the service got no answer after the last one that did.
     void serviceLost();
+    // Heard by its listeners before the waiting retries run.
     void serviceBack();
 
 private:

@@ -142,6 +142,25 @@ TEST_F(ServiceWatchTest, OneRetryWaitsPerReceiverAndTheLaterReplacesIt)
     EXPECT_EQ(ran.size(), 2);
 }
 
+// A listener of the signal may start a page's load itself; that load cancels the page's
+// waiting retry, which then must not send the same request again.
+TEST_F(ServiceWatchTest, TheSignalsListenersHearTheReturnBeforeTheWaitingRetriesRun)
+{
+    QStringList ran;
+    QObject loadedByListener;
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("retry"); });
+    ServiceWatch::retryWhenBack(&loadedByListener, [&] { ran << QStringLiteral("second load"); });
+    QObject::connect(&ServiceWatch::instance(), &ServiceWatch::serviceBack, &receiver, [&] {
+        ran << QStringLiteral("listener");
+        ServiceWatch::cancelRetry(&loadedByListener);
+    });
+    stopService();
+    ask();
+    restartService();
+    ask();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("listener"), QStringLiteral("retry")}));
+}
+
 TEST_F(ServiceWatchTest, AReturnSeenBeforeTheRetryIsAskedForRunsItAtOnce)
 {
     stopService();

@@ -623,6 +623,31 @@ TEST_F(VoterListLoaderTest, ARefusalThatEndsAnOutageIsNotAskedAgain)
     EXPECT_EQ(centreRequests().size(), 1u);
 }
 
+// A load started by hand while a retry waits takes the retry's place: when the service,
+// back meanwhile, refuses it, nothing loads the centre again at that answer.
+TEST_F(VoterListLoaderTest, ALoadStartedWhileARetryWaitsTakesItsPlace)
+{
+    env.startService();
+    ServiceWatch::instance().resetForTests();
+    ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+    ASSERT_TRUE(ServiceWatch::hasRetry(l.get()));
+    ServiceReturn::end(env, ServiceReturn::Outage::stopped);
+    env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
+
+    bool finished = false;
+    QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
+    l->loadVoterDataOfCenter();
+    EXPECT_FALSE(ServiceWatch::hasRetry(l.get())) << "two loads would answer the service's return";
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([] { return !ServiceWatch::instance().isUnreachable(); }, 10000));
+    ASSERT_TRUE(askService());
+    EXPECT_FALSE(l->isRunning()) << "loaded again at the refusal";
+    EXPECT_TRUE(l->hasError());
+    EXPECT_EQ(centreRequests().size(), 1u);
+}
+
 TEST_F(VoterListLoaderTest, RequestBodyKeepsItsKeyOrder)
 {
     env.startService();
