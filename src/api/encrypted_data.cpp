@@ -4,6 +4,7 @@
 #include "api/api_log.h"
 #include "api/http.h"
 #include "api/network_access.h"
+#include "api/service_watch.h"
 #include "api/utf8_check.h"
 #include "config/settings.h"
 #include "platform/connectivity.h"
@@ -107,6 +108,10 @@ void headersArrived(Fetch &f, QNetworkReply *reply)
     f.headersIn = true;
     if (f.timer)
         f.timer->stop();
+    // Seen by the service watch before anything acts on the status.
+    ServiceWatch::instance().statusArrived(reply);
+    if (f.completed)
+        return; // a listener of the service's return dropped this download
     if (status != 200 && status != 201) {
         // Fails at once; what the server still sends is left unread. (Aborting here races
         // with Qt's own error report of the status.)
@@ -127,6 +132,17 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
     if (chunk.isEmpty())
         return true;
     f.buffer.append(chunk);
+    // The progress handler speaks to its receiver: one that went (its screen closed) hears
+    // nothing more of this download, before the handler runs as after it.
+    const auto receiverGone = [&] {
+        if (f.requester.receiverAlive())
+            return false;
+        f.completed = true;
+        reply->abort();
+        return true;
+    };
+    if (receiverGone())
+        return false;
     if (f.declaredLength > 0 && f.onProgress) {
         try {
             f.onProgress(std::min(1.0, double(f.buffer.size()) / double(f.declaredLength)));
@@ -140,12 +156,7 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
             return false;
         }
     }
-    if (!f.requester.receiverAlive()) { // the progress handler closed its owner
-        f.completed = true;
-        reply->abort();
-        return false;
-    }
-    return true;
+    return !receiverGone(); // the progress handler may have closed its owner
 }
 
 // ------------------------------------------------------------------ decrypt
