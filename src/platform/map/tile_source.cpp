@@ -178,15 +178,14 @@ void pngWarned(png_structp png, png_const_charp)
         png_error(png, "data beyond the picture");
 }
 
-// Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here and is
-// dropped unread. Compressed text is refused: a tile carries none, and a decoder that
-// inflates it spends hundreds of megabytes on a few kilobytes. A critical chunk libpng
-// does not know is no picture it can draw.
+// Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here, wherever it
+// lies, and is dropped unread: text (tEXt, zTXt, iTXt) like any other ancillary chunk. libpng
+// hands such a chunk over as the bytes it holds, never inflated, and those bytes are within
+// the chunk limit, so a few kilobytes of compressed text cost no more than their reading;
+// a renderer's comment or licence line is no reason to leave a tile blank. A critical chunk
+// libpng does not know is no picture it can draw.
 int pngOtherChunk(png_structp, png_unknown_chunkp chunk)
 {
-    const auto *name = reinterpret_cast<const char *>(chunk->name);
-    if (std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0)
-        return -1;
     const bool critical = (chunk->name[0] & 0x20) == 0;
     return critical ? -1 : 1;
 }

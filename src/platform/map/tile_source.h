@@ -55,8 +55,9 @@ public:
     // or JPEG (told by their first bytes), a JPEG holds more than maxJpegScans scans, or the
     // picture is larger than maxTileEdge either way (judged from its header, before
     // anything is decoded). A PNG's pixel stream is inflated once, no further than its last
-    // row; one that carries compressed text before that, or ends short of it, is refused.
-    // Any thread.
+    // row; one that ends short of it, or holds a critical chunk libpng does not know, is
+    // refused. Its text and every other ancillary chunk, wherever they lie, are dropped
+    // unread. Any thread.
     static QImage decodeTile(const QByteArray &bytes);
     // The pool that decodes tiles: half the processors, at least two.
     static QThreadPool &decodePool();

@@ -222,7 +222,8 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
         {"a PNG with plain text", png_bytes::greyRunningOn(8, 0, png_bytes::chunk("tEXt", "Software\0renderer")), {8, 8}},
         {"a PNG whose pixels run on for 64 MB in 64 KB", png_bytes::greyRunningOn(512, 64 << 20), {}},
         {"a PNG with compressed text",
-         png_bytes::greyRunningOn(8, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {}},
+         png_bytes::greyRunningOn(8, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {8, 8}},
+        {"a PNG with a critical chunk libpng does not know", png_bytes::greyRunningOn(8, 0, png_bytes::chunk("VLMa", "1")), {}},
     };
     // No decoder may ask for more than a tile's worth: 512 x 512 at up to 8 bytes a pixel.
     const int allocationLimit = QImageReader::allocationLimit();
@@ -291,6 +292,46 @@ TEST(TileDecode, EveryKindOfPngDecodesToTheColoursQtReads)
                     worst = diff, at = QPoint(x, y);
             }
         EXPECT_LE(worst, c.tolerance) << "at " << at.x() << "," << at.y();
+    }
+}
+
+// Renderers write their name, a licence or a comment into their tiles, compressed or not,
+// before or after the picture: every such chunk is dropped unread and the tile decodes as Qt
+// decodes it.
+TEST(TileDecode, TextAndOtherAncillaryChunksAnywhereAreDroppedUnread)
+{
+    const QByteArray compressed = qCompress(QByteArray("Map data (c) contributors, ODbL. ").repeated(40)).mid(4);
+    const QByteArray zText = png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + compressed);
+    const QByteArray iTextCompressed = png_bytes::chunk("iTXt", QByteArray("Copyright\0\1\0en\0\0", 16) + compressed);
+    const QByteArray iTextPlain = png_bytes::chunk("iTXt", QByteArray("Software\0\0\0bn\0\0", 15) + "ভেলমোরা renderer");
+    const QByteArray text = png_bytes::chunk("tEXt", QByteArray("Software\0renderer", 17));
+    const QByteArray time = png_bytes::chunk("tIME", QByteArray("\x07\xea\x01\x02\x03\x04\x05", 7));
+    const QByteArray ours = png_bytes::chunk("vlMa", "private"); // ancillary, of no known kind
+    const QByteArray rgba = encoded(aColourfulPicture(61, 37), "png");
+    const QByteArray palette = encoded(aColourfulPicture(61, 37).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), "png");
+    const struct {
+        const char *what;
+        QByteArray png, before, after;
+    } cases[] = {
+        {"zTXt before the picture", rgba, zText, {}},
+        {"zTXt after the picture", rgba, {}, zText},
+        {"compressed iTXt before the picture", rgba, iTextCompressed, {}},
+        {"compressed iTXt after the picture", rgba, {}, iTextCompressed},
+        {"plain iTXt before and after the picture", rgba, iTextPlain, iTextPlain},
+        {"tEXt after the picture", rgba, {}, text},
+        {"every kind of text on both sides", rgba, text + zText + iTextCompressed, iTextPlain + zText + text},
+        {"a time and a chunk of no known kind", rgba, ours + time, ours},
+        {"zTXt around a palette picture", palette, zText, zText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = png_bytes::withChunks(c.png, c.before, c.after);
+        ASSERT_GT(bytes.size(), c.png.size());
+        const QImage expected = QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        const QImage image = CachedTileSource::decodeTile(bytes);
+        EXPECT_TRUE(image == expected) // same size, format and pixels
+            << (image.isNull() ? "refused" : "decoded otherwise than Qt's reader");
     }
 }
 
