@@ -443,6 +443,11 @@ bool startDecode(std::function<void()> work)
     if (app != decodeGate().served) {
         decodeGate().served = app;
         qAddPostRoutine(closeDecodes);
+        // Forgotten once it is gone: a later application object may be made at its address.
+        QObject::connect(app, &QObject::destroyed, [] {
+            std::lock_guard lock(decodeGate().mutex);
+            decodeGate().going = nullptr;
+        });
     }
     // Started under the lock: closeDecodes() either sees this decode in the pool or has
     // closed the gate before it.
