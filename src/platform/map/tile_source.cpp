@@ -403,11 +403,13 @@ namespace {
 
 // Decodes run only while the application object they answer through is there. A decode
 // left running into the application's destructor, or into the static destructors after
-// it, meets Qt half taken down (the image plugins unloaded, the application object gone)
-// and crashed the process at exit. So the pool serves one application object at a time:
-// once that object has begun to go (its post routines run first in its destructor) the
-// pool takes no more work, drops the decodes not yet started and waits for those under way,
-// whose answers UiAnswer drops by then or the application's destructor discards unread.
+// it, meets Qt half taken down: the picture of a PNG with alpha, premultiplied on Qt's
+// shared pool, started that pool's threads again after the application object had gone and
+// crashed the process at exit in about a third of such runs. So the pool serves one
+// application object at a time: once that object has begun to go (its post routines run
+// first in its destructor) the pool takes no more work, drops the decodes not yet started
+// and waits for those under way, whose answers UiAnswer drops by then or the application's
+// destructor discards unread.
 struct DecodeGate {
     std::mutex mutex;
     QCoreApplication *served = nullptr;
