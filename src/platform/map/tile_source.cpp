@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent>
 #include <algorithm>
 #include <cstring>
 #include <csetjmp>
@@ -453,7 +454,7 @@ bool startDecode(std::function<void()> work)
     }
     // Started under the lock: closeDecodes() either sees this decode in the pool or has
     // closed the gate before it.
-    CachedTileSource::decodePool().start(std::move(work));
+    (void)QtConcurrent::run(&CachedTileSource::decodePool(), std::move(work));
     return true;
 }
 
