@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <cstring>
 #include <csetjmp>
-#include <mutex>
 #include <png.h>
 
 #include "api/service_watch.h"
@@ -406,56 +405,24 @@ namespace {
 // left running into the application's destructor, or into the static destructors after
 // it, meets Qt half taken down: the picture of a PNG with alpha, premultiplied on Qt's
 // shared pool, started that pool's threads again after the application object had gone and
-// crashed the process at exit in about a third of such runs. So the pool serves one
-// application object at a time: once that object has begun to go (its post routines run
-// first in its destructor) the pool takes no more work, drops the decodes not yet started
-// and waits for those under way, whose answers UiAnswer drops by then or the application's
-// destructor discards unread.
-struct DecodeGate {
-    std::mutex mutex;
-    QCoreApplication *served = nullptr;
-    QCoreApplication *going = nullptr;
-};
-
-DecodeGate &decodeGate()
-{
-    static DecodeGate g;
-    return g;
-}
-
-void closeDecodes()
-{
-    {
-        std::lock_guard lock(decodeGate().mutex);
-        decodeGate().going = decodeGate().served;
-        decodeGate().served = nullptr;
-    }
-    QThreadPool &pool = CachedTileSource::decodePool();
-    pool.clear();
-    pool.waitForDone();
-}
-
-// Starts `work` on the decode pool unless no application object is there to answer
-// through or it has begun to go; false then, and `work` is dropped.
+// crashed the process at exit in about a third of such runs. So decodes start only while
+// UiAnswer's answers are open; once the application object has begun to go the pool drops
+// the decodes not yet started and waits for those under way, whose answers are dropped.
 bool startDecode(std::function<void()> work)
 {
-    std::lock_guard lock(decodeGate().mutex);
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || app == decodeGate().going)
-        return false;
-    if (app != decodeGate().served) {
-        decodeGate().served = app;
-        qAddPostRoutine(closeDecodes);
-        // Forgotten once it is gone: a later application object may be made at its address.
-        QObject::connect(app, &QObject::destroyed, [] {
-            std::lock_guard lock(decodeGate().mutex);
-            decodeGate().going = nullptr;
+    static const bool drained = [] {
+        UiAnswer::atClose([] {
+            QThreadPool &pool = CachedTileSource::decodePool();
+            pool.clear();
+            pool.waitForDone();
         });
-    }
-    // Started under the lock: closeDecodes() either sees this decode in the pool or has
-    // closed the gate before it.
-    (void)QtConcurrent::run(&CachedTileSource::decodePool(), std::move(work));
-    return true;
+        return true;
+    }();
+    (void)drained;
+    // Started under UiAnswer's lock: the drain either sees this decode in the pool or
+    // came before it.
+    return UiAnswer::startWhileOpen(
+        [&work] { (void)QtConcurrent::run(&CachedTileSource::decodePool(), std::move(work)); });
 }
 
 } // namespace
