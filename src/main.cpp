@@ -140,9 +140,14 @@ int main(int argc, char **argv)
         window = MyApp::build();
         // Development runs (scripts/run --user NAME) sign in as a sample user of the local
         // service: the token is taken as a pasted one would be, before the splash reads it.
-        const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
-        if (!devToken.isEmpty())
-            takeDevelopmentToken(devToken);
+        // A normal start leaves it alone: it would hold start-up on the service and replace
+        // the worker's stored token. The token itself is never logged.
+        if (const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed(); !devToken.isEmpty()) {
+            if (parser.isSet(development))
+                takeDevelopmentToken(devToken);
+            else
+                Print::throttled(QStringLiteral("VELMORA_ACCESS_TOKEN is taken only in a development run; ignored"));
+        }
         if (!developmentOpen.isEmpty())
             DevelopmentOpen::install(*window, developmentOpen);
     } catch (const StartUpError &e) {
