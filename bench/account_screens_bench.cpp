@@ -20,9 +20,9 @@
 #include "provider/cached_data_manager_state.h"
 #include "provider/provider_auth.h"
 #include "service/local_save.h"
-#include "test_service.h"
-#include "ui_turn_probe.h"
 #include "service/navigation.h"
+#include "test_service.h"
+#include "turn_probe.h"
 #include "view/app_window.h"
 #include "view/more/cached_data_manager.h"
 #include "view/more/voter_data_status.h"
@@ -156,7 +156,7 @@ Opened openAndProbe(Window &env, const std::function<Screen *()> &make, const st
     });
     QTimer::singleShot(60000, &loop, &QEventLoop::quit);
     {
-        bench::UiTurnProbe probe;
+        TurnProbe probe;
         poll.start();
         env.stack()->push(screen);
         loop.exec();
