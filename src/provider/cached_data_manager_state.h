@@ -119,7 +119,7 @@ private:
         QStringList staleMarks; // centres with no rows left in any file
     };
     static Marks readMarks();
-    // The worker's part: it reads the files and nothing else.
+    // What the worker does: it reads the files and nothing else.
     static Scan scan(const Marks &marks);
     // The voters of the listed rolls, each voter of a centre once however many of its
     // files hold it.

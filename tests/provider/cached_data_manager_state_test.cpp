@@ -261,7 +261,7 @@ TEST_F(CachedDataTest, ClearAllCountsTheCentresThatKeptTheirData)
     EXPECT_FALSE(hasKey(QStringLiteral("5011")));
     EXPECT_FALSE(hasKey(QStringLiteral("6101")));
 
-    // Without a failure the Part's success text.
+    // Without a failure the success text.
     state.setBeforeDeleteForTests({});
     done = false;
     state.clearAll(screen, [&] { done = true; });
