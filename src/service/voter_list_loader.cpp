@@ -117,21 +117,6 @@ QString VoterListLoader::importPendingKey(qint64 centerId)
     return importPendingPrefix + QString::number(centerId);
 }
 
-bool VoterListLoader::allowRefresh() const
-{
-    return CenterRefresh::allowRefresh(m_centerId);
-}
-
-int VoterListLoader::minutesLeftToRefresh() const
-{
-    return CenterRefresh::minutesLeftToRefresh(m_centerId);
-}
-
-QString VoterListLoader::refusedText(int minutesLeft)
-{
-    return QStringLiteral("Data can be refreshed after ") + QString::number(minutesLeft) + QStringLiteral(" minutes");
-}
-
 bool VoterListLoader::importPending(qint64 centerId)
 {
     return LocalSave::get(importPendingKey(centerId)).has_value();
@@ -422,14 +407,4 @@ void VoterListLoader::finish()
     Q_EMIT changed();
     Q_EMIT listReady();
     Q_EMIT loadFinished(true);
-}
-
-void VoterListLoader::onRefreshData()
-{
-    if (allowRefresh()) {
-        loadVoterDataOfCenter(true);
-        return;
-    }
-    if (isDisplayed(m_context))
-        SnackBarMessage::error(m_context, refusedText(minutesLeftToRefresh()), false, refusedTitle);
 }
