@@ -148,3 +148,19 @@ bool ResponsiveLazyListView::makeBetween(int from, int to, int budgetMs)
     }
     return true;
 }
+
+void ResponsiveLazyListView::keepForMeasuring(QWidget *sample)
+{
+    // Measured as a shown item is: a hidden widget otherwise counts as empty.
+    QSizePolicy policy = sample->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    sample->setSizePolicy(policy);
+    sample->hide();
+    sample->ensurePolished();
+}
+
+int ResponsiveLazyListView::heightAt(QWidget *sample, int boxWidth)
+{
+    QWidgetItem item(sample);
+    return item.hasHeightForWidth() ? item.heightForWidth(boxWidth) : item.sizeHint().height();
+}

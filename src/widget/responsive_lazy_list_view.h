@@ -34,6 +34,11 @@ public:
     // Scrolls the item at `index` into view and gives it (made by then).
     QWidget *showItem(int index);
 
+    // For a screen's `heightOf`: makes `sample` (a hidden child kept to measure items of its
+    // kind) count as a shown widget, and gives its height at a box width.
+    static void keepForMeasuring(QWidget *sample);
+    static int heightAt(QWidget *sample, int boxWidth);
+
 protected:
     bool viewportEvent(QEvent *event) override;
     void scrollContentsBy(int dx, int dy) override;

@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QWidgetItem>
 #include <map>
 #include <memory>
 
@@ -92,15 +91,9 @@ private:
             if (downloaded)
                 record["downloadedAt"] = "2025-12-15 20:05:09.123456";
             sample = new CachedCenterCard(record, {}, {}, m_host);
-            // Measured as a shown card is: a hidden widget otherwise counts as empty.
-            QSizePolicy policy = sample->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            sample->setSizePolicy(policy);
-            sample->hide();
-            sample->ensurePolished();
+            ResponsiveLazyListView::keepForMeasuring(sample);
         }
-        QWidgetItem item(sample);
-        const int height = item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+        const int height = ResponsiveLazyListView::heightAt(sample, width);
         m_sampleHeights[{downloaded, width}] = height;
         return height;
     }

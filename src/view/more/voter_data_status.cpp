@@ -4,7 +4,6 @@
 #include "widget/more/voter_data_status_list_tile.h"
 #include "widget/responsive_lazy_list_view.h"
 
-#include <QWidgetItem>
 #include <map>
 #include <memory>
 
@@ -31,15 +30,9 @@ public:
         VoterDataStatusListTile *&sample = m_samples[kind];
         if (!sample) {
             sample = new VoterDataStatusListTile(seat, m_host);
-            // Measured as a shown row is: a hidden widget otherwise counts as empty.
-            QSizePolicy policy = sample->sizePolicy();
-            policy.setRetainSizeWhenHidden(true);
-            sample->setSizePolicy(policy);
-            sample->hide();
-            sample->ensurePolished();
+            ResponsiveLazyListView::keepForMeasuring(sample);
         }
-        QWidgetItem item(sample);
-        const int height = item.hasHeightForWidth() ? item.heightForWidth(width) : item.sizeHint().height();
+        const int height = ResponsiveLazyListView::heightAt(sample, width);
         m_heights[{kind, width}] = height;
         return height;
     }
