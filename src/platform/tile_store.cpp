@@ -49,10 +49,12 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QThread>
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <sqlite3.h>
@@ -101,6 +103,7 @@ struct Unsettled {
     int checks = 0;
     std::function<void()> checkHook;
     std::function<void(TileCacheEngine::TestStep)> stepHook;
+    std::atomic_bool stepHooked = false; // spares every read the lock when no test hooks in
 };
 
 Unsettled &unsettled()
@@ -111,6 +114,8 @@ Unsettled &unsettled()
 
 void runStepHook(TileCacheEngine::TestStep step)
 {
+    if (!unsettled().stepHooked)
+        return;
     std::function<void(TileCacheEngine::TestStep)> hook;
     {
         std::lock_guard lock(unsettled().mutex);
@@ -339,18 +344,21 @@ private:
         case Finding::Damaged:
             setAside(store, found.finding.why);
             return;
-        case Finding::HotJournal:
+        case Finding::HotJournal: {
+            QString why = found.finding.why;
             if (!store.recovered) {
                 store.recovered = true;
-                if (rollBack(store, found.identity)) {
+                const std::optional<QString> failed = rollBack(store, found.identity);
+                if (!failed) {
                     move(store, State::Inspecting);
                     inspect(store);
                     return;
                 }
+                why = *failed;
             }
-            move(store, State::NotCached,
-                 QStringLiteral("was left in the middle of a write and cannot be rolled back (%1)").arg(found.finding.why));
+            move(store, State::NotCached, QStringLiteral("was left in the middle of a write and cannot be rolled back (%1)").arg(why));
             return;
+        }
         case Finding::Swapped:
             lookAgain(store, found.finding.why);
             return;
@@ -379,28 +387,25 @@ private:
     }
 
     // A crash in the middle of a write left a rollback journal that only a writable connection
-    // can roll back: one is opened for SQLite's own rollback alone and closed again. True when
-    // the journal is gone; the file is then inspected as any.
-    bool rollBack(Store &store, const Identity &inspected)
+    // can roll back: one is opened for SQLite's own rollback alone and closed again. Nothing
+    // when that is done (or another file is there now), and the file there is inspected as any;
+    // else SQLite's words.
+    std::optional<QString> rollBack(Store &store, const Identity &inspected)
     {
         Q_ASSERT(store.state == State::Inspecting);
         if (TileStoreInspection::foreignFileAt(store.file))
-            return false;
+            return std::nullopt; // the next look says what is there
         Connection db;
         int rc = TileStoreInspection::openConnection(QFile::encodeName(store.file), SQLITE_OPEN_READWRITE, db);
         if (rc == SQLITE_OK && inspected.known() && TileStoreInspection::identityOf(store.file) != inspected)
-            return false; // another file is there now: the next look tells which
+            return std::nullopt; // another file is there now, not to be written before it is looked at
         if (rc == SQLITE_OK)
             rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            qWarning().noquote() << QStringLiteral("The tile store %1 was left in the middle of a write; rolling it back "
-                                                   "failed: %2")
-                                        .arg(store.directory, TileStoreInspection::sqliteWhy(db.get(), rc));
-            return false;
-        }
+        if (rc != SQLITE_OK)
+            return TileStoreInspection::sqliteWhy(db.get(), rc);
         qInfo().noquote() << QStringLiteral("The tile store %1 was left in the middle of a write; that write was rolled back.")
                                  .arg(store.directory);
-        return true;
+        return std::nullopt;
     }
 
     // Moves a damaged store's folder out of the way as "<folder>.damaged-<time>" and makes the
@@ -428,7 +433,7 @@ private:
     {
         Q_ASSERT(store.state == State::Inspecting || store.state == State::Checking);
         const bool making = store.state == State::Inspecting;
-        if (const auto foreign = TileStoreInspection::foreignFileAt(store.file)) {
+        if (TileStoreInspection::foreignFileAt(store.file)) {
             if (store.state == State::Checking)
                 move(store, State::Inspecting);
             inspect(store); // tells a link (set aside) from a FIFO (not cached)
@@ -921,5 +926,6 @@ void TileCacheEngine::setCheckHookForTests(std::function<void()> hook)
 void TileCacheEngine::setStepHookForTests(std::function<void(TestStep)> hook)
 {
     std::lock_guard lock(unsettled().mutex);
+    unsettled().stepHooked = bool(hook);
     unsettled().stepHook = std::move(hook);
 }

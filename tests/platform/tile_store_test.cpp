@@ -592,6 +592,7 @@ TEST_F(TileStoreFile, AStoreThatCannotBeReadIsLeftAsFoundAndNothingIsStored)
         QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         EXPECT_TRUE(log.mentions(c.reason));
         EXPECT_TRUE(log.mentions("not stored this run"));
+        EXPECT_EQ(mentionsOf(log, storeFolder()), 1) << "said once";
         EXPECT_FALSE(log.mentions("kept as"));
         EXPECT_FALSE(QFileInfo::exists(keptFolder()));
         EXPECT_EQ(hive_bytes::readFile(storeFile()), c.file);
