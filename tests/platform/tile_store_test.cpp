@@ -521,37 +521,49 @@ TEST_F(TileStoreFile, AnAskerThatGoesWhileTheStoreReadsIsNotAnswered)
 // cannot be read, a crash's journal, a check that finds the store busy.
 
 // A damaged store whose folder cannot be moved aside (here: the cache's root may not be
-// written) is checked once, and not cached this run: no connection, no further check, one
-// warning.
+// written) is checked once at most, and not cached this run: no connection, no further check,
+// one warning. Damage in its header is found before any check, damage in its pages by one.
 TEST_F(TileStoreFile, ADamagedStoreThatCannotBeMovedAsideIsCheckedOnceAndNotCached)
 {
-    const QByteArray file = lastPageDamaged(sqliteFile(env.root(), goodStore));
-    ASSERT_TRUE(placeStore(file));
-    std::atomic_int checks = 0;
-    const QString root = rootFolder();
-    TileCacheEngine::setCheckHookForTests([&checks, root] {
-        if (++checks == 3) // a check without end is ended here, so that the count shows it
-            QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    });
-    MessageLog log;
-    {
-        ReadOnlyFolder readOnly(root);
-        MapCache::initMapCache();
-        EXPECT_TRUE(read(QStringLiteral("http://t/1.png"))); // from the file as found, while it is checked
-        MapCache::mapStore().write(QStringLiteral("http://t/new.png"), QByteArray("tile"));
-        TileCacheEngine::waitForIdle();
-        EXPECT_EQ(checks, 1);
+    const QByteArray good = sqliteFile(env.root(), goodStore);
+    const struct {
+        const char *what;
+        QByteArray file;
+        int checks;
+    } cases[] = {
+        {"damaged in its header", good.left(good.size() - 100), 0},
+        {"damaged in its pages", lastPageDamaged(good), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(placeStore(c.file));
+        std::atomic_int checks = 0;
+        const QString root = rootFolder();
+        TileCacheEngine::setCheckHookForTests([&checks, root] {
+            if (++checks == 3) // checks without end are ended here, so that the count shows them
+                QFile::setPermissions(root, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        });
+        MessageLog log;
+        {
+            ReadOnlyFolder readOnly(root);
+            MapCache::initMapCache();
+            EXPECT_EQ(read(QStringLiteral("http://t/1.png")).has_value(), c.checks == 1) << "read as found while checked";
+            MapCache::mapStore().write(QStringLiteral("http://t/new.png"), QByteArray("tile"));
+            TileCacheEngine::waitForIdle();
+            EXPECT_EQ(checks, c.checks);
 
-        EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
-        MapCache::mapStore().write(QStringLiteral("http://t/later.png"), QByteArray("tile"));
-        TileCacheEngine::waitForIdle();
-        EXPECT_FALSE(read(QStringLiteral("http://t/later.png")));
-        EXPECT_EQ(checks, 1) << "no further check this run";
+            EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
+            MapCache::mapStore().write(QStringLiteral("http://t/later.png"), QByteArray("tile"));
+            TileCacheEngine::waitForIdle();
+            EXPECT_FALSE(read(QStringLiteral("http://t/later.png")));
+            EXPECT_EQ(checks, c.checks) << "no further check this run";
+            MapCache::resetForTests();
+        }
+        TileCacheEngine::setCheckHookForTests({});
+        EXPECT_EQ(mentionsOf(log, QStringLiteral("cannot be moved aside")), 1);
+        EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+        EXPECT_EQ(hive_bytes::readFile(storeFile()), c.file);
     }
-    TileCacheEngine::setCheckHookForTests({});
-    EXPECT_EQ(mentionsOf(log, QStringLiteral("cannot be moved aside")), 1);
-    EXPECT_FALSE(QFileInfo::exists(keptFolder()));
-    EXPECT_EQ(hive_bytes::readFile(storeFile()), file);
 }
 
 // A store this user may not read, or one whose crash's journal cannot be rolled back, is no
@@ -719,6 +731,64 @@ TEST_F(TileStoreFile, AStoreThatMayNotBeWrittenIsReadAndWarnedAboutOnce)
         EXPECT_FALSE(QFileInfo::exists(keptFolder()));
         EXPECT_EQ(hive_bytes::readFile(storeFile()), good);
     }
+}
+
+// A write refused while the store is in use (here: another program holds the write lock of
+// the WAL store) stops the storing for this run, said once; reads go on.
+TEST_F(TileStoreFile, AWriteRefusedInUseLeavesTheStoreReadOnlyThisRun)
+{
+    ASSERT_TRUE(placeStore(sqliteFile(env.root(), goodStore)));
+    MapCache::initMapCache();
+    expectWorking();
+    sqlite3 *holder = nullptr;
+    ASSERT_EQ(sqlite3_open(storeFile().toUtf8().constData(), &holder), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    MessageLog log;
+    for (int i = 0; i < 10; ++i)
+        MapCache::mapStore().write(QStringLiteral("http://t/refused-%1.png").arg(i), QByteArray("tile"));
+    TileCacheEngine::waitForIdle();
+    EXPECT_TRUE(read(QStringLiteral("http://t/1.png")));
+    sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(holder);
+    MapCache::mapStore().write(QStringLiteral("http://t/later.png"), QByteArray("tile"));
+    TileCacheEngine::waitForIdle();
+    EXPECT_FALSE(read(QStringLiteral("http://t/refused-0.png")));
+    EXPECT_FALSE(read(QStringLiteral("http://t/later.png")));
+    EXPECT_EQ(read(QStringLiteral("http://t/new.png")), QByteArray("tile"));
+    EXPECT_EQ(mentionsOf(log, storeFolder()), 1);
+    EXPECT_TRUE(log.mentions("not stored this run"));
+}
+
+// Damage met in a store read only this run is not set aside (its folder may be held by
+// another program, or not ours to change): the store is not read any more this run, and the
+// next run's check decides.
+TEST_F(TileStoreFile, DamageMetInAStoreReadOnlyThisRunIsLeftForTheNextRun)
+{
+    const QByteArray good = sqliteFile(env.root(), goodStore);
+    ASSERT_TRUE(placeStore(good));
+    {
+        std::optional<NoFileOverride> noOverride;
+        QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::ReadGroup);
+        noOverride.emplace();
+        MapCache::initMapCache();
+        EXPECT_TRUE(read(QStringLiteral("http://t/1.png")));
+        TileCacheEngine::waitForIdle(); // checked: read only this run
+    }
+    QFile::setPermissions(storeFile(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QFile open(storeFile());
+    ASSERT_TRUE(open.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(open.seek(4096));
+    open.write(damagedInside(good).mid(4096));
+    open.close();
+
+    MessageLog log;
+    for (int i = 2; i <= 40 && !log.mentions("is damaged"); ++i)
+        read(QStringLiteral("http://t/%1.png").arg(i)); // the page cache may still hold some
+    EXPECT_TRUE(log.mentions("is damaged"));
+    EXPECT_FALSE(read(QStringLiteral("http://t/1.png")));
+    EXPECT_FALSE(log.mentions("kept as"));
+    EXPECT_FALSE(QFileInfo::exists(keptFolder()));
+    EXPECT_EQ(hive_bytes::readFile(storeFile()), damagedInside(good));
 }
 
 // Writes sent while the page check runs wait for its verdict up to 32 MB; later ones are
