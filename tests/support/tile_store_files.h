@@ -71,7 +71,7 @@ inline CrashImage crashedMidWrite(const QString &folder)
         image.tile1 = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
     sqlite3_finalize(stmt);
     // A page cache of two pages spills the write into the file long before its end; the
-    // header (page 1) is part of it.
+    // header (page 1) is written too.
     EXPECT_EQ(sqlite3_exec(db, "PRAGMA cache_size = 2; BEGIN; PRAGMA user_version = 7; UPDATE tiles SET bytes = randomblob(3000);",
                            nullptr, nullptr, nullptr),
               SQLITE_OK)
