@@ -171,7 +171,7 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
         std::optional<std::vector<double>> progress; // none: not checked
     };
     const std::string failed = "Failed to load data: ";
-    // Our own texts for what the Parts leave unworded; the technical reason is only logged.
+    // Our own texts for the failures that come unworded; the technical reason is only logged.
     const std::string notDecrypted = str(BulkDataText::notDecrypted);
     const std::string archiveDamaged = str(BulkDataText::archiveDamaged);
     const std::string textDamaged = str(BulkDataText::textDamaged);
@@ -298,6 +298,25 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
                              {.onProgress = [&](double) {
                                  ++reports;
                                  delete provider;
+                             }});
+        ASSERT_TRUE(counter.waitForReplies(1));
+        EXPECT_EQ(reports, 1);
+        EXPECT_FALSE(called);
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
+    {
+        // The owner goes on a turn of its own between two parts of the body (its screen
+        // closed): the next part reaches no progress handler, which would speak to it.
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 200);
+        ReplyCounter counter;
+        auto provider = new QObject;
+        bool called = false;
+        int reports = 0;
+        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
+                             [&](ApiResult<nlohmann::json>) { called = true; },
+                             {.onProgress = [&](double) {
+                                 if (++reports == 1)
+                                     QMetaObject::invokeMethod(&screen, [&] { delete provider; }, Qt::QueuedConnection);
                              }});
         ASSERT_TRUE(counter.waitForReplies(1));
         EXPECT_EQ(reports, 1);

@@ -252,8 +252,9 @@ TEST_F(ProviderResultTest, ALaterSeatWinsOverAnEarlierSlowerOne)
     EXPECT_TRUE(provider.isLoading()); // seat 12 is still on its way
 
     ASSERT_TRUE(waitFor(a.called));
-    EXPECT_TRUE(a.outcome.ok());
+    EXPECT_FALSE(a.outcome.error);
     EXPECT_TRUE(a.outcome.superseded);
+    EXPECT_FALSE(a.outcome.ok()) << "a superseded reply wrote nothing";
     EXPECT_FALSE(b.outcome.superseded);
     EXPECT_EQ(provider.constituencyResult()->name, seatB.name);
     EXPECT_EQ(provider.constituencyResult()->castingNum, seatB.castingNum);
@@ -390,6 +391,20 @@ TEST_F(ProviderResultTest, CompletionWaitsForTheAskingScreenButTheStateDoesNot)
     EXPECT_FALSE(called);
     EXPECT_FALSE(provider.isLoading());
     EXPECT_FALSE(provider.constituencyCenterResults().isEmpty());
+}
+
+// The state goes (a screen's set of state objects is replaced) while its downloads still
+// run: the parts of the replies that arrive afterwards report progress to nobody.
+TEST_F(ProviderResultTest, AStateGoneDuringItsDownloadsHearsNothingOfThem)
+{
+    auto *gone = new ProviderResult(50ms);
+    ReplyCounter replies;
+    gone->loadMapData(nullptr, [](const ResultLoadOutcome &) { ADD_FAILURE() << "a completion after the state went"; });
+    gone->loadAllResultDataOfConstituency(nullptr, QStringLiteral("54"),
+                                          [](const ResultLoadOutcome &) { ADD_FAILURE() << "a completion after the state went"; });
+    delete gone;
+    ASSERT_TRUE(replies.waitForReplies(2));
+    AfterFrame::flush();
 }
 
 TEST_F(ProviderResultTest, SeatTableListsAllSeatsAndGoesToTheBox)
