@@ -105,6 +105,11 @@ int TestService::start(const std::string &host, int port)
         port_ = server_.bind_to_port(host.c_str(), port) ? port : -1;
     if (port_ <= 0)
         throw std::runtime_error("local service cannot listen on " + host + ":" + std::to_string(port));
+    {
+        std::lock_guard lock(gateMutex_);
+        gateOpen_ = false;
+        gatePasses_ = 0;
+    }
     // A dropped connection (Failure::DropConnection) makes the reply's write fail; that
     // must end the write, not the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -117,6 +122,12 @@ int TestService::start(const std::string &host, int port)
 void TestService::stop()
 {
     if (thread_.joinable()) {
+        // The server's stop waits for its workers, a held one too.
+        {
+            std::lock_guard lock(gateMutex_);
+            gateOpen_ = true;
+        }
+        gateChanged_.notify_all();
         server_.stop();
         thread_.join();
     }
@@ -185,6 +196,23 @@ void TestService::clearFailures()
 {
     std::lock_guard lock(mutex_);
     failures_.clear();
+}
+
+void TestService::passGate(int count)
+{
+    {
+        std::lock_guard lock(gateMutex_);
+        gatePasses_ += count;
+    }
+    gateChanged_.notify_all();
+}
+
+void TestService::waitAtGate()
+{
+    std::unique_lock lock(gateMutex_);
+    gateChanged_.wait(lock, [this] { return gateOpen_ || gatePasses_ > 0; });
+    if (!gateOpen_)
+        --gatePasses_;
 }
 
 std::vector<TestService::Request> TestService::requests() const
@@ -261,6 +289,9 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
     case Failure::SlowHeaders:
         std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
         return false;
+    case Failure::HeldHeaders:
+        waitAtGate();
+        return false;
     case Failure::BadRequest:
         replyJson(res, R"({"status":400,"error":"Bad Request","message":"অনুরোধটি গ্রহণ করা যায়নি"})", 400);
         return true;
@@ -308,6 +339,7 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         tlDropAfterRouting = true;
         return false;
     case Failure::SlowBody:
+    case Failure::HeldBody:
     case Failure::TruncatedBody:
         // The real handler makes the body; the post-routing step streams it slowly or cuts it.
         return false;
@@ -334,17 +366,18 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
             }
         }
     }
-    if (rule.failure != Failure::SlowBody && rule.failure != Failure::TruncatedBody)
+    if (rule.failure != Failure::SlowBody && rule.failure != Failure::HeldBody && rule.failure != Failure::TruncatedBody)
         return;
     auto body = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     const bool truncate = rule.failure == Failure::TruncatedBody;
+    const bool held = rule.failure == Failure::HeldBody;
     const int delay = rule.delayMs;
     std::string type = res.get_header_value("Content-Type");
     if (type.empty())
         type = "application/octet-stream";
     res.set_content_provider(body->size(), type,
-                             [body, truncate, delay](size_t offset, size_t, httplib::DataSink &sink) {
+                             [this, body, truncate, held, delay](size_t offset, size_t, httplib::DataSink &sink) {
                                  const size_t half = body->size() / 2;
                                  if (offset == 0) {
                                      sink.write(body->data(), half);
@@ -352,7 +385,10 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
                                  }
                                  if (truncate)
                                      return false;
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                                 if (held)
+                                     waitAtGate();
+                                 else
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                                  sink.write(body->data() + offset, body->size() - offset);
                                  return true;
                              });
