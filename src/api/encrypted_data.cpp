@@ -7,13 +7,13 @@
 #include "api/utf8_check.h"
 #include "config/settings.h"
 #include "platform/connectivity.h"
+#include "platform/delay.h"
 #include "platform/json_depth.h"
 #include "service/alert_message.h"
 #include "service/print.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -48,7 +48,6 @@ struct Fetch {
     bool headersIn = false;
     bool timedOut = false;
     bool completed = false;
-    QPointer<QTimer> timer;
 };
 
 void completeFetch(Fetch &f, ApiResult<QByteArray> result)
@@ -56,8 +55,6 @@ void completeFetch(Fetch &f, ApiResult<QByteArray> result)
     if (f.completed)
         return;
     f.completed = true;
-    if (f.timer)
-        f.timer->stop();
     if (result.error)
         ApiLog::line(QStringLiteral("Failed to fetch encrypted data: ") + result.error->text());
     if (!f.requester.receiverAlive() || !f.done)
@@ -104,8 +101,6 @@ void headersArrived(Fetch &f, QNetworkReply *reply)
     if (status == 0 || (status >= 300 && status < 400)) // none yet, or a redirect under way
         return;
     f.headersIn = true;
-    if (f.timer)
-        f.timer->stop();
     if (status != 200 && status != 201) {
         // Fails at once; what the server still sends is left unread. (Aborting here races
         // with Qt's own error report of the status.)
@@ -567,16 +562,14 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
         reply = nam.get(request);
     }
 
-    // The limit runs until the status and headers arrive.
-    f->timer = new QTimer(reply);
-    f->timer->setSingleShot(true);
-    QObject::connect(f->timer, &QTimer::timeout, reply, [f, reply] {
+    // The limit runs until the status and headers arrive. It waits on the clock of
+    // Delay, so that a test steps past it instead of racing it.
+    Delay::after(ApiConfig::requestTimeout(), reply, [f, reply] {
         if (f->headersIn || f->completed)
             return;
         f->timedOut = true;
         reply->abort();
     });
-    f->timer->start(ApiConfig::requestTimeout());
 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [f, reply] { headersArrived(*f, reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [f, reply] {
