@@ -120,6 +120,11 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
     const QByteArray chunk = reply->readAll();
     if (chunk.isEmpty())
         return true;
+    if (!f.requester.receiverAlive()) { // gone before this piece: its progress handler may be gone with it
+        f.completed = true;
+        reply->abort();
+        return false;
+    }
     f.buffer.append(chunk);
     if (f.declaredLength > 0 && f.onProgress) {
         try {

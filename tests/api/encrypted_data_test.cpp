@@ -347,6 +347,26 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
         EXPECT_FALSE(called);
         EXPECT_THAT(feedback.alerts, IsEmpty());
     }
+    {
+        // The receiver goes before any of the body arrives: its progress handler, which may
+        // belong to it, is not called either. (A state gone mid-download crashed here.)
+        service().clearRequests();
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldHeaders);
+        ReplyCounter counter;
+        auto provider = std::make_unique<QObject>();
+        bool called = false;
+        int reports = 0;
+        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider.get(),
+                             [&](ApiResult<nlohmann::json>) { called = true; },
+                             {.onProgress = [&](double) { ++reports; }});
+        ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("/api/test/sealed/voters").empty(); }));
+        provider.reset();
+        service().passGate();
+        ASSERT_TRUE(counter.waitForReplies(1));
+        EXPECT_EQ(reports, 0);
+        EXPECT_FALSE(called);
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
 }
 
 // ------------------------------------------------------------------ the steps alone
