@@ -26,8 +26,8 @@
 #include "model/voter_reply_reader.h"
 #include "service/voter_list_loader.h"
 #include "test_service.h"
+#include "turn_probe.h"
 
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -361,47 +361,6 @@ qint64 floorRowCount(sqlite3 *db)
     sqlite3_finalize(count);
     return rows;
 }
-
-// ---- the probe of the UI thread ---------------------------------------------------------
-
-qint64 threadCpuNanos()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return qint64(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-// The longest time between two turns of this thread's event loop while it lives, on the
-// wall and in this thread's processor time: a zero-interval timer fires once per turn.
-class TurnProbe
-{
-public:
-    TurnProbe()
-    {
-        m_timer.setInterval(0);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.nsecsElapsed();
-            const qint64 cpu = threadCpuNanos();
-            m_longest = std::max(m_longest, now - m_last);
-            m_longestCpu = std::max(m_longestCpu, cpu - m_lastCpu);
-            m_last = now;
-            m_lastCpu = cpu;
-        });
-        m_lastCpu = threadCpuNanos();
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMs() const { return double(m_longest) / 1e6; }
-    double longestCpuMs() const { return double(m_longestCpu) / 1e6; }
-
-private:
-    QElapsedTimer m_clock;
-    QTimer m_timer;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-    qint64 m_lastCpu = 0;
-    qint64 m_longestCpu = 0;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "platform/assets.h"
 #include "platform/connectivity.h"
 #include "platform/credential_store.h"
+#include "platform/heap_release.h"
 #include "platform/paths.h"
 #include "platform/single_instance.h"
 #include "platform/window_placement.h"
@@ -75,6 +76,8 @@ void takeDevelopmentToken(const QString &token)
 
 int main(int argc, char **argv)
 {
+    // Before anything starts a thread: the allocator's arenas are capped from the first one.
+    HeapRelease::install();
     // 1. The application and its platform binding.
     QApplication app(argc, argv);
     // No organisation name: the config and data folders are one "Velmora" folder each.
@@ -140,9 +143,14 @@ int main(int argc, char **argv)
         window = MyApp::build();
         // Development runs (scripts/run --user NAME) sign in as a sample user of the local
         // service: the token is taken as a pasted one would be, before the splash reads it.
-        const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed();
-        if (!devToken.isEmpty())
-            takeDevelopmentToken(devToken);
+        // A normal start leaves it alone: it would hold start-up on the service and replace
+        // the worker's stored token. The token itself is never logged.
+        if (const QString devToken = qEnvironmentVariable("VELMORA_ACCESS_TOKEN").trimmed(); !devToken.isEmpty()) {
+            if (parser.isSet(development))
+                takeDevelopmentToken(devToken);
+            else
+                Print::throttled(QStringLiteral("VELMORA_ACCESS_TOKEN is taken only in a development run; ignored"));
+        }
         if (!developmentOpen.isEmpty())
             DevelopmentOpen::install(*window, developmentOpen);
     } catch (const StartUpError &e) {

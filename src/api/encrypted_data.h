@@ -45,7 +45,7 @@
 #include <string>
 
 // What a worker reads after "Failed to load data: " when the download breaks in a way
-// the Parts do not word themselves; the technical reason goes to the log.
+// that comes with no wording of its own; the technical reason goes to the log.
 namespace BulkDataText {
 inline const QString connectionClosed =
     QStringLiteral("সার্ভারের সঙ্গে সংযোগ মাঝপথে বিচ্ছিন্ন হয়ে গেছে, ডেটা পুরো আসেনি। ইন্টারনেট সংযোগ দেখে আবার চেষ্টা করুন।");

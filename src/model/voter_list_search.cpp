@@ -4,14 +4,18 @@
 #include "database/voter_database.h"
 #include "model/voter_list_texts.h"
 #include "platform/delay.h"
+#include "platform/ui_answer.h"
 #include "service/global_function.h"
+#include "tansirel/fuzzy_search_config.h"
 
 #include <QDebug>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <exception>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -66,8 +70,10 @@ QList<VoterModel> recordsOf(const VoterRoll &roll, const QList<qsizetype> &rows)
 }
 
 // The plain search over a roll: the rows whose OCR text, voter number, name, father,
-// mother or serial number holds `query` ignoring case.
-QList<qsizetype> plainRows(const VoterRoll &roll, const QString &query)
+// mother or serial number holds `query` ignoring case. Gives up (none) once `goOn` says
+// no: a match nobody waits for any more stops early.
+template <typename GoOn>
+std::optional<QList<qsizetype>> plainRowsWhile(const VoterRoll &roll, const QString &query, GoOn goOn)
 {
     if (query.isEmpty())
         return allRows(roll);
@@ -77,6 +83,8 @@ QList<qsizetype> plainRows(const VoterRoll &roll, const QString &query)
     const bool trimmedServes = needle.trimmed().size() == needle.size();
     QList<qsizetype> rows;
     for (qsizetype row = 0, n = roll.size(); row < n; ++row) {
+        if (row % 4096 == 0 && !goOn())
+            return std::nullopt;
         for (int field = 0; field < VoterRoll::searchedFieldCount; ++field) {
             const bool found = trimmedServes
                                  ? roll.searchedTextNormalized(row, field).contains(needle)
@@ -110,6 +118,11 @@ QList<qsizetype> advancedRows(const VoterRoll &roll, const std::array<QString, V
 }
 
 } // namespace
+
+QList<qsizetype> VoterListSearch::plainRows(const VoterRoll &roll, const QString &query)
+{
+    return *plainRowsWhile(roll, query, [] { return true; });
+}
 
 QList<VoterModel> VoterListSearch::plainMatches(const QList<VoterModel> &voters, const QString &query)
 {
@@ -146,6 +159,7 @@ const QList<FuzzySelector<VoterModel>> &VoterListSearch::fuzzySelectors()
 void VoterListSearch::clearAllVoters()
 {
     m_roll.reset();
+    m_plainResult.reset();
     if (m_reading) {
         // Rows read before the clearing are stale: the search waiting for them gets new ones.
         m_reading = 0;
@@ -249,13 +263,14 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
     }
 
     if (query.isEmpty() || !m_useFuzzySearch) {
-        showResult(plainRows(*m_roll, query), resetPage, turningPage);
+        runPlain(ticket, query, resetPage, turningPage, wasSearching);
         return;
     }
 
     m_searching = true;
     Tansirel<qsizetype>::searchPrepared(m_roll->prepared(), query, this, ticket,
-                                        [this, resetPage, turningPage](const SearchOutcome<QList<qsizetype>> &outcome) {
+                                        [this, roll = m_roll, resetPage,
+                                         turningPage](const SearchOutcome<QList<qsizetype>> &outcome) {
                                             // Only the newest run gets here (the ticket sees to that).
                                             m_searching = false;
                                             if (outcome.failed()) {
@@ -264,10 +279,79 @@ void VoterListSearch::runFilterVoters(bool resetPage, bool turningPage)
                                                 Q_EMIT searchRefused(outcome.error);
                                                 return;
                                             }
-                                            showResult(outcome.results, resetPage, turningPage);
+                                            showResult(*roll, outcome.results, resetPage, turningPage);
                                         });
     if (!wasSearching)
         Q_EMIT changed();
+}
+
+const VoterListSearch::PlainResult *VoterListSearch::keptPlain() const
+{
+    const QString query = m_searchField->text().trimmed();
+    if (!m_roll || !m_plainResult || m_plainResult->roll != m_roll || m_plainResult->query != query)
+        return nullptr;
+    // The search field asks for the plain search only so.
+    return query.isEmpty() || !m_useFuzzySearch ? &*m_plainResult : nullptr;
+}
+
+void VoterListSearch::runPlain(const SearchTicket &ticket, const QString &query, bool resetPage, bool turningPage,
+                               bool wasSearching)
+{
+    const std::shared_ptr<const VoterRoll> roll = m_roll;
+    // The kept rows never change (the roll does not): the same query finds them again.
+    if (const PlainResult *kept = keptPlain()) {
+        showResult(*roll, kept->rows, resetPage, turningPage);
+        return;
+    }
+    const PlainMatchHook hook = query.isEmpty() ? PlainMatchHook() : m_plainMatchHook;
+    if (query.isEmpty() || roll->size() < FuzzySearchConfig::parallelThreshold) {
+        m_plainResult = PlainResult{roll, query, plainRows(*roll, query)};
+        if (hook)
+            hook(query);
+        showResult(*roll, m_plainResult->rows, resetPage, turningPage);
+        return;
+    }
+
+    m_searching = true;
+    const PlainRun run{ticket, roll, query, resetPage, turningPage};
+    // The worker only reads the roll, which nobody changes. Its answer is given on this
+    // thread, and only while this object is there: only the answer touches `this`.
+    QPointer<QObject> asker(this);
+    (void)QtConcurrent::run([this, asker, run, hook] {
+        std::optional<QList<qsizetype>> rows;
+        QString failure;
+        try {
+            rows = plainRowsWhile(*run.roll, run.query, [&run] { return run.ticket.isCurrent(); });
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        } catch (...) {
+            failure = QStringLiteral("unknown failure");
+        }
+        if (hook)
+            hook(run.query);
+        UiAnswer::post(asker, [this, run, rows = std::move(rows), failure]() mutable {
+            onPlainMatched(run, std::move(rows), failure);
+        });
+    });
+    if (!wasSearching)
+        Q_EMIT changed();
+}
+
+void VoterListSearch::onPlainMatched(const PlainRun &run, std::optional<QList<qsizetype>> rows, const QString &failure)
+{
+    // A newer search owns the page: this one writes nothing.
+    if (!run.ticket.isCurrent())
+        return;
+    m_searching = false;
+    // Still current, so the match was not given up: no rows means it failed.
+    if (!rows) {
+        qWarning() << "voter list: the plain search failed:" << failure;
+        Q_EMIT changed(); // the page stays as it was
+        return;
+    }
+    if (run.roll == m_roll)
+        m_plainResult = PlainResult{run.roll, run.query, *rows};
+    showResult(*run.roll, std::move(*rows), run.resetPage, run.turningPage);
 }
 
 void VoterListSearch::filterVotersAdvanced(bool resetPage)
@@ -287,10 +371,10 @@ void VoterListSearch::runFilterVotersAdvanced(bool resetPage, bool turningPage)
         searchingChanged(wasSearching);
         return;
     }
-    showResult(advancedRows(*m_roll, fields), resetPage, turningPage);
+    showResult(*m_roll, advancedRows(*m_roll, fields), resetPage, turningPage);
 }
 
-void VoterListSearch::showResult(QList<qsizetype> rows, bool resetPage, bool turningPage)
+void VoterListSearch::showResult(const VoterRoll &roll, QList<qsizetype> rows, bool resetPage, bool turningPage)
 {
     m_filteredCount = int(rows.size());
     if (resetPage)
@@ -299,7 +383,7 @@ void VoterListSearch::showResult(QList<qsizetype> rows, bool resetPage, bool tur
     m_currentPage = std::clamp(m_currentPage, 0, std::max(0, pageCount() - 1));
     const qsizetype from = qsizetype(m_currentPage) * pageSize;
     // Records are made for the page shown only.
-    m_pageVoters = recordsOf(*m_roll, rows.mid(from, pageSize));
+    m_pageVoters = recordsOf(roll, rows.mid(from, pageSize));
     Q_EMIT changed();
     if (turningPage)
         Q_EMIT pageTurned();
@@ -356,8 +440,10 @@ void VoterListSearch::goToPreviousPage()
 void VoterListSearch::turnPage(int step)
 {
     m_currentPage += step;
-    Q_EMIT changed();
-    // The whole search runs again (the ranked one included) and then shows the page.
+    // A kept plain result gives the page at once. Any other search runs again in full
+    // (the ranked one included) and then shows the page; the new page number shows meanwhile.
+    if (m_showAdvancedSearch || !keptPlain())
+        Q_EMIT changed();
     runActiveSearch(false, true);
 }
 

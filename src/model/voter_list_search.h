@@ -6,9 +6,12 @@
 // advanced search). No widgets: the screen lays out what this holds and redraws on
 // `changed`.
 //
-// Every run of a search takes a new ticket; a ranked run that finishes after a newer
-// run has started (more typing, a page turn, the other mode) writes nothing, so the
-// page always belongs to the newest request.
+// Every run of a search takes a new ticket; a ranked or plain run that finishes after a
+// newer run has started (more typing, a page turn, the other mode) writes nothing, so
+// the page always belongs to the newest request. The plain match, like the ranking, runs
+// on a worker thread from FuzzySearchConfig::parallelThreshold rows (a large roll's match
+// would hold the screen at every keystroke); its result is kept, so a page turn within
+// it, or the same query again, slices the kept rows and matches nothing again.
 //
 // The rows are kept as a VoterRoll: read once (from a database on a worker thread), with
 // the searches' texts prepared, and records made only for the page shown. A search asked
@@ -58,6 +61,8 @@ public:
     // The plain search: rows, in order, whose OCR text, voter number, name, father,
     // mother or serial number holds `query` ignoring case. An empty query keeps all.
     static QList<VoterModel> plainMatches(const QList<VoterModel> &voters, const QString &query);
+    // The same over a roll, as its row numbers.
+    static QList<qsizetype> plainRows(const VoterRoll &roll, const QString &query);
     // The advanced search: rows, in order, passing every non-empty (trimmed) field;
     // exact, case-sensitive substring tests, Bangla digits read as ASCII in the serial
     // number and date of birth.
@@ -112,8 +117,15 @@ public:
     // "পৃষ্ঠা 2 এর 13".
     QString pagerText() const;
 
-    // True while a ranked run, or the reading of the rows for a search, is on its way.
+    // True while a ranked run, a plain match on its worker, or the reading of the rows for
+    // a search, is on its way.
     bool isSearching() const { return m_searching; }
+
+    // Runs on the thread of each plain match of a non-empty query once it has matched,
+    // before its answer goes back, with the query (tests hold an answer there, or count
+    // the matches).
+    using PlainMatchHook = std::function<void(const QString &query)>;
+    void setPlainMatchHook(PlainMatchHook hook) { m_plainMatchHook = std::move(hook); }
 
 Q_SIGNALS:
     // Anything shown has changed.
@@ -130,6 +142,20 @@ private:
         bool resetPage = true;
         bool turningPage = false;
     };
+    // A plain match on its way to a worker and back.
+    struct PlainRun {
+        SearchTicket ticket;
+        std::shared_ptr<const VoterRoll> roll;
+        QString query;
+        bool resetPage = true;
+        bool turningPage = false;
+    };
+    // The last plain result: the rows of `roll` that hold `query`.
+    struct PlainResult {
+        std::shared_ptr<const VoterRoll> roll;
+        QString query;
+        QList<qsizetype> rows;
+    };
 
     void onSearchChanged();
     // True when the rows are kept; else starts reading them (the search in `waiting`
@@ -141,8 +167,16 @@ private:
     void searchingChanged(bool wasSearching);
     void onRollRead(quint64 reading, std::shared_ptr<const VoterRoll> roll, bool failed);
     void runFilterVoters(bool resetPage, bool turningPage);
+    void runPlain(const SearchTicket &ticket, const QString &query, bool resetPage, bool turningPage,
+                  bool wasSearching);
+    // The answer of a worker's match: none when it was given up or failed (`failure`).
+    void onPlainMatched(const PlainRun &run, std::optional<QList<qsizetype>> rows, const QString &failure);
+    // The kept plain result when it is the one the search field asks for now, else null.
+    const PlainResult *keptPlain() const;
     void runFilterVotersAdvanced(bool resetPage, bool turningPage);
-    void showResult(QList<qsizetype> rows, bool resetPage, bool turningPage);
+    // `rows` are rows of `roll`: a result that lands after the rows were dropped (a forced
+    // reload) still makes its page from the rows it was found in.
+    void showResult(const VoterRoll &roll, QList<qsizetype> rows, bool resetPage, bool turningPage);
     void turnPage(int step);
     void runActiveSearch(bool resetPage, bool turningPage);
 
@@ -157,6 +191,8 @@ private:
     quint64 m_reading = 0;             // the reading of the rows under way (0: none)
     quint64 m_readings = 0;            // counts them; a dropped one's rows are not kept
     std::optional<Waiting> m_waiting;  // the search to run once the rows are in
+    std::optional<PlainResult> m_plainResult;
+    PlainMatchHook m_plainMatchHook;
     QList<VoterModel> m_pageVoters;
     int m_filteredCount = 0;
     int m_currentPage = 0;

@@ -74,11 +74,13 @@ void ProviderResult::end()
 
 std::function<void(double)> ProviderResult::progressFor(const Ticket &ticket)
 {
-    return [this, ticket](double fraction) {
-        if (!isCurrent(ticket))
+    // The download reports each part of its reply as it arrives, also once this state has
+    // gone (a screen's set of state objects replaced): then nobody hears of it.
+    return [self = QPointer<ProviderResult>(this), ticket](double fraction) {
+        if (!self || !self->isCurrent(ticket))
             return;
-        loadingProgress_ = fraction;
-        refresh();
+        self->loadingProgress_ = fraction;
+        self->refresh();
     };
 }
 

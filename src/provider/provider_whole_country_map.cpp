@@ -9,6 +9,7 @@
 
 #include <QPointer>
 #include <exception>
+#include <limits>
 
 namespace {
 
@@ -173,22 +174,34 @@ std::optional<CameraFitResult> ProviderWholeCountryMap::countryBesideCard(const 
     options.minZoom = camera.minZoom;
     options.maxZoom = camera.maxZoom;
     options.paddingLeft = options.paddingTop = options.paddingRight = options.paddingBottom = gap;
+    if (covered.isEmpty())
+        return fitCamera(northUp, country, options);
+
+    // Whether the whole country fits in the room `o` leaves at the least zoom or above: a fit
+    // held at the least zoom would show only part of it, and "−" could not help.
+    const auto holds = [&](const CameraFitOptions &o) {
+        MapCamera unlimited = northUp;
+        unlimited.minZoom = -std::numeric_limits<double>::infinity();
+        CameraFitOptions free = o;
+        free.minZoom = unlimited.minZoom;
+        const auto fitted = fitCamera(unlimited, country, free);
+        return fitted && fitted->zoom >= camera.minZoom;
+    };
+    // Beside the card (left of it), or below it.
+    CameraFitOptions beside = options;
+    beside.paddingRight = std::max(gap, camera.size.width() - covered.left() + gap);
+    CameraFitOptions below = options;
+    below.paddingTop = std::max(gap, covered.bottom() + gap);
     std::optional<CameraFitResult> best;
-    if (covered.isEmpty()) {
-        best = fitCamera(northUp, country, options);
-    } else {
-        // Beside the card (left of it), or below it.
-        CameraFitOptions beside = options;
-        beside.paddingRight = std::max(gap, camera.size.width() - covered.left() + gap);
-        CameraFitOptions below = options;
-        below.paddingTop = std::max(gap, covered.bottom() + gap);
-        for (const CameraFitOptions &o : {beside, below}) {
-            const auto fitted = fitCamera(northUp, country, o);
-            if (fitted && (!best || fitted->zoom > best->zoom))
-                best = fitted;
-        }
+    for (const CameraFitOptions &o : {beside, below}) {
+        if (!holds(o))
+            continue;
+        const auto fitted = fitCamera(northUp, country, o);
+        if (fitted && (!best || fitted->zoom > best->zoom))
+            best = fitted;
     }
-    return best;
+    // Neither strip holds it: the whole map, the card over a corner of the country.
+    return best ? best : fitCamera(northUp, country, options);
 }
 
 bool ProviderWholeCountryMap::showFirstView(const QRectF &covered)

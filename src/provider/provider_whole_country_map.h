@@ -81,7 +81,9 @@ public:
     // The camera that shows every seat (north up) in the part of a map of the camera's
     // size that `covered` (a card over the map, in map pixels) leaves free: beside the
     // card or below it, whichever shows the country larger, `gap` from the edges and the
-    // card. None without boundaries or a camera size.
+    // card. Where neither holds the whole country at the camera's least zoom (a small
+    // window), the whole map does, the card over part of it. None without boundaries or a
+    // camera size.
     static std::optional<CameraFitResult> countryBesideCard(const MapCamera &camera, const LatLngBounds &country,
                                                             const QRectF &covered, double gap = 8);
     // The first view of the run: moves the camera to countryBesideCard once the camera and

@@ -1,5 +1,6 @@
 #include "service/navigation.h"
 
+#include "platform/heap_release.h"
 #include "service/print.h"
 
 namespace {
@@ -84,6 +85,10 @@ void ScreenStack::takeOff(size_t index, const RouteResult &result)
     }
     if (e.onClosed && (!e.hasCaller || e.caller))
         e.onClosed(result);
+    // A page (a voter list, a voter, an account screen) frees what it held once deleted;
+    // dialogs and sheets hold too little to be worth a trim.
+    if (e.kind == RouteKind::page)
+        HeapRelease::afterScreenClosed();
 }
 
 void ScreenStack::forget(QObject *object)

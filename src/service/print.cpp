@@ -107,7 +107,7 @@ void Print::throttled(const QString &text)
     drain();
 }
 
-QStringList Print::pieces(const QString &text, int size)
+QStringList Print::chunks(const QString &text, int size)
 {
     QStringList out;
     if (size < 2)

@@ -33,14 +33,14 @@ public:
     static void longText(const QString &text)
     {
         if constexpr (debugBuild) {
-            for (const QString &piece : pieces(text))
-                write(Channel::debug, piece);
+            for (const QString &chunk : chunks(text))
+                write(Channel::debug, chunk);
         }
     }
 
-    // Consecutive pieces of at most `size` characters; line breaks are characters like
-    // any other. A surrogate pair is never cut in two (that piece is one shorter).
-    static QStringList pieces(const QString &text, int size = 800);
+    // Consecutive chunks of at most `size` characters; line breaks are characters like
+    // any other. A surrogate pair is never cut in two (that chunk is one shorter).
+    static QStringList chunks(const QString &text, int size = 800);
 
     // Throttling: at most `budget` characters per `pause`; lines beyond wait for the next pause.
     static constexpr int throttleBudget = 12 * 1024;

@@ -137,7 +137,7 @@ bool VoterListLoader::importPending(qint64 centerId)
     return LocalSave::get(importPendingKey(centerId)).has_value();
 }
 
-// --- Pieces of the load ---------------------------------------------------------------
+// --- Steps of the load ----------------------------------------------------------------
 
 QString VoterListLoader::downloadStageText(double p)
 {

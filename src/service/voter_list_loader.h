@@ -131,7 +131,7 @@ public:
     // The marker of an import that has not finished.
     static bool importPending(qint64 centerId);
 
-    // --- Pieces of the load ---------------------------------------------------------
+    // --- Steps of the load ----------------------------------------------------------
     // The status text while the download reports `p`.
     static QString downloadStageText(double p);
     // "ডাটাবেসে সংরক্ষণ করা হচ্ছে 40.00%".

@@ -1,5 +1,6 @@
 #include "view/home.h"
 
+#include "platform/heap_release.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "service/analytics.h"
@@ -65,8 +66,11 @@ void Home::rebuild()
             m_currentIndex = 0;
         const MainMenuModel &entry = m_menu[size_t(m_currentIndex)];
         if (!m_page || entry.title != m_pageTitle) {
-            if (m_page)
+            if (m_page) {
                 m_page->deleteLater();
+                // A tab's page (a map, the candidates) is left as a closed screen is.
+                HeapRelease::afterScreenClosed();
+            }
             QObject *made = entry.page ? entry.page() : nullptr;
             auto *page = qobject_cast<QWidget *>(made);
             if (!page) {

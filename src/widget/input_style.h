@@ -1,6 +1,6 @@
 #pragma once
 
-// Pieces shared by the input controls (over the screen kit's Material helpers): the
+// What the input controls share (over the screen kit's Material helpers): the
 // scheme in force, fonts, Material icon code points, flat icon buttons and the filled,
 // outlined box behind a field.
 #include "theme/input_decoration.h"

@@ -214,7 +214,7 @@ TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
         std::optional<std::vector<double>> progress; // none: not checked
     };
     const std::string failed = "Failed to load data: ";
-    // Our own texts for what the Parts leave unworded; the technical reason is only logged.
+    // Our own texts for the failures that come unworded; the technical reason is only logged.
     const std::string notDecrypted = str(BulkDataText::notDecrypted);
     const std::string archiveDamaged = str(BulkDataText::archiveDamaged);
     const std::string textDamaged = str(BulkDataText::textDamaged);

@@ -48,7 +48,7 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
     {
         QProcess first;
         first.setProcessEnvironment(env);
-        first.start(binary(), {QStringLiteral("--screenshot"), home.filePath(QStringLiteral("first.png"))});
+        first.start(binary(), {developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("first.png"))});
         ASSERT_TRUE(first.waitForFinished(20000));
         ASSERT_TRUE(QString::fromUtf8(first.readAllStandardOutput()).contains(QStringLiteral("screen: Home")));
     }

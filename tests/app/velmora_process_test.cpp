@@ -69,14 +69,15 @@ protected:
         return r;
     }
 
-    // Starts the app and leaves it running; the caller ends it.
+    // Starts the app and leaves it running; the caller ends it. A token is taken only in a
+    // development run, so one given makes it that.
     void start(QProcess &process, const QStringList &arguments = {}, const QString &token = {})
     {
         QProcessEnvironment env = environment();
         if (!token.isEmpty())
             env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
         process.setProcessEnvironment(env);
-        process.start(binary(), arguments);
+        process.start(binary(), token.isEmpty() ? arguments : QStringList{developmentSwitch} + arguments);
         ASSERT_TRUE(process.waitForStarted(10000));
     }
 
@@ -135,7 +136,11 @@ TEST_F(VelmoraProcess, StartsInOrderAndLeavesItsFilesBehind)
 // with the development switch, as scripts/run and these tests start the program.
 TEST_F(VelmoraProcess, ANormalStartOpensNothingVelmoraOpenNames)
 {
+    // A visitor's session is kept first (a normal start would not take the token either).
     extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QString::fromStdString(sample::userByName("visitor")->token));
+    const Outcome signIn = run({developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("signin.png"))});
+    ASSERT_TRUE(signIn.finished);
+    ASSERT_TRUE(signIn.out.contains(QStringLiteral("screen: Home\n"))) << signIn.out.toStdString();
     extraEnv.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("voter:5011:501100004"));
     const QString centreFile = documents(QStringLiteral("center_5011.sqlite"));
 
@@ -156,6 +161,49 @@ TEST_F(VelmoraProcess, ANormalStartOpensNothingVelmoraOpenNames)
     EXPECT_TRUE(development.out.contains(QStringLiteral("page: VoterListChild\n")) ||
                 development.out.contains(QStringLiteral("page: VoterDetails\n")))
         << development.out.toStdString();
+}
+
+// VELMORA_ACCESS_TOKEN signs in as whoever it names, holding start-up until the service has
+// answered: a normal start takes none, neither where no token is stored nor over the stored
+// one, says so in the log and never prints the token.
+TEST_F(VelmoraProcess, ANormalStartTakesNoAccessTokenFromTheEnvironment)
+{
+    const QString contributor = QString::fromStdString(sample::userByName("contributor")->token);
+    const QString admin = QString::fromStdString(sample::userByName("admin")->token);
+    const QString ignored = QStringLiteral("VELMORA_ACCESS_TOKEN is taken only in a development run; ignored");
+    const QString contributorShown = QStringLiteral("user: ফারহানা আক্তার (ROLE_CONTRIBUTOR)");
+    const auto stored = [this] {
+        QFile f(appData(QStringLiteral("credentials_fallback.json")));
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    const auto shot = [this] { return QStringList{QStringLiteral("--screenshot"), home.filePath(QStringLiteral("shot.png"))}; };
+
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), contributor);
+    const Outcome none = run(shot());
+    ASSERT_TRUE(none.finished);
+    ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.out.contains(QStringLiteral("screen: SignIn\n"))) << none.out.toStdString();
+    EXPECT_TRUE(none.out.contains(ignored)) << none.out.toStdString();
+    EXPECT_FALSE(none.out.contains(contributor) || none.err.contains(contributor)) << "the token was printed";
+    EXPECT_TRUE(service.requestsTo("/api/auth/user").empty()) << "start-up asked the service about the token";
+    EXPECT_FALSE(stored().contains(contributor));
+
+    // A development run takes it.
+    const Outcome development = run(QStringList{developmentSwitch} + shot());
+    ASSERT_TRUE(development.finished);
+    EXPECT_TRUE(development.out.contains(contributorShown)) << development.out.toStdString();
+    ASSERT_TRUE(stored().contains(contributor));
+
+    // Another user's token in a normal start replaces nothing.
+    extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), admin);
+    const Outcome other = run(shot());
+    ASSERT_TRUE(other.finished);
+    EXPECT_TRUE(other.out.contains(QStringLiteral("screen: Home\n"))) << other.out.toStdString();
+    EXPECT_TRUE(other.out.contains(contributorShown)) << other.out.toStdString();
+    EXPECT_TRUE(other.out.contains(ignored)) << other.out.toStdString();
+    EXPECT_FALSE(other.out.contains(admin) || other.err.contains(admin)) << "the token was printed";
+    EXPECT_TRUE(stored().contains(contributor));
+    EXPECT_FALSE(stored().contains(admin));
 }
 
 TEST_F(VelmoraProcess, ADamagedBoxIsMovedAsideAndTheAppReachesItsFirstScreen)
@@ -212,7 +260,7 @@ TEST_F(VelmoraProcess, WithTheServiceDownAStoredTokenStillReachesHome)
     // A first start as a contributor keeps the session's areas on this computer.
     extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("vlm-contributor-8b24f06e15"));
     const QString shot = home.filePath(QStringLiteral("online.png"));
-    const Outcome online = run({QStringLiteral("--screenshot"), shot});
+    const Outcome online = run({developmentSwitch, QStringLiteral("--screenshot"), shot});
     ASSERT_TRUE(online.finished);
     ASSERT_EQ(online.exitCode, 0) << online.err.toStdString();
     EXPECT_TRUE(online.out.contains(QStringLiteral("screen: Home"))) << online.out.toStdString();
@@ -235,7 +283,7 @@ TEST_F(VelmoraProcess, AContributorStartingWithoutTheServiceKeepsTheirRoleAndRel
 {
     // A first start as a contributor keeps the session on this computer.
     extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("vlm-contributor-8b24f06e15"));
-    const Outcome online = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("online.png"))});
+    const Outcome online = run({developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("online.png"))});
     ASSERT_EQ(online.exitCode, 0) << online.err.toStdString();
     ASSERT_TRUE(online.out.contains(QStringLiteral("screen: Home"))) << online.out.toStdString();
     extraEnv.clear();
@@ -273,7 +321,7 @@ TEST_F(VelmoraProcess, AGarbageTokenWithTheServiceStoppedStaysAtSignInAndIsNotSt
 {
     service.stop();
     extraEnv.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), QStringLiteral("garbage-7c1d"));
-    const Outcome r = run({QStringLiteral("--screenshot"), home.filePath(QStringLiteral("signin.png"))});
+    const Outcome r = run({developmentSwitch, QStringLiteral("--screenshot"), home.filePath(QStringLiteral("signin.png"))});
     ASSERT_TRUE(r.finished);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.contains(QStringLiteral("screen: SignIn"))) << r.out.toStdString();

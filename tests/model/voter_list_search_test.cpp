@@ -394,6 +394,7 @@ TEST(VoterListSearchRanked, StaleRankedResultNeverReplacesANewerOne)
     s.setUseFuzzySearch(false);
     s.searchField()->setText(QStringLiteral("Rahim Uddin 12"));
     s.filterVoters(); // 12, 120-129: 11 rows
+    ASSERT_TRUE(settled(s));
     EXPECT_EQ(s.filteredCount(), 11);
     waitUntil([] { return false; }, 200); // the worker's answer arrives meanwhile
     EXPECT_EQ(s.filteredCount(), 11);
@@ -449,6 +450,144 @@ TEST(VoterListSearchRanked, FarTooLongQueryIsRefusedAndThePageStays)
               QStringLiteral("Query string too long. Maximum length is 50000 characters."));
     EXPECT_EQ(s.filteredCount(), 20);
     EXPECT_EQ(s.pageVoters().size(), 20);
+}
+
+// ---- the plain search on a worker thread ------------------------------------------------
+
+namespace {
+
+// Holds each plain answer of `held` on its worker until let go; lets every one go at the
+// end and waits for the workers (they read the test's locals).
+struct PlainGate {
+    explicit PlainGate(VoterListSearch &s, QString held) : held(std::move(held))
+    {
+        s.setPlainMatchHook([this](const QString &query) {
+            ++matches;
+            if (query == this->held) {
+                reached.release();
+                letGo.acquire();
+            }
+        });
+    }
+    ~PlainGate()
+    {
+        letGo.release(8);
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+    const QString held;
+    std::atomic<int> matches{0};
+    QSemaphore reached;
+    QSemaphore letGo;
+};
+
+// Voters enough for the plain match to run on a worker.
+constexpr int kWorkerRows = int(FuzzySearchConfig::parallelThreshold) + 200;
+
+} // namespace
+
+TEST(VoterListSearchPlainWorker, AMatchOvertakenByALaterOneWritesNothingWhenItEnds)
+{
+    VoterListSearch s(fixed(crowd(kWorkerRows, 300)));
+    s.filterVoters();
+    s.searchField()->blockSignals(true);
+    PlainGate gate(s, QStringLiteral("Zzz Qqq"));
+
+    s.searchField()->setText(QStringLiteral("Zzz Qqq")); // every row but the Rahims
+    s.filterVoters();
+    EXPECT_TRUE(s.isSearching());
+    ASSERT_TRUE(gate.reached.tryAcquire(1, 10000)); // matched, its answer held back
+    s.searchField()->setText(QStringLiteral("Rahim Uddin 7")); // 7, 70-79: 11 rows
+    s.filterVoters();
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s.filteredCount(), 11);
+
+    QSignalSpy changed(&s, &VoterListSearch::changed);
+    gate.letGo.release();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(s.filteredCount(), 11);
+    EXPECT_EQ(s.pageVoters().first().id, 8);
+    EXPECT_FALSE(s.isSearching());
+}
+
+TEST(VoterListSearchPlainWorker, APageTurnWithinThePlainResultMatchesNothingAgain)
+{
+    VoterListSearch s(fixed(crowd(kWorkerRows, 300)));
+    s.filterVoters();
+    s.searchField()->blockSignals(true);
+    PlainGate gate(s, QString());
+    s.searchField()->setText(QStringLiteral("rahim"));
+    s.filterVoters();
+    ASSERT_TRUE(settled(s));
+    ASSERT_EQ(s.pageCount(), 3);
+    ASSERT_EQ(gate.matches, 1);
+
+    QSignalSpy turned(&s, &VoterListSearch::pageTurned);
+    s.goToNextPage();
+    // At once: no search on its way, the new page shown and the scroll asked for.
+    EXPECT_FALSE(s.isSearching());
+    EXPECT_EQ(s.pageVoters().first().id, 101);
+    EXPECT_EQ(turned.count(), 1);
+    s.goToNextPage();
+    s.goToPreviousPage();
+    EXPECT_EQ(s.pageVoters().first().id, 101);
+    // The same query again, the ranked search switched off again, the field cleared back:
+    // the kept rows serve.
+    s.filterVoters(false);
+    s.setUseFuzzySearch(true);
+    ASSERT_TRUE(settled(s));
+    s.setUseFuzzySearch(false);
+    EXPECT_EQ(s.filteredCount(), 300);
+    EXPECT_EQ(gate.matches, 1);
+
+    // Another query typed but not yet searched: the page turn searches it.
+    s.searchField()->setText(QStringLiteral("rahim uddin 2"));
+    s.goToNextPage();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(gate.matches, 2);
+    EXPECT_EQ(s.filteredCount(), 111); // 2, 20-29, 200-299
+    EXPECT_EQ(s.currentPage(), 1);
+
+    // Rows read again after a forced reload: matched again.
+    s.clearAllVoters();
+    s.goToPreviousPage();
+    ASSERT_TRUE(settled(s));
+    EXPECT_EQ(gate.matches, 3);
+}
+
+TEST(VoterListSearchPlainWorker, GivesWhatTheSynchronousSearchGivesOnTheLargeCentre)
+{
+    QList<VoterModel> voters;
+    for (const auto &item : sample::centreVoters(6101, 5000))
+        voters.append(VoterModel::fromJson(item));
+    VoterListSearch s(fixed(voters));
+    s.filterVoters();
+    s.searchField()->blockSignals(true);
+
+    const QString queries[] = {
+        QStringLiteral("Begum"),        QStringLiteral("RAHIM"),      QStringLiteral("  khatun\t"),
+        QStringLiteral("md. rahim"),    QStringLiteral("রহিমা"),        QStringLiteral("পিতা: মোঃ"),
+        QStringLiteral("১৯৭"),           QStringLiteral("6101000042"), QStringLiteral("00042"),
+        QStringLiteral("a"),            QStringLiteral("zzq"),        QStringLiteral("Rahim  Uddin"),
+    };
+    for (const QString &query : queries) {
+        SCOPED_TRACE(query.toStdString());
+        const QList<VoterModel> expected = VoterListSearch::plainMatches(voters, query.trimmed());
+        s.searchField()->setText(query);
+        s.filterVoters();
+        EXPECT_TRUE(s.isSearching()); // on the worker
+        ASSERT_TRUE(settled(s));
+        ASSERT_EQ(s.filteredCount(), expected.size());
+        QList<qint64> shown = ids(s.pageVoters());
+        while (s.canGoForward()) {
+            s.goToNextPage();
+            shown += ids(s.pageVoters());
+        }
+        EXPECT_EQ(shown, ids(expected));
+    }
 }
 
 // ---- rows read on a worker thread -----------------------------------------------------
@@ -507,6 +646,24 @@ TEST(VoterListSearchRows, ASearchWaitsForTheRowsAndAForcedReloadDropsRowsReadBef
     EXPECT_EQ(reads, 2);
 }
 
+TEST(VoterListSearchRows, AnAnswerLandingAfterAForcedReloadDroppedTheRowsPagesTheRowsItWasFoundIn)
+{
+    for (const bool ranked : {false, true}) {
+        SCOPED_TRACE(ranked ? "ranked" : "plain");
+        VoterListSearch s(fixed(crowd(kWorkerRows, 300)));
+        s.filterVoters();
+        s.searchField()->blockSignals(true);
+        s.searchField()->setText(QStringLiteral("Rahim Uddin"));
+        s.setUseFuzzySearch(ranked);
+        ASSERT_TRUE(s.isSearching());
+        // The answer can only come through the event loop: the rows go before it lands.
+        s.clearAllVoters();
+        ASSERT_TRUE(settled(s));
+        ASSERT_EQ(s.pageVoters().size(), 100);
+        EXPECT_TRUE(s.pageVoters().first().name->startsWith(QStringLiteral("Rahim Uddin")));
+    }
+}
+
 // ---- the order of a centre ------------------------------------------------------------
 
 TEST(VoterListSearchOrder, TheLargeSampleCentreListsInSerialOrderPageByPage)
@@ -536,6 +693,7 @@ TEST(VoterListSearchOrder, TheLargeSampleCentreListsInSerialOrderPageByPage)
     // A plain search keeps the same order.
     search.searchField()->setText(QStringLiteral("রহিমা"));
     search.filterVoters();
+    ASSERT_TRUE(settled(search));
     ASSERT_GT(search.pageVoters().size(), 2);
     EXPECT_LT(search.pageVoters().at(0).serialNo->toInt(), search.pageVoters().at(1).serialNo->toInt());
 }

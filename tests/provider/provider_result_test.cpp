@@ -392,6 +392,20 @@ TEST_F(ProviderResultTest, CompletionWaitsForTheAskingScreenButTheStateDoesNot)
     EXPECT_FALSE(provider.constituencyCenterResults().isEmpty());
 }
 
+// The state goes (a screen's set of state objects is replaced) while its downloads still
+// run: the parts of the replies that arrive afterwards report progress to nobody.
+TEST_F(ProviderResultTest, AStateGoneDuringItsDownloadsHearsNothingOfThem)
+{
+    auto *gone = new ProviderResult(50ms);
+    ReplyCounter replies;
+    gone->loadMapData(nullptr, [](const ResultLoadOutcome &) { ADD_FAILURE() << "a completion after the state went"; });
+    gone->loadAllResultDataOfConstituency(nullptr, QStringLiteral("54"),
+                                          [](const ResultLoadOutcome &) { ADD_FAILURE() << "a completion after the state went"; });
+    delete gone;
+    ASSERT_TRUE(replies.waitForReplies(2));
+    AfterFrame::flush();
+}
+
 TEST_F(ProviderResultTest, SeatTableListsAllSeatsAndGoesToTheBox)
 {
     HiveDatabase::initialize();

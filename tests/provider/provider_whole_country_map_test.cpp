@@ -446,7 +446,9 @@ QRectF countryOnScreen(MapCamera camera, const CameraFitResult &fit, const LatLn
 TEST(WholeCountryFirstView, TheWholeCountryBesideOrBelowTheCard)
 {
     const LatLngBounds country = calculateBounds(MapDataLoader::loadConstituencies());
-    enum Side { beside, below, anywhere };
+    // anywhere: no card; under: no strip beside or below the card holds the country at the
+    // least zoom, so the card lies over part of it.
+    enum Side { beside, below, anywhere, under };
     struct Case {
         const char *name;
         QSizeF map;
@@ -459,6 +461,7 @@ TEST(WholeCountryFirstView, TheWholeCountryBesideOrBelowTheCard)
         {"800 window: too narrow beside the card, so below it", {400, 457}, {202, 8, 190, 72}, below},
         {"narrow window: the low strip above", {480, 480}, {8, 8, 464, 72}, below},
         {"no card", {640, 592}, {}, anywhere},
+        {"909 window (1366 x 768 at 150 %): under the card", {455, 408}, {167, 8, 280, 68}, under},
     };
     for (const Case &c : cases) {
         MapCamera camera;
@@ -470,7 +473,9 @@ TEST(WholeCountryFirstView, TheWholeCountryBesideOrBelowTheCard)
         const QRectF shown = countryOnScreen(camera, *fit, country);
         EXPECT_TRUE(QRectF(QPointF(0, 0), c.map).adjusted(7.5, 7.5, -7.5, -7.5).contains(shown))
             << c.name << ": the whole country within the map";
-        EXPECT_FALSE(shown.intersects(c.card.adjusted(-7.5, -7.5, 7.5, 7.5))) << c.name << ": clear of the card";
+        if (c.side != under) {
+            EXPECT_FALSE(shown.intersects(c.card.adjusted(-7.5, -7.5, 7.5, 7.5))) << c.name << ": clear of the card";
+        }
         if (c.side == beside) {
             EXPECT_LE(shown.right(), c.card.left()) << c.name;
         }

@@ -31,7 +31,7 @@ struct Captured {
 
 } // namespace
 
-TEST(PrintPieces, CutsIntoPiecesOfAtMost800)
+TEST(PrintChunks, CutsIntoChunksOfAtMost800)
 {
     struct Case {
         int length;
@@ -44,31 +44,31 @@ TEST(PrintPieces, CutsIntoPiecesOfAtMost800)
         QString text;
         for (int i = 0; i < c.length; ++i)
             text.append(QChar(u'a' + i % 26));
-        const QStringList pieces = Print::pieces(text);
-        ASSERT_EQ(pieces.size(), qsizetype(c.sizes.size())) << c.length;
+        const QStringList chunks = Print::chunks(text);
+        ASSERT_EQ(chunks.size(), qsizetype(c.sizes.size())) << c.length;
         for (size_t i = 0; i < c.sizes.size(); ++i)
-            EXPECT_EQ(pieces[qsizetype(i)].size(), c.sizes[i]) << c.length;
-        EXPECT_EQ(pieces.join(QString()), text);
+            EXPECT_EQ(chunks[qsizetype(i)].size(), c.sizes[i]) << c.length;
+        EXPECT_EQ(chunks.join(QString()), text);
     }
 }
 
-TEST(PrintPieces, LineBreaksAreOrdinaryCharacters)
+TEST(PrintChunks, LineBreaksAreOrdinaryCharacters)
 {
     const QString text = QString(799, u'x') + QStringLiteral("\n\nyy");
-    const QStringList pieces = Print::pieces(text);
-    ASSERT_EQ(pieces.size(), 2);
-    EXPECT_EQ(pieces[0], QString(799, u'x') + QStringLiteral("\n"));
-    EXPECT_EQ(pieces[1], QStringLiteral("\nyy"));
+    const QStringList chunks = Print::chunks(text);
+    ASSERT_EQ(chunks.size(), 2);
+    EXPECT_EQ(chunks[0], QString(799, u'x') + QStringLiteral("\n"));
+    EXPECT_EQ(chunks[1], QStringLiteral("\nyy"));
 }
 
-TEST(PrintPieces, NeverSplitsASurrogatePair)
+TEST(PrintChunks, NeverSplitsASurrogatePair)
 {
     const QString emoji = QString::fromUtf8("\xF0\x9F\x94\x84"); // two UTF-16 units
     const QString text = QString(799, u'x') + emoji + QStringLiteral("z");
-    const QStringList pieces = Print::pieces(text);
-    ASSERT_EQ(pieces.size(), 2);
-    EXPECT_EQ(pieces[0].size(), 799);
-    EXPECT_EQ(pieces[1], emoji + QStringLiteral("z"));
+    const QStringList chunks = Print::chunks(text);
+    ASSERT_EQ(chunks.size(), 2);
+    EXPECT_EQ(chunks[0].size(), 799);
+    EXPECT_EQ(chunks[1], emoji + QStringLiteral("z"));
 }
 
 TEST(PrintChannels, DebugLinesOnlyInDebugBuilds)

@@ -3,8 +3,8 @@
 // The environment the process tests start the program in: every folder it writes lies below
 // `home`, it draws offscreen, reads the settings file `home`/settings.json, finds no session
 // bus (so tokens go to the file fallback) and starts without a development token. A test
-// that reaches a screen through VELMORA_OPEN starts the program with developmentSwitch, as
-// scripts/run does: a start without it never follows VELMORA_OPEN.
+// that reaches a screen through VELMORA_OPEN, or signs in through VELMORA_ACCESS_TOKEN, starts
+// the program with developmentSwitch, as scripts/run does: a start without it takes neither.
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>

@@ -28,8 +28,8 @@ inline const std::string head = R"({"divisions": [{"name": "A"}]})";
 namespace detail {
 
 // The raw deflate of `in`, ending on a byte boundary with the compressor's memory
-// cleared: such pieces can follow one another in any number.
-inline std::string deflatePiece(z_stream &z, const std::string &in, int flush)
+// cleared: such blocks can follow one another in any number.
+inline std::string deflateBlock(z_stream &z, const std::string &in, int flush)
 {
     std::string out;
     z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.data()));
@@ -70,11 +70,11 @@ inline std::string zip(const Options &o = {})
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         throw std::runtime_error("deflateInit2 failed");
-    std::string data = detail::deflatePiece(z, first, Z_FULL_FLUSH);
-    const std::string piece = detail::deflatePiece(z, blanks, Z_FULL_FLUSH);
+    std::string data = detail::deflateBlock(z, first, Z_FULL_FLUSH);
+    const std::string block = detail::deflateBlock(z, blanks, Z_FULL_FLUSH);
     for (std::uint32_t i = 1; i < o.mebibytes; ++i)
-        data += piece;
-    data += detail::deflatePiece(z, std::string(), Z_FINISH);
+        data += block;
+    data += detail::deflateBlock(z, std::string(), Z_FINISH);
     deflateEnd(&z);
 
     const auto crcOf = [](const std::string &s) {

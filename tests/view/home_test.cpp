@@ -1,10 +1,12 @@
 #include "view/home.h"
 
+#include "platform/heap_release.h"
 #include "platform/identity_service.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
+#include "support/manual_delay.h"
 #include "support/test_env.h"
 #include "support/widget_env.h"
 #include "widget/bottom_nav_bar.h"
@@ -142,16 +144,22 @@ TEST_F(HomeTest, RailChoicesAreRecordedBottomBarChoicesAreNot)
 
 TEST_F(HomeTest, ARebuildKeepsTheShownPageAnotherEntryMakesANewOne)
 {
+    ManualDelay delay;
+    HeapTrimmer trimmer(HeapRelease::settle, [] {});
+    HeapRelease::setTrimmer(&trimmer);
     showHome(900);
     QPointer<QWidget> first = home->page();
     AppRoot::read<ProviderAuth>().notifyListeners();
     EXPECT_EQ(home->page(), first.data());
+    EXPECT_FALSE(trimmer.isSettling()) << "a kept page frees nothing";
 
     home->onPageChange(1);
+    EXPECT_TRUE(trimmer.isSettling()) << "a discarded page is left as a closed screen is";
     home->onPageChange(0);
     WidgetEnv::settle();
     EXPECT_TRUE(first.isNull()) << "leaving an entry discards its page";
     EXPECT_EQ(home->page()->objectName(), QStringLiteral("Results"));
+    HeapRelease::setTrimmer(nullptr);
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 // Renders the election-service screen: the polling agents (loading, list, contact sheet),
 // a tab whose first load failed, the contributors and the emergency contacts (all, then a
-// division and district chosen),
-// wide (1280 x 800) and narrow (480 x 800), to PNG files. The local service runs
-// in-process. Not part of the application.
+// division and district chosen), wide (1366 x 768) and narrow (480 x 800), to PNG files,
+// for the sample contributor's seat (one the local service lists agents and contributors
+// for). The local service runs in-process. Not part of the application.
 #include "provider/app_root.h"
+#include "election_sample.h"
 #include "provider/provider_auth.h"
+#include "sample_users.h"
 #include "screen_kit.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
@@ -69,15 +71,15 @@ int main(int argc, char **argv)
 {
     screen_kit::Session session(argc, argv);
     TestService &service = session.service();
-    LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("vlm-contributor-8b24f06e15"));
-    AppRoot::read<ProviderAuth>().setConstituencyId(157);
+    LocalSave::set(QStringLiteral("accessToken"), QString::fromStdString(sample::userByName("contributor")->token));
+    AppRoot::read<ProviderAuth>().setConstituencyId(election_sample::userSeat("contributor"));
     AppRoot::read<ProviderAuth>().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
 
     {
         service.setFailure("/api/agent/", TestService::Failure::SlowHeaders, 1500);
         auto *screen = new ElectionService;
         AppWindow window(screen);
-        window.resize(1280, 800);
+        window.resize(1366, 768);
         window.show();
         pump(300);
         save(&window, QStringLiteral("election_agents_loading"));
@@ -85,7 +87,7 @@ int main(int argc, char **argv)
         pump(1600);
     }
     // Before any list has loaded, so that nothing earlier stands in for the failed one.
-    for (const QSize size : {QSize(1280, 800), QSize(480, 800)}) {
+    for (const QSize size : {QSize(1366, 768), QSize(480, 800)}) {
         service.setFailure("/api/emergency/", TestService::Failure::ServerError);
         auto *screen = new ElectionService;
         AppWindow window(screen);
@@ -99,7 +101,7 @@ int main(int argc, char **argv)
         save(&window, QStringLiteral("election_failed_") + (size.width() < 540 ? QStringLiteral("narrow") : QStringLiteral("wide")));
         service.clearFailures();
     }
-    tabs(QSize(1280, 800), QStringLiteral("wide"));
+    tabs(QSize(1366, 768), QStringLiteral("wide"));
     tabs(QSize(480, 800), QStringLiteral("narrow"));
     return 0;
 }

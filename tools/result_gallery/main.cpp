@@ -246,11 +246,12 @@ void shootHome()
 }
 
 // The whole-country tab as a run first shows it, at the usual window sizes (each in a
-// fresh set of state objects: the first view is once a run), and at 800 wide with a seat
-// chosen (its centre table) and with a seat whose load fails.
+// fresh set of state objects: the first view is once a run; 909 x 512 is a 1366 x 768
+// screen at 150 % scaling), and at 800 wide with a seat chosen (its centre table) and with
+// a seat whose load fails.
 void shootFirstViews(TestService &service)
 {
-    for (const QSize size : {QSize(1366, 768), QSize(1280, 735), QSize(800, 600), QSize(480, 800)}) {
+    for (const QSize size : {QSize(1366, 768), QSize(1280, 735), QSize(909, 512), QSize(800, 600), QSize(480, 800)}) {
         AppRoot::reset();
         StartUp::registerProviders();
         auto *screen = new ElectionResult;

@@ -11,6 +11,14 @@
 namespace {
 volatile std::sig_atomic_t g_stop = 0;
 void onSignal(int) { g_stop = 1; }
+
+const char *const kUsage =
+    "usage: velmora_test_service [--port N] [--write-settings FILE] [--update-available] [--force-update] [--bad-gateway]\n"
+    "  --port N               listen on 127.0.0.1:N (default: any free port)\n"
+    "  --write-settings FILE  write the app's settings, pointing at this service, to FILE\n"
+    "  --update-available     the version file names 9.9.0, an optional update\n"
+    "  --force-update         the same, a required update\n"
+    "  --bad-gateway          answer every request 502, as a gateway in front of a stopped service\n";
 } // namespace
 
 int main(int argc, char **argv)
@@ -33,9 +41,11 @@ int main(int argc, char **argv)
             options.updateAvailable = options.forceUpdate = true;
         else if (a == "--bad-gateway")
             badGateway = true;
-        else {
-            std::fprintf(stderr,
-                         "usage: velmora_test_service [--port N] [--write-settings FILE] [--update-available] [--force-update] [--bad-gateway]\n");
+        else if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            std::fputs(kUsage, stderr);
             return 2;
         }
     }

@@ -4,7 +4,7 @@
 #include "provider/provider_overview_map.h"
 #include "service/print.h"
 #include "widget/map/map_view.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 #include "widget/overview_map/overview_map_layers.h"
 #include "widget/overview_map/overview_overlays.h"

@@ -10,7 +10,7 @@
 #include "view/result/page_body.h"
 #include "widget/info_tile.h"
 #include "widget/map/map_view.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/result/result_block.h"
@@ -38,7 +38,7 @@ WholeCountry::WholeCountry(QWidget *parent) : QWidget(parent)
     m_body = new PageBody;
     column->addWidget(m_body);
 
-    buildParts();
+    buildMapAndColumn();
     connect(&AppRoot::read<ProviderResult>(), &ProviderBase::changed, this, &WholeCountry::refreshSide);
     connect(&AppRoot::read<ProviderWholeCountryMap>(), &ProviderBase::changed, this, &WholeCountry::rebuild);
     rebuild();
@@ -50,7 +50,7 @@ WholeCountry::~WholeCountry()
     // A search still waiting never runs once the tab has closed.
     if (m_search)
         m_search->cancel();
-    // Parts held out of the page while the placeholder showed are ours to delete.
+    // The map and the column, held out of the page while a placeholder showed, are ours to delete.
     if (m_mapStack && !m_mapStack->parent())
         delete m_mapStack.data();
     if (m_side && !m_side->parent())
@@ -139,7 +139,7 @@ void WholeCountry::setFilteredResults(const QList<ConstituencyResultModel> &rows
         m_table->setResults(m_filteredResults);
 }
 
-void WholeCountry::buildParts()
+void WholeCountry::buildMapAndColumn()
 {
     // The map stack: the map, then (bottom to top) the seat label, the result card, the
     // back button and the zoom buttons.
@@ -259,7 +259,7 @@ void WholeCountry::rebuild()
                                                        : Placeholder::none;
     if (wanted != Placeholder::none) {
         if (m_placeholder != wanted) {
-            detachParts();
+            detachMapAndColumn();
             if (wanted == Placeholder::loading) {
                 m_body->setContent(NoData::loading(this, QStringLiteral("Loading map...")));
             } else {
@@ -278,7 +278,7 @@ void WholeCountry::rebuild()
         m_mapStack->setFixedHeight(std::max(160, int(windowHeight() * 0.6)));
 }
 
-void WholeCountry::detachParts()
+void WholeCountry::detachMapAndColumn()
 {
     // The map and the side column stay ours while a placeholder shows.
     if (m_sideScroll)
@@ -291,8 +291,8 @@ void WholeCountry::arrange(bool wide)
 {
     m_wide = wide;
     m_arranged = true;
-    // Take the lasting parts out of the old arrangement before it goes.
-    detachParts();
+    // Take the map and the column out of the old arrangement before it goes.
+    detachMapAndColumn();
 
     auto *root = new QWidget;
     root->setObjectName(wide ? QStringLiteral("wholeCountryWide") : QStringLiteral("wholeCountryNarrow"));

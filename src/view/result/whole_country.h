@@ -71,10 +71,10 @@ private:
     void showFirstView();
     void load();
     // Takes the map and the column out of the page, so that a placeholder can take its place.
-    void detachParts();
+    void detachMapAndColumn();
     void rebuild();
     void arrange(bool wide);
-    void buildParts();
+    void buildMapAndColumn();
     void refreshSide();
     void refreshStrip();
     void setFilteredResults(const QList<ConstituencyResultModel> &rows);

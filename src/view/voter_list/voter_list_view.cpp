@@ -65,7 +65,7 @@ VoterListView::VoterListView(VoterListSearch *search, QWidget *parent)
 
 QList<VoterListTile *> VoterListView::tiles() const
 {
-    return m_rows->findChildren<VoterListTile *>(QString(), Qt::FindDirectChildrenOnly);
+    return m_tiles.mid(0, m_tilesShown);
 }
 
 void VoterListView::sync()
@@ -80,35 +80,44 @@ void VoterListView::sync()
     m_everShown = true;
     m_shown = page;
 
-    // Rows are rebuilt only when the page itself changed.
-    while (QLayoutItem *item = m_grid->takeAt(0)) {
-        if (QWidget *w = item->widget()) {
-            w->hide(); // out of the layout: it must not linger where it was
-            w->deleteLater();
-        }
-        delete item;
-    }
-    if (m_empty) {
-        m_empty->hide();
-        m_empty->deleteLater();
-        m_empty = nullptr;
-    }
+    // The tiles stay from page to page and are given the new rows: making and dropping a
+    // page of tiles (their labels, styles and overlays) held the screen far longer than
+    // changing their texts. Tiles beyond the page hide and leave the layout's flow.
     m_rows->setVisible(!page.isEmpty());
-    if (page.isEmpty()) {
-        // Across the whole width, whatever the number of columns.
-        m_empty = NoData::empty(this);
-        m_empty->setObjectName(QStringLiteral("voterListEmpty"));
-        m_empty->setMinimumHeight(280);
-        m_body->insertWidget(m_body->indexOf(m_rows), m_empty);
-        return;
+    if (page.isEmpty() != (m_empty != nullptr)) {
+        if (m_empty) {
+            m_empty->hide();
+            m_empty->deleteLater();
+            m_empty = nullptr;
+        } else {
+            // Across the whole width, whatever the number of columns.
+            m_empty = NoData::empty(this);
+            m_empty->setObjectName(QStringLiteral("voterListEmpty"));
+            m_empty->setMinimumHeight(280);
+            m_body->insertWidget(m_body->indexOf(m_rows), m_empty);
+        }
     }
-    for (const VoterModel &voter : page) {
-        auto *tile = new VoterListTile(voter, [this, voter] {
+    const qsizetype shown = page.size();
+    for (qsizetype i = 0; i < shown; ++i) {
+        const VoterModel &voter = page[i];
+        auto onTap = [this, voter] {
             if (m_onTap)
                 m_onTap(voter);
-        }, m_rows);
-        m_grid->addWidget(tile);
+        };
+        if (i < m_tiles.size()) {
+            m_tiles[i]->setVoter(voter, std::move(onTap));
+        } else {
+            auto *tile = new VoterListTile(voter, std::move(onTap), m_rows);
+            m_grid->addWidget(tile);
+            m_tiles.append(tile);
+        }
+        // Only a tile that was hidden is shown: showing one that shows already is not free.
+        if (m_tiles[i]->isHidden())
+            m_tiles[i]->show();
     }
+    for (qsizetype i = shown; i < m_tilesShown; ++i)
+        m_tiles[i]->hide();
+    m_tilesShown = shown;
 }
 
 void VoterListView::scrollToSearchBox()

@@ -33,6 +33,7 @@ public:
     VoterSearchPanel *panel() const { return m_panel; }
     QLabel *header() const { return m_header; }
     VoterPager *pager() const { return m_pager; }
+    // The tiles of the page shown, in its order.
     QList<VoterListTile *> tiles() const;
     // The empty view while the page is empty, else null.
     QWidget *emptyView() const { return m_empty; }
@@ -54,5 +55,7 @@ private:
     VoterPager *m_pager;
     QVariantAnimation *m_scroll;
     QList<VoterModel> m_shown;
+    QList<VoterListTile *> m_tiles; // kept from page to page; the first m_tilesShown show the page
+    qsizetype m_tilesShown = 0;
     bool m_everShown = false;
 };

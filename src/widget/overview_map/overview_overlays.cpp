@@ -5,7 +5,7 @@
 #include "service/global_function.h"
 #include "service/local_function.h"
 #include "service/print.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>

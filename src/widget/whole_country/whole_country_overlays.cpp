@@ -2,7 +2,7 @@
 
 #include "provider/app_root.h"
 #include "provider/provider_whole_country_map.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 
 #include <QHBoxLayout>

@@ -5,7 +5,7 @@
 #include "service/load_failure.h"
 #include "service/local_function.h"
 #include "theme/color.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/result/result_details_sheet.h"

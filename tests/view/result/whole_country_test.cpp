@@ -24,7 +24,7 @@
 #include "widget/info_tile.h"
 #include "widget/linear_progress.h"
 #include "widget/map/map_view.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 #include "widget/theme_text_field.h"
 #include "widget/whole_country/whole_country_map_layer.h"

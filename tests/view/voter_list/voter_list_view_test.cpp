@@ -181,3 +181,58 @@ TEST_F(VoterListViewTest, ChipSwitchesToTheAdvancedFieldsAndBack)
     EXPECT_EQ(view->tiles().size(), 20);
     EXPECT_TRUE(search->advancedField(VoterListSearch::nameBn)->text().isEmpty());
 }
+
+TEST_F(VoterListViewTest, APageTurnGivesTheSameTilesTheNewRows)
+{
+    QList<VoterModel> voters = crowd(250, 250);
+    voters[0].voteFor = QStringLiteral("BNP");   // its tile shows the edit icon on page 2
+    voters[101].voteFor = QStringLiteral("BNP"); // and this one's the logo
+    show(voters);
+    const QList<VoterListTile *> firstPage = view->tiles();
+    ASSERT_EQ(firstPage.size(), 100);
+    ASSERT_NE(firstPage[0]->partyLogo(), nullptr);
+    qint64 tapped = 0;
+    view->setOnVoterTap([&](const VoterModel &v) { tapped = v.id; });
+
+    click(view->pager()->forwardButton());
+    WidgetEnv::settle();
+    EXPECT_EQ(view->tiles(), firstPage);
+    EXPECT_EQ(firstPage[0]->voterId(), 101);
+    EXPECT_EQ(firstPage[0]->leadingLabel()->text(), QStringLiteral("১০১"));
+    EXPECT_EQ(firstPage[0]->partyLogo(), nullptr);
+    ASSERT_NE(firstPage[0]->editIcon(), nullptr);
+    EXPECT_TRUE(firstPage[0]->editIcon()->isVisibleTo(view));
+    ASSERT_NE(firstPage[1]->partyLogo(), nullptr);
+    EXPECT_TRUE(firstPage[1]->partyLogo()->isVisibleTo(view));
+    EXPECT_EQ(firstPage[1]->editIcon(), nullptr);
+    click(firstPage[1]->overlay());
+    EXPECT_EQ(tapped, 102);
+
+    // The last page holds 50: the other tiles are out of sight, and back again on page 1.
+    click(view->pager()->forwardButton());
+    WidgetEnv::settle();
+    EXPECT_EQ(view->tiles(), firstPage.mid(0, 50));
+    EXPECT_FALSE(firstPage[50]->isVisibleTo(view));
+    EXPECT_EQ(firstPage[49]->voterId(), 250);
+    search->goToPreviousPage();
+    search->goToPreviousPage();
+    WidgetEnv::settle();
+    EXPECT_EQ(view->tiles(), firstPage);
+    EXPECT_TRUE(firstPage[99]->isVisibleTo(view));
+    EXPECT_EQ(firstPage[99]->voterId(), 100);
+
+    // A page that finds nobody shows the empty view alone; the next result the tiles again.
+    search->searchField()->blockSignals(true);
+    search->searchField()->setText(QStringLiteral("nobody"));
+    search->filterVoters();
+    WidgetEnv::settle();
+    EXPECT_TRUE(view->tiles().isEmpty());
+    EXPECT_TRUE(WidgetEnv::showsEmpty(view));
+    search->searchField()->setText(QStringLiteral("rahim uddin 7"));
+    search->filterVoters();
+    WidgetEnv::settle();
+    EXPECT_EQ(view->emptyView(), nullptr);
+    ASSERT_EQ(view->tiles().size(), 11);
+    EXPECT_TRUE(view->tiles().last()->isVisibleTo(view));
+    EXPECT_EQ(view->tiles().last()->voterId(), 80);
+}

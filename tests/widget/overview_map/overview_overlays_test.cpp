@@ -9,7 +9,7 @@
 #include "support/test_env.h"
 #include "support/widget_env.h"
 #include "widget/map/map_view.h"
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 #include "widget/material.h"
 #include "widget/overview_map/overview_overlays.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Parts shared by the overlays of the overview map and the whole-country map: the soft
+// What the overlays of the overview map and the whole-country map share: the soft
 // shadow of their white cards, the cards themselves, a tap target that runs an action and
 // the plus/minus zoom pill.
 #include "theme/shadow.h"

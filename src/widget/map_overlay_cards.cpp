@@ -1,4 +1,4 @@
-#include "widget/map_overlay_parts.h"
+#include "widget/map_overlay_cards.h"
 
 #include "widget/material.h"
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct Parts : ::testing::Test {
+struct SharedWidgets : ::testing::Test {
     void SetUp() override { Material::installAppStyle(); }
 };
 
@@ -33,7 +33,7 @@ QWidget *box(int height = 40)
 
 } // namespace
 
-TEST_F(Parts, ResponsiveListViewColumnsAtTheBreakpoints)
+TEST_F(SharedWidgets, ResponsiveListViewColumnsAtTheBreakpoints)
 {
     // Default padding: 16 left and right, so W = width - 32.
     struct Case {
@@ -69,7 +69,7 @@ TEST_F(Parts, ResponsiveListViewColumnsAtTheBreakpoints)
     EXPECT_EQ(ResponsiveGridLayout::columnsFor(2160), 4);
 }
 
-TEST_F(Parts, InfoTileShowsBanglaDigitsWithIndianGrouping)
+TEST_F(SharedWidgets, InfoTileShowsBanglaDigitsWithIndianGrouping)
 {
     struct Case {
         std::optional<qint64> value;
@@ -86,7 +86,7 @@ TEST_F(Parts, InfoTileShowsBanglaDigitsWithIndianGrouping)
     }
 }
 
-TEST_F(Parts, ActionButtonIgnoresTapsWhileLoadingOrDisabled)
+TEST_F(SharedWidgets, ActionButtonIgnoresTapsWhileLoadingOrDisabled)
 {
     int taps = 0;
     ActionButton button(QStringLiteral("সংরক্ষণ করুন"), [&] { ++taps; });
@@ -109,7 +109,7 @@ TEST_F(Parts, ActionButtonIgnoresTapsWhileLoadingOrDisabled)
     EXPECT_EQ(taps, 1);
 }
 
-TEST_F(Parts, ActionButtonLooks)
+TEST_F(SharedWidgets, ActionButtonLooks)
 {
     const ColorScheme &s = Material::scheme();
     const QColor red(Qt::red);
@@ -148,7 +148,7 @@ TEST_F(Parts, ActionButtonLooks)
     EXPECT_EQ(b.buttonRect(), QRect(16, 16, 268, b.height() - 32));
 }
 
-TEST_F(Parts, PartyChoiceButtonSelectsByRowIdentity)
+TEST_F(SharedWidgets, PartyChoiceButtonSelectsByRowIdentity)
 {
     const auto &table = politicalPartiesList();
     std::vector<const nlohmann::ordered_json *> picked;
@@ -180,7 +180,7 @@ TEST_F(Parts, PartyChoiceButtonSelectsByRowIdentity)
     EXPECT_EQ(tkv->tileRect().size(), QSize(84, 120));
 }
 
-TEST_F(Parts, AnimatedAiBorderShowsOnlyBetween800msAndItsEnd)
+TEST_F(SharedWidgets, AnimatedAiBorderShowsOnlyBetween800msAndItsEnd)
 {
     AnimationClock clock;
     auto *child = new ActionButton(QStringLiteral("এআই"), {});
@@ -214,7 +214,7 @@ TEST_F(Parts, AnimatedAiBorderShowsOnlyBetween800msAndItsEnd)
         EXPECT_NEAR(AnimatedAiBorder::borderWidthAt(c.ms), c.width, 0.01) << c.ms;
 }
 
-TEST_F(Parts, SelectableChipFollowsTheCallersSelection)
+TEST_F(SharedWidgets, SelectableChipFollowsTheCallersSelection)
 {
     using J = nlohmann::json;
     std::vector<J> items = {J{{"name", "dhaka"}}, J{{"name", ""}}, J{{"name", 12}}, J{{"name", "খুলনা"}}};
@@ -242,7 +242,7 @@ TEST_F(Parts, SelectableChipFollowsTheCallersSelection)
     EXPECT_TRUE(group.chips()[0]->isSelected()); // unchanged until the caller says so
 }
 
-TEST_F(Parts, SelectableChipWithoutItemsShowsNothing)
+TEST_F(SharedWidgets, SelectableChipWithoutItemsShowsNothing)
 {
     SelectableChip group(QStringLiteral("বিভাগ"), true, {}, QStringLiteral("name"), std::nullopt, {});
     group.show();
@@ -251,7 +251,7 @@ TEST_F(Parts, SelectableChipWithoutItemsShowsNothing)
     EXPECT_EQ(group.sizeHint().height(), 0);
 }
 
-TEST_F(Parts, SectionTitleOffersRefreshOnlyWithAnAction)
+TEST_F(SharedWidgets, SectionTitleOffersRefreshOnlyWithAnAction)
 {
     SectionTitle plain(QStringLiteral("ফলাফল"));
     EXPECT_EQ(plain.refreshLink(), nullptr);
@@ -267,7 +267,7 @@ TEST_F(Parts, SectionTitleOffersRefreshOnlyWithAnAction)
     EXPECT_EQ(refreshed, 1);
 }
 
-TEST_F(Parts, NoDataPlaceholders)
+TEST_F(SharedWidgets, NoDataPlaceholders)
 {
     std::unique_ptr<QWidget> empty(NoData::empty());
     std::unique_ptr<QWidget> loading(NoData::loading());
@@ -284,7 +284,7 @@ TEST_F(Parts, NoDataPlaceholders)
     EXPECT_EQ(loadingAnim->size(), QSize(240, 180));
 }
 
-TEST_F(Parts, ListTilesAreTappableCardsWithPlainText)
+TEST_F(SharedWidgets, ListTilesAreTappableCardsWithPlainText)
 {
     int taps = 0;
     MenuListTile menu(QStringLiteral("<b>পোলিং এজেন্ট</b>"), QStringLiteral("তালিকা"), QStringLiteral("how_to_vote"),
@@ -305,7 +305,7 @@ TEST_F(Parts, ListTilesAreTappableCardsWithPlainText)
     EXPECT_EQ(basic.avatarLabel()->text(), QStringLiteral("র"));
 }
 
-TEST_F(Parts, BottomSheetGivesBackItsValueOrNoneOnATapOutside)
+TEST_F(SharedWidgets, BottomSheetGivesBackItsValueOrNoneOnATapOutside)
 {
     AnimationClock clock;
     WidgetEnv env;
@@ -340,7 +340,7 @@ TEST_F(Parts, BottomSheetGivesBackItsValueOrNoneOnATapOutside)
     }
 }
 
-TEST_F(Parts, SheetIsLimitedTo85PercentOfTheWindow)
+TEST_F(SharedWidgets, SheetIsLimitedTo85PercentOfTheWindow)
 {
     AnimationClock clock;
     WidgetEnv env(QSize(800, 600));
