@@ -179,14 +179,13 @@ TEST_F(EncryptedDataTest, TimeLimitEndsWhenTheHeadersArrive)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        service().clearRequests();
         service().setFailure(path, c.held);
         Download d;
         begin(d, QStringLiteral("/api/test/sealed/voters?count=200"));
         if (c.ok) // the headers are in once the first piece of the body is reported
             ASSERT_TRUE(waitUntil([&] { return !d.progress.empty(); }));
         else
-            ASSERT_TRUE(waitUntil([&] { return !service().requestsTo(path).empty(); }));
+            ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
         delay.advance(limit);
         service().passGate();
         ASSERT_TRUE(waitFor(d.called));

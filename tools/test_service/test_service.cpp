@@ -29,6 +29,10 @@ thread_local std::size_t tlRecordIndex = 0;
 thread_local unsigned tlRecordGeneration = ~0u;
 // The request this worker thread serves loses its connection instead of its reply.
 thread_local bool tlDropAfterRouting = false;
+// The failure that request met when it arrived: its headers and its body follow that one,
+// even when a test switches the path to another meanwhile.
+thread_local TestService::Failure tlFailure = TestService::Failure::None;
+thread_local int tlDelayMs = 0;
 
 } // namespace
 
@@ -64,12 +68,18 @@ TestService::TestService(Options options) : options_(options)
             requests_.push_back(std::move(r));
             tlRecordIndex = requests_.size() - 1;
             tlRecordGeneration = requestsGeneration_;
+            const auto [rule, prefix] = ruleFor(req.path);
+            tlFailure = rule.failure;
+            tlDelayMs = rule.delayMs;
             if (auto once = onceReplies_.find(req.path); once != onceReplies_.end()) {
                 res.status = 200;
                 res.set_content(std::move(once->second), "application/octet-stream");
                 onceReplies_.erase(once);
                 return httplib::Server::HandlerResponse::Handled;
             }
+            if (rule.failure == Failure::EmptyList || rule.failure == Failure::EmptyObject
+                || rule.failure == Failure::DropConnection)
+                failures_.erase(prefix); // one request only
         }
         return applyFailure(req, res) ? httplib::Server::HandlerResponse::Handled
                                       : httplib::Server::HandlerResponse::Unhandled;
@@ -207,10 +217,18 @@ void TestService::passGate(int count)
     gateChanged_.notify_all();
 }
 
+int TestService::waitingAtGate()
+{
+    std::lock_guard lock(gateMutex_);
+    return gateWaiting_;
+}
+
 void TestService::waitAtGate()
 {
     std::unique_lock lock(gateMutex_);
+    ++gateWaiting_;
     gateChanged_.wait(lock, [this] { return gateOpen_ || gatePasses_ > 0; });
+    --gateWaiting_;
     if (!gateOpen_)
         --gatePasses_;
 }
@@ -250,24 +268,24 @@ void TestService::replyJson(httplib::Response &res, const std::string &json, int
     res.set_content(json, "application/json");
 }
 
-bool TestService::applyFailure(const httplib::Request &req, httplib::Response &res)
+std::pair<TestService::FailureRule, std::string> TestService::ruleFor(const std::string &path) const
 {
     FailureRule rule{Failure::None, 0};
-    {
-        std::lock_guard lock(mutex_);
-        size_t best = 0;
-        std::string matched;
-        for (const auto &[prefix, r] : failures_) {
-            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
-                best = prefix.size();
-                rule = r;
-                matched = prefix;
-            }
+    std::string matched;
+    size_t best = 0;
+    for (const auto &[prefix, r] : failures_) {
+        if (path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
+            best = prefix.size();
+            rule = r;
+            matched = prefix;
         }
-        if (rule.failure == Failure::EmptyList || rule.failure == Failure::EmptyObject
-            || rule.failure == Failure::DropConnection)
-            failures_.erase(matched); // one request only
     }
+    return {rule, matched};
+}
+
+bool TestService::applyFailure(const httplib::Request &, httplib::Response &res)
+{
+    const FailureRule rule{tlFailure, tlDelayMs};
     switch (rule.failure) {
     case Failure::None:
         return false;
@@ -353,19 +371,9 @@ std::string TestService::deeplyNestedJson()
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
-void TestService::reshapeBody(const httplib::Request &req, httplib::Response &res)
+void TestService::reshapeBody(const httplib::Request &, httplib::Response &res)
 {
-    FailureRule rule{Failure::None, 0};
-    {
-        std::lock_guard lock(mutex_);
-        size_t best = 0;
-        for (const auto &[prefix, r] : failures_) {
-            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
-                best = prefix.size();
-                rule = r;
-            }
-        }
-    }
+    const FailureRule rule{tlFailure, tlDelayMs};
     if (rule.failure != Failure::SlowBody && rule.failure != Failure::HeldBody && rule.failure != Failure::TruncatedBody)
         return;
     auto body = std::make_shared<std::string>(std::move(res.body));

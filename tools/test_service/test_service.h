@@ -99,8 +99,9 @@ public:
     // A settings document for the app, every address pointing at this service.
     std::string settingsJson() const;
 
-    // Failure switches, matched by path prefix (longest wins). EmptyList, EmptyObject and
-    // DropConnection switch themselves off after their request.
+    // Failure switches, matched by path prefix (longest wins); a request follows the switch
+    // it met on arriving, to its last byte. EmptyList, EmptyObject and DropConnection switch
+    // themselves off after their request.
     void setFailure(const std::string &pathPrefix, Failure failure, int delayMs = 0);
     void clearFailures();
 
@@ -108,6 +109,8 @@ public:
     // one pass, given before it arrives or while it waits. stop() opens the gate for good
     // (until the next start), so that a held request never keeps the service from stopping.
     void passGate(int count = 1);
+    // How many requests wait at the gate now.
+    int waitingAtGate();
 
     // The next request to exactly `path` is answered 200 with `body` as it is (any bytes:
     // a sealed archive a test made, say); the path is served as before afterwards.
@@ -146,6 +149,8 @@ private:
         Failure failure;
         int delayMs;
     };
+    // Under mutex_: the rule of the longest switched prefix of `path`, and that prefix.
+    std::pair<FailureRule, std::string> ruleFor(const std::string &path) const;
     bool applyFailure(const httplib::Request &req, httplib::Response &res);
     void dropConnection(const httplib::Request &req);
     void reshapeBody(const httplib::Request &req, httplib::Response &res);
@@ -165,5 +170,6 @@ private:
     std::mutex gateMutex_;
     std::condition_variable gateChanged_;
     int gatePasses_ = 0;
+    int gateWaiting_ = 0;
     bool gateOpen_ = false;
 };
