@@ -92,17 +92,19 @@ static void BM_TileDecodeRefusesARunOnStream(benchmark::State &state)
 }
 BENCHMARK(BM_TileDecodeRefusesARunOnStream)->Unit(benchmark::kMicrosecond);
 
-// Compressed text of 200 MB in 200 KB before the picture: refused where it stands.
-static void BM_TileDecodeRefusesCompressedText(benchmark::State &state)
+// Compressed text of 200 MB in 200 KB before the picture and as much after it: dropped
+// unread, so the picture decodes in about the time of a 512-pixel grey tile, where
+// inflating the text would be 400 MB of work.
+static void BM_TileDecodeDropsCompressedText(benchmark::State &state)
 {
-    const QByteArray text = qCompress(QByteArray(200 << 20, 'a'), 9).mid(4);
-    const QByteArray bomb = png_bytes::greyRunningOn(512, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + text));
+    const QByteArray text = png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(200 << 20, 'a'), 9).mid(4));
+    const QByteArray bomb = png_bytes::withChunks(png_bytes::greyRunningOn(512, 0), text, text);
     for (auto _ : state)
-        if (!CachedTileSource::decodeTile(bomb).isNull())
-            state.SkipWithError("decoded");
+        if (CachedTileSource::decodeTile(bomb).isNull())
+            state.SkipWithError("not decoded");
     state.SetLabel(std::to_string(bomb.size()) + " bytes");
 }
-BENCHMARK(BM_TileDecodeRefusesCompressedText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TileDecodeDropsCompressedText)->Unit(benchmark::kMicrosecond);
 
 static void BM_TileDecodeOneTile(benchmark::State &state)
 {

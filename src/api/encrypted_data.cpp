@@ -4,11 +4,13 @@
 #include "api/api_log.h"
 #include "api/http.h"
 #include "api/network_access.h"
+#include "api/service_watch.h"
 #include "api/utf8_check.h"
 #include "config/settings.h"
 #include "platform/connectivity.h"
 #include "platform/delay.h"
 #include "platform/json_depth.h"
+#include "platform/ui_answer.h"
 #include "service/alert_message.h"
 #include "service/print.h"
 
@@ -101,6 +103,10 @@ void headersArrived(Fetch &f, QNetworkReply *reply)
     if (status == 0 || (status >= 300 && status < 400)) // none yet, or a redirect under way
         return;
     f.headersIn = true;
+    // Seen by the service watch before anything acts on the status.
+    ServiceWatch::instance().statusArrived(reply);
+    if (f.completed)
+        return; // a listener of the service's return dropped this download
     if (status != 200 && status != 201) {
         // Fails at once; what the server still sends is left unread. (Aborting here races
         // with Qt's own error report of the status.)
@@ -120,12 +126,18 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
     const QByteArray chunk = reply->readAll();
     if (chunk.isEmpty())
         return true;
-    if (!f.requester.receiverAlive()) { // gone before this piece: its progress handler may be gone with it
+    f.buffer.append(chunk);
+    // The progress handler speaks to its receiver: one that went (its screen closed) hears
+    // nothing more of this download, before the handler runs as after it.
+    const auto receiverGone = [&] {
+        if (f.requester.receiverAlive())
+            return false;
         f.completed = true;
         reply->abort();
+        return true;
+    };
+    if (receiverGone())
         return false;
-    }
-    f.buffer.append(chunk);
     if (f.declaredLength > 0 && f.onProgress) {
         try {
             f.onProgress(std::min(1.0, double(f.buffer.size()) / double(f.declaredLength)));
@@ -139,12 +151,7 @@ bool takeChunk(Fetch &f, QNetworkReply *reply)
             return false;
         }
     }
-    if (!f.requester.receiverAlive()) { // the progress handler closed its owner
-        f.completed = true;
-        reply->abort();
-        return false;
-    }
-    return true;
+    return !receiverGone(); // the progress handler may have closed its owner
 }
 
 // ------------------------------------------------------------------ decrypt
@@ -472,16 +479,11 @@ void startOffThread(std::shared_ptr<OffThreadDownload> d, QByteArray sealed)
         return;
     }
 
-    // The worker hands each step to the UI thread through the application object, which
-    // outlives every pool task (it waits for the pool when it goes); each step checks on
-    // the UI thread that its receiver is still there. (A relay object of our own could be
-    // deleted by a deferred delete before the steps queued for it had run.)
-    QObject *ui = QCoreApplication::instance();
+    // Each step the worker hands to the UI thread checks there that its receiver is still
+    // there (a download without one answers always, see Requester).
     const bool logging = ApiLog::enabled();
-    auto work = [d, ui, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
-        auto toUi = [ui](std::function<void()> step) {
-            QMetaObject::invokeMethod(ui, std::move(step), Qt::QueuedConnection);
-        };
+    auto work = [d, sealed = std::move(sealed), key = std::move(key), logging]() mutable {
+        const auto toUi = [](std::function<void()> step) { UiAnswer::post(std::move(step)); };
         try {
             QByteArray zip = decryptAesGcmWithKey(nullptr, sealed, std::move(key));
             sealed = QByteArray();

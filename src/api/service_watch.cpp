@@ -19,11 +19,7 @@ ServiceWatch &ServiceWatch::instance()
     return *watch;
 }
 
-ServiceWatch::ServiceWatch()
-{
-    // After the signal's own listeners (connected earlier), the waiting retries.
-    connect(this, &ServiceWatch::serviceBack, this, &ServiceWatch::runWaitingRetries);
-}
+ServiceWatch::ServiceWatch() = default;
 
 void ServiceWatch::watch(QNetworkAccessManager &manager)
 {
@@ -43,12 +39,7 @@ void ServiceWatch::onFinished(QNetworkReply *reply)
         return;
     const int status = ApiNetwork::status(reply);
     if (status > 0 && !isNoAnswer(status)) {
-        if (!m_unreachable)
-            return;
-        m_unreachable = false;
-        ++m_backCount;
-        Print::debug(QStringLiteral("The service answers again"));
-        Q_EMIT serviceBack();
+        answered();
         return;
     }
     const bool noAnswer = status > 0 || ApiNetwork::isTransportFailure(reply);
@@ -56,6 +47,29 @@ void ServiceWatch::onFinished(QNetworkReply *reply)
         m_unreachable = true;
         Q_EMIT serviceLost();
     }
+}
+
+void ServiceWatch::statusArrived(QNetworkReply *reply)
+{
+    if (!reply || !ApiConfig::isServiceAddress(reply->url()))
+        return;
+    const int status = ApiNetwork::status(reply);
+    // No answer is told only when the reply ends (its finished signal).
+    if (status > 0 && !isNoAnswer(status))
+        answered();
+}
+
+void ServiceWatch::answered()
+{
+    if (!m_unreachable)
+        return;
+    m_unreachable = false;
+    ++m_backCount;
+    Print::debug(QStringLiteral("The service answers again"));
+    // The signal's listeners first, then the waiting retries: a listener that starts a
+    // page's load cancels that page's retry, which then never sends a second request.
+    Q_EMIT serviceBack();
+    runWaitingRetries();
 }
 
 void ServiceWatch::runWaitingRetries()

@@ -15,6 +15,9 @@
 //   ...
 //   ServiceWatch::retryWhenBack(this, [this] { load(); }, failedAt);
 //
+// and every load starts with ServiceWatch::cancelRetry(this): a load under way takes the
+// place of the retry, and asks for one itself should it fail.
+//
 // Nothing is sent to find out: the service is seen back only when some request gets
 // an answer.
 #include <QByteArray>
@@ -35,6 +38,11 @@ public:
 
     // Called once by the network manager's creator.
     void watch(QNetworkAccessManager &manager);
+    // A reply of the watched manager whose status line has arrived, before it finishes: an
+    // answer of the service is taken as such now. A bulk download that fails on the status
+    // at once calls it first, so that the return is seen before that failure asks for a
+    // retry, which the return would otherwise run at this very answer (a second request).
+    void statusArrived(QNetworkReply *reply);
 
     bool isUnreachable() const { return m_unreachable; }
     // How many times the service has been seen back so far. A page reads it when its
@@ -45,8 +53,6 @@ public:
     // Whether a reply with this HTTP status (0: none came) is no answer of the service.
     static bool isNoAnswer(int httpStatus);
     // Whether the service itself answered with this failing status: a refusal, no outage.
-    // A bulk download reports it from the headers, before the watch sees the reply, so a
-    // retry armed for it would run at that very answer and send the request twice.
     static bool isRefusal(int httpStatus) { return !isNoAnswer(httpStatus); }
 
     // Runs `retry` once, on the UI thread, the next time the service is seen back, while
@@ -69,6 +75,7 @@ public:
 Q_SIGNALS:
     // A request to the service got no answer after the last one that did.
     void serviceLost();
+    // Heard by its listeners before the waiting retries run.
     void serviceBack();
 
 private:
@@ -81,6 +88,8 @@ private:
 
     ServiceWatch();
     void onFinished(QNetworkReply *reply);
+    // The service answered (whatever the status): back if it was unreachable.
+    void answered();
     void runWaitingRetries();
     // Takes the retry under `key` if it is still the one numbered `id` and runs it.
     void runRetry(const Key &key, quint64 id);

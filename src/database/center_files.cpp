@@ -9,6 +9,13 @@
 
 namespace {
 
+// A rollback journal or a write-ahead log lies beside the file: what it holds is not all in
+// the file itself.
+bool hasCompanions(const QString &path)
+{
+    return QFileInfo::exists(path + QStringLiteral("-wal")) || QFileInfo::exists(path + QStringLiteral("-journal"));
+}
+
 // The key's file read through a connection that changes nothing: with no journal or log
 // beside the file, the file holds everything and is read as immutable (no lock, no
 // shared-memory index, nothing made beside it; a WAL file opened only for reading would
@@ -28,9 +35,7 @@ void readWithoutChanging(const QString &key, const SqlStatement &statement,
     const QString path = CenterDatabaseFactory::_dbFile(key);
     if (!QFileInfo(path).isFile())
         throw SqlError("cannot read " + path.toStdString() + ": no such file");
-    const bool companions = QFileInfo::exists(path + QStringLiteral("-wal")) ||
-                            QFileInfo::exists(path + QStringLiteral("-journal"));
-    SqliteConnection connection = SqliteConnection::openForReading(path, !companions);
+    SqliteConnection connection = SqliteConnection::openForReading(path, !hasCompanions(path));
     SqliteStatement query = connection.prepare(statement.sql);
     query.bindAll(statement.args);
     while (query.step())
@@ -117,20 +122,40 @@ std::vector<CachedCenter> CenterFiles::storedCentres(const QString &key, const C
     return out;
 }
 
-std::vector<std::pair<QByteArray, QByteArray>> CenterFiles::storedVoterKeys(const QString &key, const QString &centerId,
-                                                                            const CenterDatabaseFactory &factory)
+qint64 CenterFiles::distinctVoters(const QStringList &keys, const QString &centerId, const CenterDatabaseFactory &factory)
 {
-    const SqlStatement voters{
-        QStringLiteral("SELECT \"id\", \"constituency_id\" FROM \"voters\" WHERE \"center_id\" = ?"), {SqlValue(centerId)}};
-    std::vector<std::pair<QByteArray, QByteArray>> out;
-    readWithoutChanging(
-        key, voters,
-        [&](const SqliteStatement &row) {
-            out.emplace_back(QByteArray(row.utf8(0).data(), row.utf8(0).size()),
-                             QByteArray(row.utf8(1).data(), row.utf8(1).size()));
-        },
-        factory);
-    return out;
+    if (keys.isEmpty())
+        return 0;
+    // SQLite attaches ten databases to one connection unless built otherwise.
+    constexpr qsizetype mostFiles = 10;
+    if (keys.size() > mostFiles)
+        throw SqlError("a centre kept in " + std::to_string(keys.size()) + " files is not counted in one statement");
+    // What a reading connection may take as immutable: a file nobody here holds open (that
+    // nothing writes meanwhile) with no journal or log beside it.
+    auto file = [&](const QString &key) {
+        const QString path = CenterDatabaseFactory::_dbFile(key);
+        if (!QFileInfo(path).isFile())
+            throw SqlError("cannot read " + path.toStdString() + ": no such file");
+        return std::pair{path, !factory.getOpenDatabaseForCenter(key) && !hasCompanions(path)};
+    };
+    const auto [first, firstImmutable] = file(keys.front());
+    SqliteConnection connection = SqliteConnection::openForReading(first, firstImmutable);
+    // The schema names are ours ("f1", "f2" …); the paths go in as bound parameters.
+    QString sql = QStringLiteral("SELECT count(*) FROM (SELECT \"id\", \"constituency_id\" FROM \"main\".\"voters\" "
+                                 "WHERE \"center_id\" = ?1");
+    for (qsizetype i = 1; i < keys.size(); ++i) {
+        const auto [path, immutable] = file(keys[i]);
+        const QString schema = QStringLiteral("f%1").arg(i);
+        connection.attachForReading(path, immutable, schema);
+        sql += QStringLiteral(" UNION SELECT \"id\", \"constituency_id\" FROM \"%1\".\"voters\" WHERE \"center_id\" = ?1")
+                   .arg(schema);
+    }
+    sql += QLatin1Char(')');
+    SqliteStatement count = connection.prepare(sql);
+    count.bind(1, SqlValue(centerId));
+    if (!count.step() || !count.isInteger(0))
+        throw SqlError("the count of the voters gave no number");
+    return count.integer(0);
 }
 
 bool CenterFiles::holdsOtherCentres(VoterDatabase &database, const QString &key)

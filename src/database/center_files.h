@@ -38,11 +38,15 @@ QStringList storedKeys();
 // The centres the key's database holds, as VoterDatabase::getAllCachedCenters gives them.
 std::vector<CachedCenter> storedCentres(const QString &key,
                                         const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
-// The voters of `centerId` in the key's database, each as its primary key (`id`,
-// `constituency_id`) in UTF-8: what tells one voter from another across files.
-std::vector<std::pair<QByteArray, QByteArray>>
-storedVoterKeys(const QString &key, const QString &centerId,
-                const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
+// The voters of `centerId` in the databases of `keys` together, each voter once however
+// many of them hold it (a voter is told from another by the primary key, `id` and
+// `constituency_id`): counted by SQLite in one statement over a read-only connection to
+// the first file with the others attached, never read out row by row. Each file is read
+// without changing it; one that `factory` holds open may be written meanwhile and is read
+// as SQLite reads a file in use, never as immutable. At most ten files; throws SqlError
+// beyond, and when a file cannot be read.
+qint64 distinctVoters(const QStringList &keys, const QString &centerId,
+                      const CenterDatabaseFactory &factory = CenterDatabaseFactory::instance());
 
 // Tests: deletes one file in place of QFile::remove (false: it stays); none restores it.
 void setRemoveFileForTests(std::function<bool(const QString &path)> remove);

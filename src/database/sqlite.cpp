@@ -282,6 +282,16 @@ sqlite3 *openWith(const QString &path, int flags)
     return openWith(path.toUtf8(), path, flags);
 }
 
+// The URI that opens `path` for reading only: percent-encoded, so that no character of the
+// path can add a parameter of its own.
+QByteArray readingUri(const QString &path, bool immutable)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    return QByteArrayLiteral("file:") + (absolute.startsWith(QLatin1Char('/')) ? "" : "/") +
+           QUrl::toPercentEncoding(absolute, "/:") +
+           (immutable ? QByteArrayLiteral("?immutable=1") : QByteArrayLiteral("?mode=ro"));
+}
+
 } // namespace
 
 SqliteConnection SqliteConnection::open(const QString &path)
@@ -296,11 +306,16 @@ SqliteConnection SqliteConnection::openExisting(const QString &path)
 
 SqliteConnection SqliteConnection::openForReading(const QString &path, bool immutable)
 {
-    const QString absolute = QFileInfo(path).absoluteFilePath();
-    const QByteArray uri = QByteArrayLiteral("file:") + (absolute.startsWith(QLatin1Char('/')) ? "" : "/") +
-                           QUrl::toPercentEncoding(absolute, "/:") +
-                           (immutable ? QByteArrayLiteral("?immutable=1") : QByteArrayLiteral("?mode=ro"));
-    return SqliteConnection(openWith(uri, path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
+    return SqliteConnection(openWith(readingUri(path, immutable), path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI));
+}
+
+void SqliteConnection::attachForReading(const QString &path, bool immutable, const QString &schema)
+{
+    SqliteStatement attach = prepare(QStringLiteral("ATTACH DATABASE ? AS ?"));
+    const QByteArray uri = readingUri(path, immutable);
+    attach.bind(1, QString::fromUtf8(uri));
+    attach.bind(2, schema);
+    attach.step();
 }
 
 SqliteConnection::~SqliteConnection()

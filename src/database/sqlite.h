@@ -103,6 +103,10 @@ public:
     // shared-memory index (right only when no journal or log lies beside it); else SQLite
     // reads what a log beside it holds. Throws SqlError.
     static SqliteConnection openForReading(const QString &path, bool immutable);
+    // Attaches `path` as the schema `schema` for reading only, in the way openForReading
+    // opens a file; the path and the name reach SQL as bound parameters. Only on a
+    // connection from openForReading (SQLite reads the path as a URI there). Throws SqlError.
+    void attachForReading(const QString &path, bool immutable, const QString &schema);
     ~SqliteConnection();
     SqliteConnection(SqliteConnection &&other) noexcept;
     SqliteConnection &operator=(SqliteConnection &&other) noexcept;

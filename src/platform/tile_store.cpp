@@ -1,262 +1,109 @@
 #include "platform/tile_store.h"
 
-#include "platform/file_ops.h"
+// A store's states and the moves between them. Each store (a folder under the root) is in
+// exactly one; every move is made by TileCacheWorker::move(), and each step asserts the state
+// it expects. All of it happens on the engine's thread, but for the page check's own thread.
+//
+//   Inspecting       Its file is looked at (tile_store_inspection.h): nothing but regular files
+//                    at its four names, its header, its schema on a read-only connection. Done
+//                    in one go at the store's first request (at start-up: open()).
+//     -> Opened           header and schema are ours
+//     -> Writable         no file or an empty one: the writable connection makes it
+//     -> Inspecting       damaged, not ours or a link: the folder is set aside and made again,
+//                         and its new, empty file is inspected; a crash's rollback journal is
+//                         rolled back by SQLite on a writable connection opened for that alone
+//                         (once a run); the file changed while it was looked at
+//     -> NotCached        it cannot be set aside; a FIFO, device, socket or folder at one of
+//                         its names (never opened); unreadable, locked, or a journal that cannot
+//                         be rolled back: no connection could read it
+//   Opened           Read only: reads are answered from the file as found. The page check
+//                    waits for the store's first read or write, so that a store opened at
+//                    start-up and never shown costs no read of its whole file.
+//     -> Checking         its first read, write or removal
+//   Checking         The page check runs on a thread of its own; reads go on, writes and
+//                    removals wait for its verdict, in the order sent, up to 32 MB.
+//     -> Writable         sound, and the file at the path is still the file inspected
+//     -> Inspecting       damaged (the verdict, or a read): set aside as above; another file
+//                         was put in its place: that one is inspected, the first never written
+//     -> ReadOnlyThisRun  busy or unreadable (the check's own verdict), or it may not be written
+//     -> NotCached        damaged and it cannot be set aside; no regular file any more
+//   Writable         Reads and writes on the writable connection.
+//     -> Inspecting       damage met in use: set aside
+//     -> ReadOnlyThisRun  a write fails (a folder we may not write, a full disk, a lock)
+//     -> NotCached        damaged and it cannot be set aside
+//   ReadOnlyThisRun  Reads go on from the connection there is; nothing is stored and nothing
+//                    set aside; the file is checked again next run.
+//     -> NotCached        damage met on a read
+//   NotCached        No connection: nothing read, nothing stored, no further check this run.
+//
+// Each way into ReadOnlyThisRun and NotCached is logged once (a store leaves neither again).
 
-#include <QCoreApplication>
+#include "platform/file_ops.h"
+#include "platform/tile_store_inspection.h"
+#include "platform/ui_answer.h"
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 #include <QPointer>
-#include <QStringList>
 #include <QThread>
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 #include <sqlite3.h>
 
 namespace {
 
+using TileStoreInspection::Connection;
+using TileStoreInspection::Finding;
+using TileStoreInspection::Identity;
+
 constexpr const char *tilesFile = "tiles.sqlite";
-// SQLite keeps this text as the table's declaration, whether made with IF NOT EXISTS or not.
-constexpr const char *tilesTableSql = "CREATE TABLE tiles (address TEXT PRIMARY KEY, bytes BLOB NOT NULL)";
 constexpr const char *readTileSql = "SELECT bytes FROM tiles WHERE address = ?1";
-// Every connection's page cache, set explicitly: SQLite takes the size a file's header
-// asks for, without bound (a check of a 600 MB store whose header asked for it held
-// 634 MB). This is SQLite's own default, in KiB.
-constexpr const char *boundPageCacheSql = "PRAGMA cache_size = -2000";
+constexpr const char *writeTileSql = "INSERT OR REPLACE INTO tiles (address, bytes) VALUES (?1, ?2)";
+constexpr const char *removeTileSql = "DELETE FROM tiles WHERE address = ?1";
 // Tile writes waiting for a store's page check, at most (bytes); later ones are dropped.
 constexpr qint64 maxWaitingBytes = 32 << 20;
+// A file that changes while it is looked at is looked at again, this often a run at most.
+constexpr int maxLooksAgain = 3;
 
-// What a look at a store's file found.
-struct Verdict {
-    enum Kind {
-        Sound,
-        Damaged,  // not what this engine made, or broken: set aside
-        Unusable, // cannot be used now (locked, a folder we may not write): left as it is
-        Broken,   // the page check was broken off (stop)
-    };
-    Kind kind = Sound;
-    QString why;
-};
+enum class State { Inspecting, Opened, Checking, Writable, ReadOnlyThisRun, NotCached };
 
-bool isDamage(int rc)
+// The moves listed at the top of this file, and no others.
+bool allowed(State from, State to)
 {
-    const int primary = rc & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-// An SQLite failure while looking: damage only when SQLite says the file is damaged or
-// no database. Anything else (locked by another program, a -shm that cannot be made in
-// a read-only folder, a read error) says nothing about the file.
-Verdict failure(sqlite3 *db, int rc, const QString &what)
-{
-    const QString why = what + QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-    return {isDamage(rc) ? Verdict::Damaged : Verdict::Unusable, why};
-}
-
-// A link in place of one of the store's files is never followed. SQLite opens the store
-// where a link named tiles.sqlite points, creating it there when missing, and refuses a
-// link in place of its -wal or -shm file, which would keep the store unusable for good.
-std::optional<QString> linkIn(const QString &file)
-{
-    for (const char *suffix : {"", "-wal", "-shm", "-journal"}) {
-        const QString name = file + QLatin1String(suffix);
-        std::error_code error;
-        if (std::filesystem::is_symlink(std::filesystem::symlink_status(name.toStdU16String(), error)))
-            return QStringLiteral("%1 is a link (to %2), which the tile cache does not follow")
-                .arg(QFileInfo(name).fileName(), QFileInfo(name).symLinkTarget());
-    }
-    return std::nullopt;
-}
-
-// Why the store's file cannot be ours by its size and header, or nothing when it can;
-// `missing` tells a missing or empty file (a store still to be made).
-std::optional<QString> headerDamage(const QString &path, bool *missing)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        *missing = !file.exists();
-        if (*missing)
-            return std::nullopt;
-        return QStringLiteral("it cannot be read: ") + file.errorString();
-    }
-    const qint64 size = file.size();
-    const QByteArray header = file.read(100);
-    file.close();
-    *missing = size == 0;
-    if (*missing)
-        return std::nullopt;
-    if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
-        return QStringLiteral("it is no SQLite file");
-    const auto byte = [&](int i) { return quint32(quint8(header[i])); };
-    const quint32 pageSize = byte(16) << 8 | byte(17);
-    const qint64 page = pageSize == 1 ? 65536 : pageSize;
-    if (page < 512 || page > 65536 || (page & (page - 1)) != 0 || size % page != 0)
-        return QStringLiteral("its size is no whole number of pages");
-    const quint32 pages = byte(28) << 24 | byte(29) << 16 | byte(30) << 8 | byte(31);
-    const bool pagesValid = header.mid(24, 4) == header.mid(92, 4) && pages > 0;
-    if (pagesValid && qint64(pages) * page > size)
-        return QStringLiteral("it is cut short: %1 of %2 pages").arg(size / page).arg(pages);
-    return std::nullopt;
-}
-
-// Opens `path` read only, its page cache bounded (which reads the schema).
-int openReadOnly(const QByteArray &path, sqlite3 **db)
-{
-    int rc = sqlite3_open_v2(path.constData(), db, SQLITE_OPEN_READONLY, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_exec(*db, boundPageCacheSql, nullptr, nullptr, nullptr);
-    return rc;
-}
-
-// Whether the schema on `db` holds nothing but what this engine makes: the table "tiles"
-// as it declares it and the index of its key, or nothing at all (`hasTiles` tells which).
-// Any other object runs or costs something at our reads and writes (a trigger may never
-// end, and a store that never answers keeps the program from exiting).
-Verdict schemaVerdict(sqlite3 *db, bool *hasTiles)
-{
-    QString kind;
-    QString tableSql;
-    QStringList others;
-    sqlite3_stmt *stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master", -1, &stmt, nullptr);
-    while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-        if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
-            break;
-        const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1)));
-        if (name == QLatin1String("tiles")) {
-            kind = type;
-            tableSql = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 2)));
-        } else if (!(type == QLatin1String("index") && name == QLatin1String("sqlite_autoindex_tiles_1")
-                     && sqlite3_column_type(stmt, 2) == SQLITE_NULL)) {
-            others.append(QStringLiteral("%1 \"%2\"").arg(type, name));
-        }
-    }
-    sqlite3_finalize(stmt);
-    if (rc != SQLITE_DONE)
-        return failure(db, rc, QStringLiteral("its schema cannot be read: "));
-    // The same declaration makes the same columns; a check, a default or a hidden
-    // generated column would run at every write. Another is told apart by its columns.
-    if (kind == QLatin1String("table") && tableSql != QLatin1String(tilesTableSql)) {
-        QStringList columns;
-        rc = sqlite3_prepare_v2(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('tiles')", -1, &stmt,
-                                nullptr);
-        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
-            if ((rc = sqlite3_step(stmt)) != SQLITE_ROW)
-                break;
-            columns.append(QStringLiteral("%1 %2 %3 %4")
-                               .arg(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))),
-                                    QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1))))
-                               .arg(sqlite3_column_int(stmt, 2))
-                               .arg(sqlite3_column_int(stmt, 3)));
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            return failure(db, rc, QStringLiteral("its table cannot be read: "));
-        const QStringList ours{QStringLiteral("address TEXT 0 1"), QStringLiteral("bytes BLOB 1 0")};
-        if (columns != ours)
-            return {Verdict::Damaged,
-                    QStringLiteral("its table \"tiles\" has other columns: ") + columns.join(QStringLiteral(", "))};
-        return {Verdict::Damaged, QStringLiteral("its table \"tiles\" is not declared as ours: ") + tableSql.left(200)};
-    }
-    if (!kind.isEmpty() && kind != QLatin1String("table"))
-        return {Verdict::Damaged, QStringLiteral("its \"tiles\" is a %1, not a table").arg(kind)};
-    if (!others.isEmpty())
-        return {Verdict::Damaged,
-                QStringLiteral("it holds what the tile cache did not make: ") + others.join(QStringLiteral(", ")).left(200)};
-    *hasTiles = kind == QLatin1String("table");
-    return {};
-}
-
-// A page check on its way: the connection it runs on, so that it can be broken off.
-struct PageCheck {
-    std::mutex mutex;
-    sqlite3 *db = nullptr;
-    std::atomic_bool cancelled = false;
-    std::thread thread;
-    bool counted = true; // among the checks waitForIdle() waits for
-};
-
-// SQLite's quick check of every page of `path`, on a read-only connection of its own.
-Verdict checkPages(const QByteArray &path, PageCheck &check)
-{
-    sqlite3 *db = nullptr;
-    int rc = openReadOnly(path, &db);
-    if (rc != SQLITE_OK) {
-        Verdict v = failure(db, rc, QStringLiteral("it cannot be checked: "));
-        sqlite3_close(db);
-        return v;
-    }
-    {
-        std::lock_guard lock(check.mutex);
-        check.db = db;
-    }
-    // sqlite3_interrupt() is forgotten when no statement runs yet; this catches the
-    // moment before the check starts.
-    sqlite3_progress_handler(
-        db, 1, [](void *c) { return static_cast<PageCheck *>(c)->cancelled.load() ? 1 : 0; }, &check);
-    sqlite3_stmt *stmt = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK)
-        rc = sqlite3_step(stmt);
-    Verdict v;
-    if (rc == SQLITE_ROW) {
-        const QString found = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        if (found != QLatin1String("ok"))
-            v = {Verdict::Damaged, QStringLiteral("it is damaged inside: ") + found.left(200)};
-    } else if (check.cancelled) {
-        v = {Verdict::Broken, {}};
-    } else if (isDamage(rc)) {
-        v = {Verdict::Damaged, QStringLiteral("it is damaged inside: ") + QString::fromUtf8(sqlite3_errmsg(db))};
-    } else {
-        v = failure(db, rc, QStringLiteral("it cannot be checked: "));
-    }
-    sqlite3_finalize(stmt);
-    {
-        std::lock_guard lock(check.mutex);
-        check.db = nullptr;
-    }
-    sqlite3_close(db);
-    return v;
-}
-
-// Moves a damaged store's folder out of the way as "<folder>.damaged-<time>" and makes the
-// folder again, empty; false (and the store stays off) when either fails.
-bool setAside(const QString &directory, const QString &why)
-{
-    const QString kept = FileOps::damagedCopyName(directory);
-    if (!QDir().rename(directory, kept) || !QDir().mkpath(directory)) {
-        qWarning().noquote() << QStringLiteral("The tile store %1 is damaged (%2) and cannot be moved aside; map tiles "
-                                               "are not cached.")
-                                    .arg(directory, why);
+    switch (from) {
+    case State::Inspecting:
+        return to == State::Opened || to == State::Writable || to == State::Inspecting || to == State::NotCached;
+    case State::Opened:
+        return to == State::Checking;
+    case State::Checking:
+        return to == State::Writable || to == State::Inspecting || to == State::ReadOnlyThisRun || to == State::NotCached;
+    case State::Writable:
+        return to == State::Inspecting || to == State::ReadOnlyThisRun || to == State::NotCached;
+    case State::ReadOnlyThisRun:
+        return to == State::NotCached;
+    case State::NotCached:
         return false;
     }
-    qWarning().noquote() << QStringLiteral("The tile store %1 was damaged (%2); it was kept as %3 and starts empty.")
-                                .arg(directory, why, kept);
-    return true;
+    return false;
 }
 
-// A store that cannot be used now (locked, a folder we may not write) is left as it is.
-void notStoredThisRun(const QString &directory, const QString &why)
-{
-    qWarning().noquote() << QStringLiteral("The tile store %1 cannot be used now (%2); map tiles are not stored this run.")
-                                .arg(directory, why);
-}
-
-// The page checks that have not given their verdict yet, for waitForIdle().
+// The page checks that have not given their verdict yet, for waitForIdle(), and the hooks of tests.
 struct Unsettled {
     std::mutex mutex;
     std::condition_variable settled;
     int checks = 0;
-    std::function<void()> hook;
+    std::function<void()> checkHook;
+    std::function<void(TileCacheEngine::TestStep)> stepHook;
+    std::atomic_bool stepHooked = false; // spares every read the lock when no test hooks in
 };
 
 Unsettled &unsettled()
@@ -265,6 +112,50 @@ Unsettled &unsettled()
     return u;
 }
 
+void runStepHook(TileCacheEngine::TestStep step)
+{
+    if (!unsettled().stepHooked)
+        return;
+    std::function<void(TileCacheEngine::TestStep)> hook;
+    {
+        std::lock_guard lock(unsettled().mutex);
+        hook = unsettled().stepHook;
+    }
+    if (hook)
+        hook(step);
+}
+
+// A store's page check: its thread, and its place among the checks waitForIdle() waits for.
+struct RunningCheck {
+    TileStoreInspection::PageCheck page;
+    quint64 generation = 0;
+    std::thread thread;
+    bool counted = true;
+
+    // Breaks the check off if it still runs and waits for its thread.
+    void end()
+    {
+        {
+            std::lock_guard lock(page.mutex);
+            page.cancelled = true;
+            if (page.db)
+                sqlite3_interrupt(page.db);
+        }
+        if (thread.joinable())
+            thread.join();
+    }
+    // Counts it settled: its verdict is handled and the writes that waited for it are done.
+    void settle()
+    {
+        if (!counted)
+            return;
+        counted = false;
+        std::lock_guard lock(unsettled().mutex);
+        --unsettled().checks;
+        unsettled().settled.notify_all();
+    }
+};
+
 // Lives on the engine's thread; owns the connections of each store.
 class TileCacheWorker : public QObject
 {
@@ -272,9 +163,12 @@ public:
     explicit TileCacheWorker(qint64 limitBytes) : m_limitBytes(limitBytes) {}
     ~TileCacheWorker() override
     {
-        for (auto &[dir, store] : m_stores) {
-            close(store);
-            settle(store.check);
+        for (auto &[directory, store] : m_stores) {
+            if (store.check) {
+                store.check->end();
+                store.check->settle();
+            }
+            closeConnection(store);
         }
     }
 
@@ -285,103 +179,88 @@ public:
     std::optional<QByteArray> read(const QString &directory, const QString &address)
     {
         Store *store = storeOf(directory);
-        if (store)
-            startCheckIfDue(directory, *store);
-        if (!store || !store->read)
+        if (!store)
             return std::nullopt;
+        if (store->state == State::Opened)
+            startCheck(*store);
+        if (!store->statements.readTile)
+            return std::nullopt; // not cached, or no tile stored yet
+        Q_ASSERT(store->state == State::Checking || store->state == State::Writable
+                 || store->state == State::ReadOnlyThisRun);
         const QByteArray key = address.toUtf8();
-        sqlite3_reset(store->read);
-        sqlite3_bind_text(store->read, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        sqlite3_stmt *stmt = store->statements.readTile;
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
         std::optional<QByteArray> out;
-        const int rc = sqlite3_step(store->read);
-        if (rc == SQLITE_ROW) {
-            const void *blob = sqlite3_column_blob(store->read, 0);
-            const int size = sqlite3_column_bytes(store->read, 0);
-            out = QByteArray(static_cast<const char *>(blob), size);
+        const int rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            out = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, 0)), sqlite3_column_bytes(stmt, 0));
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            const Finding found = TileStoreInspection::failure(store->db.get(), rc, QStringLiteral("it is damaged inside: "));
+            sqlite3_reset(stmt);
+            if (found.kind == Finding::Damaged)
+                metDamage(*store, found.why); // other failures (a lock, a read error) answer "not stored"
+            return out;
         }
-        sqlite3_reset(store->read);
-        if (isDamage(rc))
-            damaged(directory, *store);
+        sqlite3_reset(stmt);
         return out;
     }
 
     void write(const QString &directory, const QString &address, const QByteArray &bytes)
     {
-        Store *store = storeOf(directory);
-        if (!store)
-            return;
-        startCheckIfDue(directory, *store);
-        if (store->check) {
-            if (store->waitingBytes + bytes.size() > maxWaitingBytes) {
-                if (!store->dropLogged)
-                    qWarning() << "tile store" << directory << "is still being checked; new tiles are not stored meanwhile";
-                store->dropLogged = true;
-                return;
-            }
-            store->waitingBytes += bytes.size();
-            store->waiting.emplace_back(address, bytes);
-            return;
-        }
-        if (!store->write)
-            return; // not stored this run
-        if (m_limitBytes > 0 && store->bytes + bytes.size() > m_limitBytes) {
-            if (!store->fullLogged)
-                qWarning() << "tile store" << directory << "is at its size limit; new tiles are not stored";
-            store->fullLogged = true;
-            return;
-        }
-        const QByteArray key = address.toUtf8();
-        sqlite3_reset(store->write);
-        sqlite3_bind_text(store->write, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-        sqlite3_bind_blob(store->write, 2, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(store->write);
-        if (rc != SQLITE_DONE)
-            qWarning() << "tile store write failed:" << sqlite3_errmsg(store->handle);
-        else
-            store->bytes += bytes.size() + key.size();
-        sqlite3_reset(store->write);
-        if (isDamage(rc))
-            damaged(directory, *store);
+        if (Store *store = storeOf(directory))
+            apply(*store, Change{address, bytes});
     }
 
     void remove(const QString &directory, const QString &address)
     {
-        Store *store = storeOf(directory);
-        if (!store || !store->handle)
-            return;
-        startCheckIfDue(directory, *store);
-        if (store->check || !store->write)
-            return; // nothing is changed before the page check's verdict, nor in a store not written
-        const QByteArray key = address.toUtf8();
-        sqlite3_stmt *stmt = nullptr;
-        int rc = sqlite3_prepare_v2(store->handle, "DELETE FROM tiles WHERE address = ?1", -1, &stmt, nullptr);
-        if (rc == SQLITE_OK) {
-            sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
-            rc = sqlite3_step(stmt);
-        }
-        sqlite3_finalize(stmt);
-        if (rc != SQLITE_DONE)
-            qWarning() << "tile store removal failed:" << sqlite3_errmsg(store->handle);
-        if (isDamage(rc))
-            damaged(directory, *store);
+        if (Store *store = storeOf(directory))
+            apply(*store, Change{address, std::nullopt});
     }
 
 private:
-    struct Store {
-        // Read only until the page check finds the file sound, then also for writes.
-        sqlite3 *handle = nullptr;
-        sqlite3_stmt *read = nullptr;  // none: every read answers "not stored"
-        sqlite3_stmt *write = nullptr; // none: writes wait for the check, or are dropped
-        qint64 bytes = 0;
-        bool fullLogged = false;
-        bool checkDue = false;            // opened read only, its page check not yet started
-        std::shared_ptr<PageCheck> check; // while the page check runs
-        std::vector<std::pair<QString, QByteArray>> waiting;
-        qint64 waitingBytes = 0;
-        bool dropLogged = false;
+    // A write (with bytes) or a removal (without) of the tile under `address`.
+    struct Change {
+        QString address;
+        std::optional<QByteArray> bytes;
+        qint64 size() const { return address.size() + (bytes ? bytes->size() : 0); }
     };
 
-    // The store of `directory`, opened at its first use; none while its folder is missing.
+    // A store's statements, all on its one connection; none where the store does not do that.
+    struct Statements {
+        sqlite3_stmt *readTile = nullptr; // none: every read answers "not stored"
+        sqlite3_stmt *writeTile = nullptr;
+        sqlite3_stmt *removeTile = nullptr;
+
+        void finalize()
+        {
+            for (sqlite3_stmt **stmt : {&readTile, &writeTile, &removeTile}) {
+                sqlite3_finalize(*stmt);
+                *stmt = nullptr;
+            }
+        }
+    };
+
+    struct Store {
+        QString directory;
+        QString file;
+        State state = State::Inspecting;
+        Identity identity; // the file inspected (Opened, Checking), then the one written
+        // Read only until the page check finds the file sound, then the writable connection.
+        Connection db;
+        Statements statements;
+        qint64 bytes = 0;
+        std::shared_ptr<RunningCheck> check; // Checking
+        std::vector<Change> waiting;         // Checking: for the check's verdict
+        qint64 waitingBytes = 0;
+        bool recovered = false; // a crash's journal was rolled back this run
+        int looksAgain = 0;
+        bool dropLogged = false;
+        bool fullLogged = false;
+        bool rollbackLogged = false;
+    };
+
+    // The store of `directory`, inspected at its first use; none while its folder is missing.
     Store *storeOf(const QString &directory)
     {
         auto it = m_stores.find(directory);
@@ -392,204 +271,451 @@ private:
             return nullptr;
         }
         Store &store = m_stores[directory];
-        open(directory, store);
+        store.directory = directory;
+        store.file = QDir(directory).filePath(QLatin1String(tilesFile));
+        inspect(store);
         return &store;
     }
 
-    // Everything but the page check is done here, before the first read: the file is
-    // looked at, opened read only and its schema checked. Only the writable connection,
-    // made once the page check finds the file sound, changes the file (even its switch
-    // to WAL writes the header), so a store set aside is the file as found.
-    void open(const QString &directory, Store &store)
+    // The one place a store changes state. Leaving a connection behind, dropping the writes
+    // that waited and the warning of a store that stores nothing more this run are done here.
+    void move(Store &store, State to, const QString &why = {})
     {
-        const QString file = QDir(directory).filePath(QLatin1String(tilesFile));
-        const QByteArray path = file.toUtf8();
-        Verdict found;
-        bool missing = false;
-        if (const auto link = linkIn(file)) {
-            found = {Verdict::Damaged, *link};
-        } else if (const auto damage = headerDamage(file, &missing)) {
-            found = {Verdict::Damaged, *damage};
-        } else if (!missing) {
-            bool hasTiles = false;
-            const int rc = openReadOnly(path, &store.handle);
-            found = rc != SQLITE_OK ? failure(store.handle, rc, QStringLiteral("it cannot be read: "))
-                                    : schemaVerdict(store.handle, &hasTiles);
-            if (found.kind == Verdict::Sound && hasTiles) {
-                const int prc = sqlite3_prepare_v2(store.handle, readTileSql, -1,
-                                                   &store.read, nullptr);
-                if (prc != SQLITE_OK)
-                    found = failure(store.handle, prc, QStringLiteral("it cannot be read: "));
+        Q_ASSERT(allowed(store.state, to));
+        Q_ASSERT(to != State::Checking || store.check);
+        Q_ASSERT(store.state != State::Checking || to == State::Checking || !store.check);
+        switch (to) {
+        case State::Inspecting:
+            closeConnection(store);
+            break;
+        case State::Opened:
+        case State::Checking:
+        case State::Writable:
+            break;
+        case State::ReadOnlyThisRun:
+            sqlite3_finalize(store.statements.writeTile);
+            sqlite3_finalize(store.statements.removeTile);
+            store.statements.writeTile = nullptr;
+            store.statements.removeTile = nullptr;
+            store.waiting.clear();
+            store.waitingBytes = 0;
+            qWarning().noquote() << QStringLiteral("The tile store %1 %2; the tiles in it are read, but new ones are not "
+                                                   "stored this run.")
+                                        .arg(store.directory, why);
+            break;
+        case State::NotCached:
+            closeConnection(store);
+            store.waiting.clear();
+            store.waitingBytes = 0;
+            qWarning().noquote() << QStringLiteral("The tile store %1 %2; map tiles are not read from it and not stored "
+                                                   "this run.")
+                                        .arg(store.directory, why);
+            break;
+        }
+        store.state = to;
+    }
+
+    // Looks at the store's file and moves on by what was found.
+    void inspect(Store &store)
+    {
+        Q_ASSERT(store.state == State::Inspecting);
+        TileStoreInspection::Inspection found = TileStoreInspection::inspect(store.file);
+        switch (found.finding.kind) {
+        case Finding::Sound:
+            store.identity = found.identity;
+            store.db = std::move(found.reader);
+            if (found.hasTiles) {
+                const int rc = sqlite3_prepare_v2(store.db.get(), readTileSql, -1, &store.statements.readTile, nullptr);
+                if (rc != SQLITE_OK) {
+                    const Finding failed =
+                        TileStoreInspection::failure(store.db.get(), rc, QStringLiteral("it cannot be read: "));
+                    if (failed.kind == Finding::Damaged)
+                        setAside(store, failed.why);
+                    else
+                        move(store, State::NotCached, QStringLiteral("cannot be used now (%1)").arg(failed.why));
+                    return;
+                }
             }
-            if (found.kind == Verdict::Sound) {
-                // The page check waits for the store's first use: a store opened at start-up
-                // and never shown costs no read of its whole file.
-                store.checkDue = true;
+            move(store, State::Opened);
+            return;
+        case Finding::Missing:
+            openWritable(store);
+            return;
+        case Finding::Damaged:
+            setAside(store, found.finding.why);
+            return;
+        case Finding::HotJournal: {
+            QString why = found.finding.why;
+            if (!store.recovered) {
+                store.recovered = true;
+                const std::optional<QString> failed = rollBack(store, found.identity);
+                if (!failed) {
+                    move(store, State::Inspecting);
+                    inspect(store);
+                    return;
+                }
+                why = *failed;
+            }
+            move(store, State::NotCached, QStringLiteral("was left in the middle of a write and cannot be rolled back (%1)").arg(why));
+            return;
+        }
+        case Finding::Swapped:
+            lookAgain(store, found.finding.why);
+            return;
+        case Finding::NotRegular:
+            move(store, State::NotCached, QStringLiteral("cannot be used (%1)").arg(found.finding.why));
+            return;
+        case Finding::Unusable:
+        case Finding::Broken:
+            move(store, State::NotCached, QStringLiteral("cannot be used now (%1)").arg(found.finding.why));
+            return;
+        }
+    }
+
+    // Another file is at the path than the one looked at: that one is inspected instead, a few
+    // times a run at most (a file that keeps changing is not ours to follow).
+    void lookAgain(Store &store, const QString &why)
+    {
+        Q_ASSERT(store.state == State::Inspecting || store.state == State::Checking);
+        if (++store.looksAgain > maxLooksAgain) {
+            move(store, State::NotCached, QStringLiteral("keeps changing while it is looked at (%1)").arg(why));
+            return;
+        }
+        qInfo().noquote() << QStringLiteral("The tile store %1: %2; the file there now is looked at.").arg(store.directory, why);
+        move(store, State::Inspecting);
+        inspect(store);
+    }
+
+    // A crash in the middle of a write left a rollback journal that only a writable connection
+    // can roll back: one is opened for SQLite's own rollback alone and closed again. Nothing
+    // when that is done (or another file is there now), and the file there is inspected as any;
+    // else SQLite's words.
+    std::optional<QString> rollBack(Store &store, const Identity &inspected)
+    {
+        Q_ASSERT(store.state == State::Inspecting);
+        if (TileStoreInspection::foreignFileAt(store.file))
+            return std::nullopt; // the next look says what is there
+        Connection db;
+        int rc = TileStoreInspection::openConnection(QFile::encodeName(store.file), SQLITE_OPEN_READWRITE, db);
+        if (rc == SQLITE_OK && inspected.known() && TileStoreInspection::identityOf(store.file) != inspected)
+            return std::nullopt; // another file is there now, not to be written before it is looked at
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return TileStoreInspection::sqliteWhy(db.get(), rc);
+        qInfo().noquote() << QStringLiteral("The tile store %1 was left in the middle of a write; that write was rolled back.")
+                                 .arg(store.directory);
+        return std::nullopt;
+    }
+
+    // Moves a damaged store's folder out of the way as "<folder>.damaged-<time>" and makes the
+    // folder again, empty, whose file is then inspected; when either fails the store is not
+    // cached this run, and checked no more.
+    void setAside(Store &store, const QString &why)
+    {
+        Q_ASSERT(store.state == State::Inspecting || store.state == State::Checking || store.state == State::Writable);
+        Q_ASSERT(!store.check);
+        closeConnection(store); // the file as found, closed before it moves
+        const QString kept = FileOps::damagedCopyName(store.directory);
+        if (!QDir().rename(store.directory, kept) || !QDir().mkpath(store.directory)) {
+            move(store, State::NotCached, QStringLiteral("is damaged (%1) and cannot be moved aside").arg(why));
+            return;
+        }
+        qWarning().noquote() << QStringLiteral("The tile store %1 was damaged (%2); it was kept as %3 and starts empty.")
+                                    .arg(store.directory, why, kept);
+        move(store, State::Inspecting);
+        inspect(store);
+    }
+
+    // Opens the store for writing (and reading): a missing file is made (Inspecting), a
+    // checked one must still be the file inspected (Checking), else nothing is written to it.
+    void openWritable(Store &store)
+    {
+        Q_ASSERT(store.state == State::Inspecting || store.state == State::Checking);
+        const bool making = store.state == State::Inspecting;
+        if (TileStoreInspection::foreignFileAt(store.file)) {
+            if (store.state == State::Checking)
+                move(store, State::Inspecting);
+            inspect(store); // tells a link (set aside) from a FIFO (not cached)
+            return;
+        }
+        runStepHook(TileCacheEngine::TestStep::WritableOpening);
+        Connection db;
+        int rc = TileStoreInspection::openConnection(QFile::encodeName(store.file),
+                                                     SQLITE_OPEN_READWRITE | (making ? SQLITE_OPEN_CREATE : 0), db);
+        if (rc == SQLITE_OK) {
+            // The file SQLite opened is the one at the path now (SQLite opens at once): it must
+            // be the one inspected, or for a store being made, still empty.
+            const Identity now = TileStoreInspection::identityOf(store.file);
+            const bool same = making ? QFileInfo(store.file).size() == 0 : now == store.identity;
+            if (!same) {
+                db.reset();
+                lookAgain(store, making ? QStringLiteral("a file was put where it was being made")
+                                        : QStringLiteral("another file was put in its place before it was written"));
                 return;
             }
-            close(store);
+            store.identity = now;
         }
-        if (found.kind == Verdict::Unusable) {
-            notStoredThisRun(directory, found.why);
+        Statements statements;
+        QString why;
+        if (rc == SQLITE_OK)
+            rc = readyToWrite(store, db.get(), statements, &why);
+        else
+            why = TileStoreInspection::sqliteWhy(db.get(), rc);
+        if (rc != SQLITE_OK) {
+            statements.finalize();
+            const bool damaged = TileStoreInspection::failure(db.get(), rc, {}).kind == Finding::Damaged;
+            db.reset();
+            if (damaged)
+                setAside(store, QStringLiteral("it is damaged inside: ") + why);
+            else if (store.db) // the read-only connection of a checked store reads on
+                move(store, State::ReadOnlyThisRun, QStringLiteral("cannot be written (%1)").arg(why));
+            else
+                move(store, State::NotCached, QStringLiteral("cannot be written (%1)").arg(why));
             return;
         }
-        if (found.kind == Verdict::Damaged && !setAside(directory, found.why))
-            return;
-        makeWritable(directory, store);
+        sqlite3_stmt *size = nullptr;
+        if (sqlite3_prepare_v2(db.get(), "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()", -1,
+                               &size, nullptr)
+                == SQLITE_OK
+            && sqlite3_step(size) == SQLITE_ROW)
+            store.bytes = sqlite3_column_int64(size, 0);
+        sqlite3_finalize(size);
+        closeConnection(store);
+        store.db = std::move(db);
+        store.statements = statements;
+        move(store, State::Writable);
+    }
+
+    // Makes the writable connection `db` ready: WAL asked for, the table made when missing,
+    // the statements prepared. SQLite's answer, and its words in `why` when it is no.
+    int readyToWrite(Store &store, sqlite3 *db, Statements &statements, QString *why)
+    {
+        // SQLite opens a file it may not write read only, without a word.
+        if (sqlite3_db_readonly(db, "main") == 1) {
+            *why = QStringLiteral("the file may not be written");
+            return SQLITE_READONLY;
+        }
+        // A tile cache may lose its last writes in a crash; it must not slow the map. A store
+        // that stays in rollback mode (a file system without shared memory) still works.
+        int rc = journalToWal(store, db);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+        const QByteArray schema =
+            QByteArray(TileStoreInspection::tilesTableSql).replace("CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
+        if (rc == SQLITE_OK)
+            rc = sqlite3_exec(db, schema.constData(), nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, readTileSql, -1, &statements.readTile, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, writeTileSql, -1, &statements.writeTile, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_prepare_v2(db, removeTileSql, -1, &statements.removeTile, nullptr);
+        if (rc != SQLITE_OK)
+            *why = TileStoreInspection::sqliteWhy(db, rc);
+        return rc;
+    }
+
+    // Asks for WAL and reads the answer: an error is the store's (it cannot be written);
+    // another journal mode is logged once and the store goes on in it.
+    int journalToWal(Store &store, sqlite3 *db)
+    {
+        sqlite3_stmt *stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, "PRAGMA journal_mode=WAL", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_step(stmt);
+        QString mode;
+        if (rc == SQLITE_ROW) {
+            mode = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))).toLower();
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_OK && mode != QLatin1String("wal") && !store.rollbackLogged) {
+            store.rollbackLogged = true;
+            qInfo().noquote() << QStringLiteral("The tile store %1 stays in journal mode \"%2\": its file system gives "
+                                                "no WAL.")
+                                     .arg(store.directory, mode);
+        }
+        return rc;
     }
 
     // The page check starts at the store's first read or write, once the requests already
     // sent are answered: those are the view that first used the store, and its file is
     // read for them first. Writes wait for the check's verdict from now on.
-    void startCheckIfDue(const QString &directory, Store &store)
+    void startCheck(Store &store)
     {
-        if (!store.checkDue)
-            return;
-        store.checkDue = false;
-        auto check = std::make_shared<PageCheck>();
-        store.check = check;
+        Q_ASSERT(store.state == State::Opened);
+        auto check = std::make_shared<RunningCheck>();
+        check->generation = ++m_checks;
         {
             std::lock_guard lock(unsettled().mutex);
             ++unsettled().checks;
         }
+        store.check = check;
+        move(store, State::Checking);
         QMetaObject::invokeMethod(
             this,
-            [this, directory, check] {
+            [this, directory = store.directory, check] {
                 auto it = m_stores.find(directory);
                 if (it == m_stores.end() || it->second.check != check)
-                    return; // set aside meanwhile
+                    return; // superseded meanwhile, and settled by whoever did
                 std::function<void()> hook;
                 {
                     std::lock_guard lock(unsettled().mutex);
-                    hook = unsettled().hook;
+                    hook = unsettled().checkHook;
                 }
-                const QByteArray path = QDir(directory).filePath(QLatin1String(tilesFile)).toUtf8();
-                check->thread = std::thread([this, directory, check, path, hook] {
-                    if (hook)
-                        hook();
-                    const Verdict verdict = checkPages(path, *check);
-                    QMetaObject::invokeMethod(
-                        this, [this, directory, check, verdict] { checked(directory, check, verdict); },
-                        Qt::QueuedConnection);
-                });
+                check->thread =
+                    std::thread([this, directory, file = it->second.file, identity = it->second.identity, check, hook] {
+                        if (hook)
+                            hook();
+                        const Finding found = TileStoreInspection::checkPages(file, identity, check->page);
+                        QMetaObject::invokeMethod(
+                            this, [this, directory, check, found] { checked(directory, check, found); },
+                            Qt::QueuedConnection);
+                    });
             },
             Qt::QueuedConnection);
     }
 
-    void checked(const QString &directory, const std::shared_ptr<PageCheck> &check, const Verdict &verdict)
+    // The page check's verdict; a superseded check's writes nothing.
+    void checked(const QString &directory, const std::shared_ptr<RunningCheck> &check, const Finding &found)
     {
         auto it = m_stores.find(directory);
         if (it == m_stores.end() || it->second.check != check)
-            return; // set aside meanwhile
+            return;
         Store &store = it->second;
+        Q_ASSERT(store.state == State::Checking);
+        std::vector<Change> waiting = endCheck(store);
+        switch (found.kind) {
+        case Finding::Sound:
+            openWritable(store);
+            break;
+        case Finding::Damaged:
+            setAside(store, found.why);
+            break;
+        case Finding::Swapped:
+            lookAgain(store, found.why);
+            break;
+        case Finding::NotRegular:
+            move(store, State::NotCached, QStringLiteral("cannot be used (%1)").arg(found.why));
+            break;
+        case Finding::Missing:
+        case Finding::Unusable:
+        case Finding::HotJournal:
+        case Finding::Broken:
+            // Reads go on from the file as found.
+            move(store, State::ReadOnlyThisRun, QStringLiteral("cannot be used now (%1)").arg(found.why));
+            break;
+        }
+        replay(store, std::move(waiting));
+        check->settle(); // after the waiting writes: waitForIdle() finds them done
+    }
+
+    // Ends the store's page check (broken off if it still runs) and hands over the writes
+    // that waited for it.
+    std::vector<Change> endCheck(Store &store)
+    {
+        Q_ASSERT(store.state == State::Checking && store.check);
+        store.check->end();
         store.check.reset();
-        const auto waiting = std::move(store.waiting);
+        std::vector<Change> waiting = std::move(store.waiting);
         store.waiting.clear();
         store.waitingBytes = 0;
-        switch (verdict.kind) {
-        case Verdict::Sound:
-            makeWritable(directory, store);
-            break;
-        case Verdict::Damaged:
-            close(store);
-            m_stores.erase(it);
-            setAside(directory, verdict.why); // the next use makes a new store
-            break;
-        case Verdict::Unusable:
-            // Reads go on from the file as found.
-            notStoredThisRun(directory, verdict.why);
-            break;
-        case Verdict::Broken:
-            break;
-        }
-        for (const auto &[address, bytes] : waiting)
-            write(directory, address, bytes);
-        settle(check);
+        return waiting;
     }
 
-    // Opens the store for writing (and reading), making its file when missing; on failure
-    // the read-only connection, if any, goes on answering reads and nothing is stored.
-    void makeWritable(const QString &directory, Store &store)
+    void replay(Store &store, std::vector<Change> waiting)
     {
-        const QByteArray path = QDir(directory).filePath(QLatin1String(tilesFile)).toUtf8();
-        Store next;
-        int rc = sqlite3_open_v2(path.constData(), &next.handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(next.handle, boundPageCacheSql, nullptr, nullptr, nullptr);
-        // A tile cache may lose its last writes in a crash; it must not slow the map.
-        if (rc == SQLITE_OK)
-            sqlite3_exec(next.handle, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
-        const QByteArray schema = QByteArray(tilesTableSql).replace("CREATE TABLE", "CREATE TABLE IF NOT EXISTS");
-        if (rc == SQLITE_OK)
-            rc = sqlite3_exec(next.handle, schema.constData(), nullptr, nullptr, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(next.handle, readTileSql, -1, &next.read, nullptr);
-        if (rc == SQLITE_OK)
-            rc = sqlite3_prepare_v2(next.handle, "INSERT OR REPLACE INTO tiles (address, bytes) VALUES (?1, ?2)", -1,
-                                    &next.write, nullptr);
-        // SQLite opens a file it may not write read only, without a word.
-        if (rc == SQLITE_OK && sqlite3_db_readonly(next.handle, "main") == 1)
-            rc = SQLITE_READONLY;
-        if (rc != SQLITE_OK) {
-            notStoredThisRun(directory, failure(next.handle, rc, QStringLiteral("it cannot be written: ")).why);
-            close(next);
+        for (Change &change : waiting)
+            apply(store, std::move(change));
+    }
+
+    void apply(Store &store, Change change)
+    {
+        switch (store.state) {
+        case State::Inspecting:
+            Q_ASSERT(!"a store is inspected in one go");
+            return;
+        case State::Opened:
+            startCheck(store);
+            [[fallthrough]];
+        case State::Checking:
+            if (store.waitingBytes + change.size() > maxWaitingBytes) {
+                if (!store.dropLogged)
+                    qWarning() << "tile store" << store.directory << "is still being checked; new tiles are not stored meanwhile";
+                store.dropLogged = true;
+                return;
+            }
+            store.waitingBytes += change.size();
+            store.waiting.push_back(std::move(change));
+            return;
+        case State::Writable:
+            commit(store, change);
+            return;
+        case State::ReadOnlyThisRun:
+        case State::NotCached:
             return;
         }
-        sqlite3_stmt *size = nullptr;
-        if (sqlite3_prepare_v2(next.handle, "SELECT page_count * page_size FROM pragma_page_count(), pragma_page_size()",
-                               -1, &size, nullptr)
-                == SQLITE_OK
-            && sqlite3_step(size) == SQLITE_ROW)
-            next.bytes = sqlite3_column_int64(size, 0);
-        sqlite3_finalize(size);
-        close(store);
-        store = std::move(next);
     }
 
-    static void close(Store &store)
+    // Writes or removes one tile in a writable store.
+    void commit(Store &store, const Change &change)
     {
-        sqlite3_finalize(store.read);
-        sqlite3_finalize(store.write);
-        sqlite3_close(store.handle);
-        store.handle = nullptr;
-        store.read = nullptr;
-        store.write = nullptr;
-    }
-
-    // Breaks off a page check still running, waits for its thread and counts it settled.
-    static void settle(const std::shared_ptr<PageCheck> &check)
-    {
-        if (!check)
+        Q_ASSERT(store.state == State::Writable);
+        if (change.bytes && m_limitBytes > 0 && store.bytes + change.bytes->size() > m_limitBytes) {
+            if (!store.fullLogged)
+                qWarning() << "tile store" << store.directory << "is at its size limit; new tiles are not stored";
+            store.fullLogged = true;
             return;
-        {
-            std::lock_guard lock(check->mutex);
-            check->cancelled = true;
-            if (check->db)
-                sqlite3_interrupt(check->db);
         }
-        if (check->thread.joinable())
-            check->thread.join();
-        if (!check->counted)
+        sqlite3_stmt *stmt = change.bytes ? store.statements.writeTile : store.statements.removeTile;
+        const QByteArray key = change.address.toUtf8();
+        sqlite3_reset(stmt);
+        sqlite3_bind_text(stmt, 1, key.constData(), int(key.size()), SQLITE_TRANSIENT);
+        if (change.bytes)
+            sqlite3_bind_blob(stmt, 2, change.bytes->constData(), int(change.bytes->size()), SQLITE_TRANSIENT);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc == SQLITE_DONE) {
+            if (change.bytes)
+                store.bytes += change.size();
             return;
-        check->counted = false;
-        std::lock_guard lock(unsettled().mutex);
-        --unsettled().checks;
-        unsettled().settled.notify_all();
+        }
+        const Finding failed = TileStoreInspection::failure(store.db.get(), rc, {});
+        if (failed.kind == Finding::Damaged)
+            metDamage(store, QStringLiteral("it is damaged inside: ") + failed.why);
+        else
+            move(store, State::ReadOnlyThisRun, QStringLiteral("cannot be written (%1)").arg(failed.why));
     }
 
-    // Damage met while in use: the store is set aside and the next use makes a new one.
-    // Writes waiting for its page check are dropped.
-    void damaged(const QString &directory, Store &store)
+    // Damage met while in use: the store is set aside and the next tiles go to a new one. A
+    // store read only this run is not set aside (that is for the next run's check).
+    void metDamage(Store &store, const QString &why)
     {
-        const QString why = QStringLiteral("it is damaged inside: ") + QString::fromUtf8(sqlite3_errmsg(store.handle));
-        const std::shared_ptr<PageCheck> check = store.check;
-        settle(check); // its thread reads the file we move
-        close(store);
-        m_stores.erase(directory);
-        setAside(directory, why);
+        Q_ASSERT(store.state == State::Checking || store.state == State::Writable
+                 || store.state == State::ReadOnlyThisRun);
+        if (store.state == State::ReadOnlyThisRun) {
+            move(store, State::NotCached, QStringLiteral("is damaged (%1)").arg(why));
+            return;
+        }
+        std::shared_ptr<RunningCheck> check = store.check;
+        std::vector<Change> waiting;
+        if (check)
+            waiting = endCheck(store); // its thread reads the file we move
+        setAside(store, why);
+        replay(store, std::move(waiting));
+        if (check)
+            check->settle();
+    }
+
+    static void closeConnection(Store &store)
+    {
+        store.statements.finalize();
+        store.db.reset();
     }
 
     qint64 m_limitBytes;
+    quint64 m_checks = 0;
     std::map<QString, Store> m_stores;
 };
 
@@ -616,6 +742,7 @@ struct Engine {
     }
 };
 
+// Guards the engine: its worker is posted to, and stopped and deleted, only under it.
 std::mutex &engineMutex()
 {
     static std::mutex m;
@@ -628,10 +755,19 @@ Engine &engine()
     return e;
 }
 
-TileCacheWorker *runningWorker()
+// Posts the work that `make(worker)` returns to the running worker; false (and `make` not
+// called) when none runs. Under the engine's lock, so that stop() cannot delete the worker
+// between the look at it and the post: a post made before stop() is handled or dropped with
+// the worker, none is made after.
+template<class Make>
+bool postToWorker(Make &&make)
 {
     std::lock_guard lock(engineMutex());
-    return engine().thread ? engine().worker : nullptr;
+    Engine &e = engine();
+    if (!e.thread)
+        return false;
+    QMetaObject::invokeMethod(e.worker, make(e.worker), Qt::QueuedConnection);
+    return true;
 }
 
 } // namespace
@@ -652,57 +788,43 @@ void TileStore::create() const
 void TileStore::read(const QString &address, QObject *context,
                      std::function<void(std::optional<QByteArray>)> done) const
 {
-    TileCacheWorker *worker = runningWorker();
-    if (!worker || m_directory.isEmpty()) {
-        // Answered on the next turn, as a real read would be.
-        QMetaObject::invokeMethod(context, [done = std::move(done)] { done(std::nullopt); }, Qt::QueuedConnection);
-        return;
-    }
-    // The context lives on the UI thread and may go away while the store reads: the answer is
-    // posted to the application object and given only if the context is still there then,
-    // never posted to the context from the store's thread.
-    QPointer<QObject> guard(context);
-    QMetaObject::invokeMethod(
-        worker,
-        [worker, directory = m_directory, address, guard, done = std::move(done)]() mutable {
+    // The context lives on the UI thread and may go away while the store reads: the answer
+    // goes through UiAnswer, which looks at the context on the UI thread.
+    const QPointer<QObject> asker(context);
+    const bool sent = !m_directory.isEmpty() && postToWorker([&](TileCacheWorker *worker) {
+        return [worker, directory = m_directory, address, asker, done = std::move(done)]() mutable {
             std::optional<QByteArray> bytes = worker->read(directory, address);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, done = std::move(done), bytes = std::move(bytes)] {
-                    if (guard)
-                        done(bytes);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+            runStepHook(TileCacheEngine::TestStep::ReadDone);
+            UiAnswer::post(asker, [done = std::move(done), bytes = std::move(bytes)] { done(bytes); });
+        };
+    });
+    if (!sent) // answered on a later turn, as a real read would be
+        UiAnswer::post(asker, [done = std::move(done)] { done(std::nullopt); });
 }
 
 void TileStore::open() const
 {
-    TileCacheWorker *worker = runningWorker();
-    if (!worker || m_directory.isEmpty())
+    if (m_directory.isEmpty())
         return;
-    QMetaObject::invokeMethod(worker, [worker, directory = m_directory] { worker->prepare(directory); },
-                              Qt::QueuedConnection);
+    postToWorker([&](TileCacheWorker *worker) { return [worker, directory = m_directory] { worker->prepare(directory); }; });
 }
 
 void TileStore::write(const QString &address, const QByteArray &bytes) const
 {
-    TileCacheWorker *worker = runningWorker();
-    if (!worker || m_directory.isEmpty())
+    if (m_directory.isEmpty())
         return;
-    QMetaObject::invokeMethod(
-        worker, [worker, directory = m_directory, address, bytes] { worker->write(directory, address, bytes); },
-        Qt::QueuedConnection);
+    postToWorker([&](TileCacheWorker *worker) {
+        return [worker, directory = m_directory, address, bytes] { worker->write(directory, address, bytes); };
+    });
 }
 
 void TileStore::remove(const QString &address) const
 {
-    TileCacheWorker *worker = runningWorker();
-    if (!worker || m_directory.isEmpty())
+    if (m_directory.isEmpty())
         return;
-    QMetaObject::invokeMethod(
-        worker, [worker, directory = m_directory, address] { worker->remove(directory, address); }, Qt::QueuedConnection);
+    postToWorker([&](TileCacheWorker *worker) {
+        return [worker, directory = m_directory, address] { worker->remove(directory, address); };
+    });
 }
 
 void TileCacheEngine::initialise(const QString &rootFolder, qint64 maxDatabaseSizeKb)
@@ -727,42 +849,53 @@ void TileCacheEngine::initialise(const QString &rootFolder, qint64 maxDatabaseSi
 
 bool TileCacheEngine::isInitialised()
 {
+    std::lock_guard lock(engineMutex());
     return engine().initialised;
 }
 
 bool TileCacheEngine::isRunning()
 {
-    return runningWorker() != nullptr;
+    std::lock_guard lock(engineMutex());
+    return engine().thread != nullptr;
 }
 
 QString TileCacheEngine::rootFolder()
 {
+    std::lock_guard lock(engineMutex());
     return engine().root;
 }
 
 qint64 TileCacheEngine::maxDatabaseSizeKb()
 {
+    std::lock_guard lock(engineMutex());
     return engine().maxSizeKb;
 }
 
 TileStore TileCacheEngine::store(const QString &name)
 {
-    const Engine &e = engine();
-    if (!e.initialised)
-        throw TileStoreError("the tile cache has not been initialised");
+    QString root;
+    {
+        std::lock_guard lock(engineMutex());
+        if (!engine().initialised)
+            throw TileStoreError("the tile cache has not been initialised");
+        root = engine().root;
+    }
     // Store names become folder names: nothing that could leave the root.
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(QLatin1Char('/'))
         || name.contains(QLatin1Char('\\')))
         throw TileStoreError("invalid tile store name \"" + name.toStdString() + "\"");
-    return TileStore(name, QDir(e.root).filePath(name));
+    return TileStore(name, QDir(root).filePath(name));
 }
 
 void TileCacheEngine::waitForIdle()
 {
-    TileCacheWorker *worker = runningWorker();
-    if (!worker)
-        return;
-    QMetaObject::invokeMethod(worker, [] {}, Qt::BlockingQueuedConnection);
+    {
+        // Under the engine's lock: stop() cannot drop this wait's post with the worker.
+        std::lock_guard lock(engineMutex());
+        if (!engine().thread)
+            return;
+        QMetaObject::invokeMethod(engine().worker, [] {}, Qt::BlockingQueuedConnection);
+    }
     // Writes sent so far may wait for a page check; its verdict, handled on the worker's
     // thread, stores them (or drops them) before the check counts as settled.
     std::unique_lock lock(unsettled().mutex);
@@ -787,5 +920,12 @@ void TileCacheEngine::resetForTests()
 void TileCacheEngine::setCheckHookForTests(std::function<void()> hook)
 {
     std::lock_guard lock(unsettled().mutex);
-    unsettled().hook = std::move(hook);
+    unsettled().checkHook = std::move(hook);
+}
+
+void TileCacheEngine::setStepHookForTests(std::function<void(TestStep)> hook)
+{
+    std::lock_guard lock(unsettled().mutex);
+    unsettled().stepHooked = bool(hook);
+    unsettled().stepHook = std::move(hook);
 }

@@ -9,17 +9,26 @@
 // At the size limit the engine stores no more tiles (those already stored stay and
 // are served); a tile that is not stored is simply fetched again the next time.
 //
-// A store's file is checked, read only, before the engine first writes to it: it must be
-// a file of its own (no link), an SQLite file whole to its last page whose table "tiles"
-// has the engine's columns, and SQLite's quick check must find its pages sound. All but
-// the page check are done when the store is opened (open(), else its first use); the page
-// check, which reads the whole file, starts at the store's first read or write and runs on
-// a thread of its own while reads are answered from the file as found, and writes wait for
-// its verdict (those sent meanwhile are queued, up to a bound;
-// beyond it they are dropped). A store that fails, or that SQLite finds damaged while in
-// use, is set aside as "<folder>.damaged-<time>" (a warning is logged) and a new, empty
-// one is made. A store that cannot be used now (another program holds it locked, its
-// folder may not be written) is left as it is: tiles are not stored this run.
+// A store's file is checked, read only, before the engine first writes to it: nothing but
+// regular files at its names (no link, no FIFO, device or folder where the file or its
+// -journal, -wal or -shm goes), an SQLite file whole to its last page whose table "tiles" has
+// the engine's columns, and SQLite's quick check must find its pages sound. All but the page
+// check are done when the store is opened (open(), else its first use); the page check, which
+// reads the whole file, starts at the store's first read or write and runs on a thread of its
+// own while reads are answered from the file as found, and writes and removals wait for its
+// verdict (those sent meanwhile are queued, up to a bound; beyond it they are dropped). The
+// file written is the file checked: one put in its place meanwhile is checked in turn.
+//
+// A store that fails, or that SQLite finds damaged while in use, is set aside as
+// "<folder>.damaged-<time>" (a warning is logged) and a new, empty one is made; when its folder
+// cannot be moved, map tiles are not cached this run. A store left in the middle of a write by
+// a crash is rolled back by SQLite and then checked as any. A store that cannot be used now
+// (another program holds it locked, it may not be read, its folder may not be written) is left
+// as it is: tiles are not stored this run, and those in it are read where that still works.
+//
+// A link in place of the store's folder (or of the root) is followed on purpose: a worker may
+// move the cache to another disk and leave a link behind. Links in place of the store's files
+// are not.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -59,7 +68,8 @@ public:
     // Stores `bytes` under `address`, replacing what was there; not awaited.
     void write(const QString &address, const QByteArray &bytes) const;
     // Removes the tile stored under `address`, if any (a stored tile that turned out no
-    // tile); not awaited. Ordered with the writes sent before and after it.
+    // tile); not awaited. Ordered with the writes sent before and after it: while the page
+    // check runs it waits with them, and in a store not written this run nothing is removed.
     void remove(const QString &address) const;
 
 private:
@@ -93,4 +103,12 @@ public:
     static void resetForTests();
     // Runs `hook` on the checking thread before each page check starts (empty: none).
     static void setCheckHookForTests(std::function<void()> hook);
+
+    // Moments on the engine's thread at which a test may act.
+    enum class TestStep {
+        ReadDone,        // a read has been made, its answer not yet posted
+        WritableOpening, // a store's writable connection is about to be opened
+    };
+    // Runs `hook` at each of those moments (empty: none).
+    static void setStepHookForTests(std::function<void(TestStep)> hook);
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -13,6 +14,7 @@ struct Gate {
     std::mutex mutex;
     QCoreApplication *watched = nullptr;
     QCoreApplication *going = nullptr;
+    std::vector<std::function<void()>> closers;
 };
 
 Gate &gate()
@@ -23,9 +25,15 @@ Gate &gate()
 
 void applicationGoing()
 {
-    std::lock_guard lock(gate().mutex);
-    gate().going = gate().watched;
-    gate().watched = nullptr;
+    std::vector<std::function<void()>> closers;
+    {
+        std::lock_guard lock(gate().mutex);
+        gate().going = gate().watched;
+        gate().watched = nullptr;
+        closers = gate().closers;
+    }
+    for (const auto &close : closers)
+        close();
 }
 
 // The application object to post to, or none; called with the gate locked.
@@ -38,6 +46,11 @@ QCoreApplication *target()
         gate().watched = app;
         // Run from the application's destructor before it takes anything down.
         qAddPostRoutine(applicationGoing);
+        // Forgotten once it is gone: a later application object may be made at its address.
+        QObject::connect(app, &QObject::destroyed, [] {
+            std::lock_guard lock(gate().mutex);
+            gate().going = nullptr;
+        });
     }
     return app;
 }
@@ -65,6 +78,21 @@ bool open()
 {
     std::lock_guard lock(gate().mutex);
     return target() != nullptr;
+}
+
+bool startWhileOpen(const std::function<void()> &start)
+{
+    std::lock_guard lock(gate().mutex);
+    if (!target())
+        return false;
+    start();
+    return true;
+}
+
+void atClose(std::function<void()> close)
+{
+    std::lock_guard lock(gate().mutex);
+    gate().closers.push_back(std::move(close));
 }
 
 } // namespace UiAnswer

@@ -4,13 +4,14 @@
 #include "database/center_database_factory.h"
 #include "database/center_files.h"
 #include "model/lookup.h"
+#include "platform/ui_answer.h"
 #include "service/alert_message.h"
 #include "service/global_function.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/print.h"
 
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -41,7 +42,20 @@ QString CachedDataManagerState::formatBytes(qint64 bytes)
     return englishToBanglaDigit(number) + name;
 }
 
-CachedDataManagerState::Scan CachedDataManagerState::scan()
+CachedDataManagerState::Marks CachedDataManagerState::readMarks()
+{
+    Marks marks;
+    for (const QString &key : LocalSave::keys()) {
+        if (!key.startsWith(keyPrefix))
+            continue;
+        const QString centerId = key.mid(keyPrefix.size());
+        marks.centerIds.append(centerId);
+        marks.at[centerId] = LocalSave::get(key).value_or(QString());
+    }
+    return marks;
+}
+
+CachedDataManagerState::Scan CachedDataManagerState::scan(const Marks &marks)
 {
     CenterDatabaseFactory &factory = CenterDatabaseFactory::instance();
     Scan found;
@@ -87,20 +101,16 @@ CachedDataManagerState::Scan CachedDataManagerState::scan()
                                 {"voterCount", count},
                                 {"downloadedAt", nullptr},
                                 {"databaseKey", databaseKey.toStdString()}};
-        if (const std::optional<QString> at = LocalSave::get(keyPrefix + centerId))
-            entry["downloadedAt"] = at->toStdString();
+        if (const auto at = marks.at.find(centerId); at != marks.at.end())
+            entry["downloadedAt"] = at->second.toStdString();
         listed.insert({databaseKey, centerId});
         found.centers.push_back(std::move(entry));
     };
 
-    QStringList keyed;
-    for (const QString &key : LocalSave::keys())
-        if (key.startsWith(keyPrefix))
-            keyed.append(key.mid(keyPrefix.size()));
     // The marks whose own file is there but could not be read: what it holds is unknown.
     QStringList unread;
     // First the centres of the download marks, from their own files, in the marks' order.
-    for (const QString &centerId : keyed) {
+    for (const QString &centerId : marks.centerIds) {
         if (!factory.databaseFileExists(centerId))
             continue;
         if (const auto &groups = groupsIn(centerId))
@@ -120,10 +130,10 @@ CachedDataManagerState::Scan CachedDataManagerState::scan()
     }
     // A mark whose centre has no rows left anywhere goes; only a scan that got this far
     // removes one, and never while the centre's own file could not be read.
-    for (const QString &centerId : keyed) {
+    for (const QString &centerId : marks.centerIds) {
         const bool stored = std::any_of(listed.begin(), listed.end(), [&](const auto &roll) { return roll.second == centerId; });
         if (!stored && !unread.contains(centerId))
-            LocalSave::remove(keyPrefix + centerId);
+            found.staleMarks << centerId;
     }
     found.totalVoterCount = countVoters(found.centers);
     return found;
@@ -139,19 +149,17 @@ qint64 CachedDataManagerState::countVoters(const std::vector<nlohmann::json> &ce
     qint64 total = 0;
     for (const auto &[centerId, rolls] : rollsOf) {
         qint64 sum = 0;
-        for (const nlohmann::json *roll : rolls)
+        QStringList keys;
+        for (const nlohmann::json *roll : rolls) {
             sum += (*roll)["voterCount"].get<qint64>();
+            keys << QString::fromStdString((*roll)["databaseKey"].get<std::string>());
+        }
         if (rolls.size() == 1) {
             total += sum;
             continue;
         }
         try {
-            std::set<std::pair<QByteArray, QByteArray>> voters;
-            for (const nlohmann::json *roll : rolls)
-                for (auto &voter : CenterFiles::storedVoterKeys(QString::fromStdString((*roll)["databaseKey"].get<std::string>()),
-                                                                QString::fromStdString(centerId)))
-                    voters.insert(std::move(voter));
-            total += qint64(voters.size());
+            total += CenterFiles::distinctVoters(keys, QString::fromStdString(centerId));
         } catch (const std::exception &e) {
             Print::throttled(QStringLiteral("Offline data: the voters of centre ") + QString::fromStdString(centerId) +
                              QStringLiteral(" counted per file: ") + QString::fromUtf8(e.what()));
@@ -164,27 +172,63 @@ qint64 CachedDataManagerState::countVoters(const std::vector<nlohmann::json> &ce
 void CachedDataManagerState::loadCachedData(QObject *context, std::function<void()> done)
 {
     m_isLoading = true;
+    const int generation = ++m_generation;
     notifyListeners();
     const QPointer<QObject> ctx(context);
     const QPointer<CachedDataManagerState> self(this);
-    // The spinner gets its frame before the databases are read.
-    QTimer::singleShot(0, this, [self, ctx, done] {
+    Marks marks;
+    try {
+        marks = readMarks();
+    } catch (const std::exception &e) {
+        scanned(generation, ctx, {}, {}, QString::fromUtf8(e.what()), done);
+        return;
+    }
+    // Opening every roll file takes a second and more at a few hundred centres: never on
+    // this thread.
+    (void)QtConcurrent::run([self, ctx, generation, marks = std::move(marks), done = std::move(done),
+                             afterScan = m_afterScan] {
+        auto found = std::make_shared<Scan>();
+        std::optional<QString> error;
         try {
-            Scan found = self->scan();
-            if (isDisplayed(ctx)) {
-                self->m_cachedCenters = std::move(found.centers);
-                self->m_totalVoterCount = found.totalVoterCount;
-            }
+            *found = scan(marks);
         } catch (const std::exception &e) {
-            Print::throttled(loadErrorPrefix + QString::fromUtf8(e.what()));
-            if (isDisplayed(ctx))
-                SnackBarMessage::error(ctx.data(), loadErrorPrefix + QString::fromUtf8(e.what()));
+            error = QString::fromUtf8(e.what());
+        } catch (...) {
+            error = QStringLiteral("unknown error");
         }
-        self->m_isLoading = false;
-        self->notifyListeners();
-        if (done)
-            done();
+        if (afterScan)
+            afterScan();
+        UiAnswer::post(QPointer<QObject>(self.data()), [self, ctx, generation, marks, found, error, done] {
+            Print::guarded("Offline data", [&] { self->scanned(generation, ctx, marks, *found, error, done); });
+        });
     });
+}
+
+void CachedDataManagerState::scanned(int generation, const QPointer<QObject> &context, const Marks &marks,
+                                     const Scan &found, const std::optional<QString> &error,
+                                     const std::function<void()> &done)
+{
+    const bool current = generation == m_generation && isDisplayed(context);
+    if (current) {
+        if (error) {
+            Print::throttled(loadErrorPrefix + *error);
+            SnackBarMessage::error(context.data(), loadErrorPrefix + *error);
+        } else {
+            m_cachedCenters = found.centers;
+            m_totalVoterCount = found.totalVoterCount;
+            for (const QString &centerId : found.staleMarks) {
+                // A download that ended while the files were read has stored a new time.
+                const QString key = keyPrefix + centerId;
+                const auto it = marks.at.find(centerId);
+                if (it != marks.at.end() && LocalSave::get(key) == it->second)
+                    LocalSave::remove(key);
+            }
+        }
+        m_isLoading = false;
+        notifyListeners();
+    }
+    if (done)
+        done();
 }
 
 void CachedDataManagerState::openCachedCenter(QObject *context, const QString &centerId, const QString &centerName,
@@ -246,6 +290,8 @@ void CachedDataManagerState::deleteCenterCache(QObject *context, const QString &
 {
     const QPointer<QObject> ctx(context);
     const QString key = databaseKey.isEmpty() ? centerId : databaseKey;
+    // A scan under way read the files as they were before.
+    ++m_generation;
     try {
         const bool fileMayGo = deleteRows(key, centerId);
         CenterDatabaseFactory::instance().closeDatabaseForCenter(key);
@@ -287,8 +333,9 @@ void CachedDataManagerState::clearAllCache(QObject *context)
 void CachedDataManagerState::clearAll(QObject *context, std::function<void()> done)
 {
     const QPointer<QObject> ctx(context);
-    // The list as it stands now; a scan meanwhile puts a new one in place.
+    // The list as it stands now; a scan under way read the files as they were before.
     const std::vector<nlohmann::json> centers = m_cachedCenters;
+    ++m_generation;
     int failed = 0;
     try {
         QStringList filesToGo;

@@ -12,19 +12,30 @@
 // whose mark was lost with the preferences, is listed, counted and cleared like any
 // other. The scan reads the files without changing them (CenterFiles::storedCentres); a
 // file it cannot read is logged and passed over, and never costs the centre its mark.
-// The voter total counts a voter of a centre kept in two files once. A mark whose
-// centre has no rows in any file is removed by the scan. Deleting a
-// roll deletes its rows, deletes its database file with the journal, log and index files
-// beside it (CenterFiles) unless the file also holds rows of other centres, and removes
-// the centre's mark unless another roll of the centre stays. A file that cannot be
-// deleted makes the roll count as not cleared.
+// The voter total counts a voter of a centre kept in two files once (SQLite counts them,
+// CenterFiles::distinctVoters). A mark whose centre has no rows in any file is removed by
+// the scan, unless it has changed meanwhile (a download has just stored its roll).
+//
+// The scan runs on a worker thread: the marks are read on this thread first, the files
+// there, and the answer comes back here (UiAnswer); the screen shows its loading view
+// meanwhile. Each scan has a generation: one superseded by a newer scan, a delete or a
+// clearing, or whose screen is no longer displayed, writes nothing, neither the list nor
+// the marks.
+//
+// Deleting a roll deletes its rows, deletes its database file with the journal, log and
+// index files beside it (CenterFiles) unless the file also holds rows of other centres,
+// and removes the centre's mark unless another roll of the centre stays. A file that
+// cannot be deleted makes the roll count as not cleared.
 #include "provider/provider_base.h"
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <vector>
 
 class VoterDatabase;
@@ -62,8 +73,9 @@ public:
     // decimals, a half going up; Bangla digits in the number only.
     static QString formatBytes(qint64 bytes);
 
-    // Builds the list anew (see above). `context` is the screen; its messages and the
-    // list are shown only while it is displayed. `done` runs at the end.
+    // Builds the list anew on a worker (see above). `context` is the screen; its messages
+    // and the list are shown only while it is displayed. `done` runs once the scan has
+    // answered, superseded or not (never once this state has gone).
     void loadCachedData(QObject *context, std::function<void()> done = {});
 
     // The card's tap: the roll's database (`databaseKey`, empty: the centre's own), handed
@@ -92,16 +104,29 @@ public:
 
     // Tests: runs before a centre's rows are deleted; a throw makes that centre fail.
     void setBeforeDeleteForTests(std::function<void(const QString &centerId)> hook) { m_beforeDelete = std::move(hook); }
+    // Tests: runs on the scan's worker once the files are read, before the answer goes.
+    void setAfterScanForTests(std::function<void()> hook) { m_afterScan = std::move(hook); }
 
 private:
+    // The download marks as a scan starts: the centres in the marks' order and each text.
+    struct Marks {
+        QStringList centerIds;
+        std::map<QString, QString> at;
+    };
     struct Scan {
         std::vector<nlohmann::json> centers;
         qint64 totalVoterCount = 0;
+        QStringList staleMarks; // centres with no rows left in any file
     };
-    Scan scan();
+    static Marks readMarks();
+    // What the worker does: it reads the files and nothing else.
+    static Scan scan(const Marks &marks);
     // The voters of the listed rolls, each voter of a centre once however many of its
     // files hold it.
     static qint64 countVoters(const std::vector<nlohmann::json> &centers);
+    // The scan's answer, on this thread.
+    void scanned(int generation, const QPointer<QObject> &context, const Marks &marks, const Scan &found,
+                 const std::optional<QString> &error, const std::function<void()> &done);
     // Deletes the centre's rows in the file of `databaseKey`; says whether the file may go
     // as well (no other centre's rows in it).
     bool deleteRows(const QString &databaseKey, const QString &centerId);
@@ -111,5 +136,7 @@ private:
     std::vector<nlohmann::json> m_cachedCenters;
     bool m_isLoading = true;
     qint64 m_totalVoterCount = 0;
+    int m_generation = 0; // of the newest scan; a delete or a clearing supersedes it too
     std::function<void(const QString &)> m_beforeDelete;
+    std::function<void()> m_afterScan;
 };

@@ -80,9 +80,9 @@ void CandidateDetailsState::loadConstituencyResults()
             m_context, *m_constituencyId, [self, &results](const ResultLoadOutcome &outcome) {
                 if (!self)
                     return;
-                if (!outcome.ok())
+                if (outcome.error)
                     Print::throttled(failureLogPrefix + *outcome.error);
-                else if (!outcome.superseded && results.constituencyResult())
+                else if (outcome.ok() && results.constituencyResult())
                     self->m_constituencyResult = results.constituencyResult();
                 self->m_isLoading = false;
                 Q_EMIT self->changed();

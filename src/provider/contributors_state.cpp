@@ -118,7 +118,8 @@ void ContributorsState::loadContributors()
     const qint64 seat = auth.constituencyId();
     m_user = auth.userId();
     m_seat = seat;
-    m_running = true;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     Http::getWithStatus(m_context, areaPathPrefix + QString::number(seat), this,
                         [this, generation, seat](Http::Response response) {
                             if (generation != m_generation)
@@ -171,15 +172,10 @@ void ContributorsState::finish(const std::optional<nlohmann::json> &list, bool a
     }
     m_loadFailed = !list;
     m_isLoading = false;
-    m_running = false;
     if (!list)
         LoadFailure::report(m_context, told);
     else if (areasFailed)
         LoadFailure::report(m_context, told, areaFailedText);
-    ServiceWatch::afterLoad(this, m_loadFailed, [this] {
-        // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
-        if (m_loadFailed && !m_running)
-            loadContributors();
-    });
+    ServiceWatch::afterLoad(this, m_loadFailed, [this] { loadContributors(); });
     Q_EMIT changed();
 }

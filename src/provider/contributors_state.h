@@ -82,5 +82,4 @@ private:
     quint64 m_generation = 0;
     qint64 m_user = 0; // of the latest load
     qint64 m_seat = 0;
-    bool m_running = false; // the latest load has not ended
 };

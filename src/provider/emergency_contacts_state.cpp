@@ -65,11 +65,11 @@ void EmergencyContactsState::loadEmergencyContacts()
     const qint64 user = AppRoot::isRegistered<ProviderAuth>() ? AppRoot::read<ProviderAuth>().userId() : 0;
     const std::optional<QString> token = LocalSave::get(QStringLiteral("accessToken"));
     const nlohmann::json body = {{"token", token ? nlohmann::json(token->toStdString()) : nlohmann::json(nullptr)}};
-    m_running = true;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     Http::postWithStatus(m_context, path, body, this, [this, generation, user](Http::Response response) {
         if (generation != m_generation)
             return;
-        m_running = false;
         ProviderElection *election = ProviderElection::ifRegistered();
         bool ok = false;
         try {
@@ -115,11 +115,7 @@ void EmergencyContactsState::loadEmergencyContacts()
         m_isLoading = false;
         if (!ok)
             LoadFailure::report(m_context, response.reported);
-        ServiceWatch::afterLoad(this, !ok, [this] {
-            // A load under way (a tap on refresh) or one that succeeded meanwhile decides.
-            if (m_loadFailed && !m_running)
-                loadEmergencyContacts();
-        });
+        ServiceWatch::afterLoad(this, !ok, [this] { loadEmergencyContacts(); });
         Q_EMIT changed();
     });
 }

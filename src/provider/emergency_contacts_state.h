@@ -75,5 +75,4 @@ private:
     std::optional<QString> m_selectedType;
     QPointer<QObject> m_context;
     quint64 m_generation = 0;
-    bool m_running = false; // the latest load has not ended
 };

@@ -4,6 +4,7 @@
 #include "database/center_database_factory.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/voter_list_parent_state.h"
 #include "service/alert_message.h"
 #include "service/global_function.h"
 #include "service/navigation.h"
@@ -77,11 +78,19 @@ void MyProfileState::openCenter(QObject *context, const Center &center, OpenList
         AlertMessage::error(context, visitorDeniedText);
         return;
     }
+    // The row is titled by its area code: the same roll as the area's entry under
+    // "আমার ভোটার এলাকা", and, for an area the service sent without a centre, the same word.
+    const QString key = ownAreaDatabaseKey(center.id, center.nameBn);
+    if (key.isEmpty()) {
+        Print::throttled(QStringLiteral("Profile: area %1 has no centre, so there is no roll to open")
+                             .arg(center.nameBn.value_or(QString())));
+        if (isDisplayed(context))
+            AlertMessage::error(context, VoterListParentState::areaWithoutCentreText);
+        return;
+    }
     std::shared_ptr<VoterDatabase> database;
     try {
-        // The row is titled by its area code: the same roll as the area's entry under
-        // "আমার ভোটার এলাকা".
-        database = CenterDatabaseFactory::instance().openDatabaseForCenter(ownAreaDatabaseKey(center.id, center.nameBn));
+        database = CenterDatabaseFactory::instance().openDatabaseForCenter(key);
     } catch (const std::exception &e) {
         Print::throttled(QStringLiteral("Profile: centre %1 could not be opened: ").arg(center.id) + QString::fromUtf8(e.what()));
         if (isDisplayed(context))

@@ -43,9 +43,10 @@ public:
     // Only the boolean true.
     static bool isLeader(const nlohmann::json &agent);
 
-    // A contributor row's tap: a visitor gets the refusal alert; otherwise the area's roll
-    // (ownAreaDatabaseKey: the one its entry under "আমার ভোটার এলাকা" opens) is opened and,
-    // while `context` is still displayed, `openList` receives it.
+    // A contributor row's tap: a visitor gets the refusal alert; an area without a centre
+    // the alert its entry under "আমার ভোটার এলাকা" gives; otherwise the area's roll
+    // (ownAreaDatabaseKey: the one that entry opens) is opened and, while `context` is
+    // still displayed, `openList` receives it.
     using OpenList = std::function<void(const Center &, std::shared_ptr<VoterDatabase>)>;
     static void openCenter(QObject *context, const Center &center, OpenList openList);
 };

@@ -3,10 +3,10 @@
 #include "api/api_error.h"
 #include "api/encrypted_data.h"
 #include "platform/json_depth.h"
+#include "platform/ui_answer.h"
 #include "service/loader/map_tree_loader.h"
 #include "service/print.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 #include <QtConcurrent>
 #include <algorithm>
@@ -420,8 +420,7 @@ BoxValue OverviewDocument::convertToMap(const BoxValue &value)
 void OverviewDocument::readStoredOffThread(BoxValue stored, QObject *receiver, StoredRead done)
 {
     QPointer<QObject> target(receiver);
-    QObject *ui = QCoreApplication::instance();
-    auto work = [target, ui, stored = std::move(stored), done = std::move(done)]() mutable {
+    auto work = [target, stored = std::move(stored), done = std::move(done)]() mutable {
         std::optional<OverviewDocument> document;
         QString error;
         try {
@@ -433,13 +432,9 @@ void OverviewDocument::readStoredOffThread(BoxValue stored, QObject *receiver, S
             error = QString::fromUtf8(e.what());
         }
         stored = BoxValue();
-        QMetaObject::invokeMethod(
-            ui,
-            [target, document = std::move(document), error, done = std::move(done)]() mutable {
-                if (target)
-                    done(std::move(document), error);
-            },
-            Qt::QueuedConnection);
+        UiAnswer::post(target, [document = std::move(document), error, done = std::move(done)]() mutable {
+            done(std::move(document), error);
+        });
     };
     (void)QtConcurrent::run(std::move(work));
 }

@@ -22,6 +22,8 @@ void PollingAgentsState::loadPollingAgents()
     const ProviderAuth &auth = AppRoot::read<ProviderAuth>();
     const qint64 seat = auth.constituencyId();
     const qint64 user = auth.userId();
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     getAndDecryptApiData(m_context, pathPrefix + QString::number(seat), this,
                          [this, generation, user, seat](ApiResult<nlohmann::json> result) {
                              if (generation != m_generation)
@@ -42,12 +44,7 @@ void PollingAgentsState::loadPollingAgents()
                              m_isLoading = false;
                              const bool refused =
                                  result.error && ServiceWatch::isRefusal(result.error->httpStatus());
-                             ServiceWatch::afterLoad(this, m_loadFailed && !refused, [this] {
-                                 // A load under way (a tap on refresh) or one that succeeded
-                                 // meanwhile decides.
-                                 if (m_loadFailed && !m_isLoading)
-                                     loadPollingAgents();
-                             });
+                             ServiceWatch::afterLoad(this, m_loadFailed && !refused, [this] { loadPollingAgents(); });
                              Q_EMIT changed();
                          });
 }

@@ -67,6 +67,8 @@ void ProviderOverviewMap::handleMapEvent()
 void ProviderOverviewMap::loadInitialData(QObject *context, LoadDone done)
 {
     const quint64 run = ++m_loadRun;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     m_isLoading = true;
     m_hasError = false;
     m_progress = 0.0;
@@ -312,8 +314,7 @@ void ProviderOverviewMap::reloadWhenServiceBack(QObject *screen, std::optional<q
     ServiceWatch::retryWhenBack(
         this,
         [this, guard] {
-            // A load under way (a visit meanwhile) asks again itself should it fail.
-            if (!guard || !m_hasError)
+            if (!guard)
                 return;
             Print::throttled(QStringLiteral("The service answers again: the overview map loads again"));
             load(guard.data(), {});

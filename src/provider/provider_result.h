@@ -8,6 +8,7 @@
 //
 //   provider.loadAllResultDataOfConstituency(this, seat.constituencyId,
 //       [this](const ResultLoadOutcome &outcome) {
+//           if (outcome.superseded) return;  // the newer load reports
 //           if (!outcome.ok()) { ...show outcome.error unless outcome.alertShown... }
 //       });
 //
@@ -40,10 +41,12 @@ struct ResultLoadOutcome {
     std::optional<QString> error;
     // The download has already shown its alert for this failure.
     bool alertShown = false;
-    // A newer load of the same kind was started meanwhile; this reply wrote nothing.
+    // A newer load of the same kind was started meanwhile; this reply wrote nothing. It
+    // may carry an error all the same (its own download failed).
     bool superseded = false;
 
-    bool ok() const { return !error.has_value(); }
+    // The load wrote its reply: a superseded one never did, whatever became of it.
+    bool ok() const { return !error && !superseded; }
 };
 
 class ProviderResult : public ProviderBase

@@ -42,13 +42,12 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
 {
     m_isLoading = true;
     m_context = context;
-    ++m_pending;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     notifyListeners();
     const QPointer<QObject> ctx(context);
     const QPointer<VoterDataStatusState> self(this);
     Http::getWithStatus(context, path, this, [self, ctx, done](Http::Response response) {
-        if (self)
-            --self->m_pending;
         if (self && isDisplayed(ctx)) {
             ProviderElection *kept = ProviderElection::ifRegistered();
             bool ok = false;
@@ -75,8 +74,8 @@ void VoterDataStatusState::loadVoterDataStatus(QObject *context, std::function<v
                 self->m_statusList = kept->keptVoterDataStatus();
             self->m_loadFailed = !ok;
             ServiceWatch::afterLoad(self, !ok, [s = self.data()] {
-                // A load under way (the app bar's refresh) or one that succeeded meanwhile decides.
-                if (s->m_loadFailed && s->m_pending == 0 && isDisplayed(s->m_context))
+                // Not for a screen that is no longer shown: its next visit loads anyway.
+                if (isDisplayed(s->m_context))
                     s->loadVoterDataStatus(s->m_context);
             });
             self->m_isLoading = false;

@@ -6,7 +6,8 @@
 // list keeps the rows and is told once (LoadFailure); a screen opened anew shows instead
 // the rows of the run's last good load (kept by ProviderElection), or else nothing, with
 // `loadFailed` set until a load succeeds. A failed load is made again by itself once the
-// service answers (ServiceWatch), while the screen is displayed and no load is under way.
+// service answers (ServiceWatch), while the screen is displayed; a load started meanwhile
+// (the app bar's refresh) takes its place.
 #include "model/voter_data_status_model.h"
 #include "provider/provider_base.h"
 
@@ -41,6 +42,5 @@ private:
     std::vector<VoterDataStatusModel> m_statusList;
     bool m_isLoading = true;
     bool m_loadFailed = false;
-    int m_pending = 0; // requests not answered yet
     QPointer<QObject> m_context; // of the latest load
 };

@@ -207,6 +207,9 @@ void VoterDetailsState::showStoredRow(quint64 failedAt)
 {
     if (!m_showsStoredRow)
         applyStoredRow();
+    // The texts are the stored row's now: the record they replaced is not on screen, and
+    // nothing of it (its photo, its answers, its id for a photo card) may be taken as shown.
+    m_voterDetail.reset();
     m_showsStoredRow = true;
     retryWhenServiceBack(failedAt);
     setLoading(false);

@@ -108,8 +108,9 @@ public:
     bool isSaving() const { return m_saving; }
     // The record could not be loaded: the texts hold the list row, read-only.
     bool showsStoredRow() const { return m_showsStoredRow; }
-    // The texts and the party may be changed and saved: the service's record is shown.
-    bool isEditable() const { return m_voterDetail.has_value(); }
+    // The texts and the party may be changed and saved: the service's record is shown, and
+    // never while the stored row is (also when a reload of a shown record failed).
+    bool isEditable() const { return m_voterDetail.has_value() && !m_showsStoredRow; }
     // The app bar's title: the Bangla name of the record, else of the stored row.
     std::optional<QString> title() const;
     // The photo's path under the service address; none when the record has none or "".
@@ -197,8 +198,9 @@ private:
     void setLoading(bool loading);
     void onSaveReply(const Http::Response &response);
     void alertWhileDisplayed(const std::function<void(QObject *)> &show);
-    // The load failed (`failedAt`: ServiceWatch::backCount() then): the stored row is shown
-    // and the record asked for again once the service answers, at once if it has since.
+    // The load failed (`failedAt`: ServiceWatch::backCount() then): the stored row takes the
+    // place of whatever was shown, a record loaded before included, and the record is asked
+    // for again once the service answers, at once if it has since.
     void showStoredRow(quint64 failedAt);
     void retryWhenServiceBack(quint64 failedAt);
 

@@ -152,6 +152,10 @@ void loadExpandedSeat(QObject *context, std::function<void(const QString &error)
                 ServiceWatch::cancelRetry(holder, expandedSeatRetry);
                 return;
             }
+            // A superseded reply wrote nothing, failed or not: the newer load decides about
+            // the retry. Only its failure is told.
+            if (!outcome.error)
+                return;
             const quint64 failedAt = ServiceWatch::instance().backCount();
             if (onFailure)
                 onFailure(*outcome.error);

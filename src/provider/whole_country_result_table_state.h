@@ -71,8 +71,9 @@ SeatFigures expandedSeatFigures();
 // expanded one, passes the error to `onFailure`, and loads the seat again, still for
 // `context`, the next time the service is seen answering (at once if it has answered since
 // the failure), if a seat is then still expanded without its lists. One such reload waits
-// at a time: the last failure's; a seat loaded meanwhile drops it. Nothing happens while no
-// seat is expanded.
+// at a time: the last failure's; a seat loaded meanwhile drops it. A reply that a newer seat
+// load superseded leaves both as they are (a failed one is still passed to `onFailure`).
+// Nothing happens while no seat is expanded.
 void loadExpandedSeat(QObject *context, std::function<void(const QString &error)> onFailure = {});
 // Loads the expanded seat again when its lists are not there and none are on their way
 // (the page opened after another screen loaded another seat, or after a failure).

@@ -8,17 +8,36 @@ QString CenterRefresh::downloadedKey(qint64 centerId)
     return QStringLiteral("centerDataDownloadedDateTime_") + QString::number(centerId);
 }
 
-std::optional<qint64> CenterRefresh::elapsedMinutes(qint64 centerId)
+namespace {
+
+std::optional<QDateTime> storedTime(qint64 centerId)
 {
-    const std::optional<QString> text = LocalSave::get(downloadedKey(centerId));
+    const std::optional<QString> text = LocalSave::get(CenterRefresh::downloadedKey(centerId));
     if (!text)
         return std::nullopt;
-    const QDateTime now = Clock::now();
     const std::optional<QDateTime> at = LocalSave::parseDateTime(*text);
     if (!at || !at->isValid())
         return std::nullopt;
+    return at;
+}
+
+} // namespace
+
+std::optional<qint64> CenterRefresh::elapsedMinutes(qint64 centerId)
+{
+    const std::optional<QDateTime> at = storedTime(centerId);
+    if (!at)
+        return std::nullopt;
     // Truncated toward zero, as a duration's whole minutes are.
-    return at->msecsTo(now) / 60000;
+    return at->msecsTo(Clock::now()) / 60000;
+}
+
+std::optional<QDateTime> CenterRefresh::allowedFrom(qint64 centerId)
+{
+    const std::optional<QDateTime> at = storedTime(centerId);
+    if (!at)
+        return std::nullopt;
+    return at->addMSecs(qint64(intervalMinutes) * 60000);
 }
 
 bool CenterRefresh::allowRefresh(std::optional<qint64> centerId)

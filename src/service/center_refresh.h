@@ -6,6 +6,7 @@
 // download, so a centre without one (never downloaded, or its first download failed) may
 // always be downloaded: the hour counts from a success, never from a failure. Without a
 // centre id the refresh is always allowed. The time is read through Clock::now().
+#include <QDateTime>
 #include <QString>
 #include <optional>
 
@@ -25,4 +26,7 @@ public:
     static bool allowRefresh(std::optional<qint64> centerId);
     // 60 minus the elapsed minutes; 0 when allowRefresh has no time to count from.
     static int minutesLeftToRefresh(std::optional<qint64> centerId);
+    // The first moment allowRefresh says yes: the stored time 60 minutes on (whole minutes
+    // truncated reach 60 exactly there). None when there is no time to count from.
+    static std::optional<QDateTime> allowedFrom(qint64 centerId);
 };

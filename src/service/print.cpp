@@ -1,7 +1,10 @@
 #include "service/print.h"
 
+#include "platform/ui_answer.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 #include <cstdio>
 #include <deque>
@@ -55,7 +58,6 @@ void drain();
 // thread: a worker's thread may have no event loop to run it.
 void resumeAfter(std::chrono::milliseconds left)
 {
-    QCoreApplication *app = QCoreApplication::instance();
     auto resume = [] {
         std::lock_guard lock(printLock());
         Throttle &t = throttle();
@@ -64,8 +66,13 @@ void resumeAfter(std::chrono::milliseconds left)
         t.spent = 0;
         drain();
     };
-    // Started at once on the application's thread, queued there from any other.
-    QMetaObject::invokeMethod(app, [app, left, resume] { QTimer::singleShot(left, app, resume); }, Qt::AutoConnection);
+    auto start = [left, resume] { QTimer::singleShot(left, QCoreApplication::instance(), resume); };
+    // Started at once on the application's thread, handed to it from any other.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() == app->thread())
+        start();
+    else
+        UiAnswer::post(start);
 }
 
 // Called under printLock().

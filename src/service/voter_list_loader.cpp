@@ -5,13 +5,13 @@
 #include "database/voter_database.h"
 #include "model/voter_reply_reader.h"
 #include "platform/clock.h"
+#include "platform/ui_answer.h"
 #include "service/alert_message.h"
 #include "service/center_refresh.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
 #include "service/print.h"
 
-#include <QCoreApplication>
 #include <QtConcurrent/QtConcurrentRun>
 #include <atomic>
 #include <cmath>
@@ -117,21 +117,6 @@ QString VoterListLoader::importPendingKey(qint64 centerId)
     return importPendingPrefix + QString::number(centerId);
 }
 
-bool VoterListLoader::allowRefresh() const
-{
-    return CenterRefresh::allowRefresh(m_centerId);
-}
-
-int VoterListLoader::minutesLeftToRefresh() const
-{
-    return CenterRefresh::minutesLeftToRefresh(m_centerId);
-}
-
-QString VoterListLoader::refusedText(int minutesLeft)
-{
-    return QStringLiteral("Data can be refreshed after ") + QString::number(minutesLeft) + QStringLiteral(" minutes");
-}
-
 bool VoterListLoader::importPending(qint64 centerId)
 {
     return LocalSave::get(importPendingKey(centerId)).has_value();
@@ -190,6 +175,8 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
         return;
     m_running = true;
     const int generation = ++m_generation;
+    // This load is the one that waits for the service, should it fail.
+    ServiceWatch::cancelRetry(this);
     const bool online = m_online();
 
     m_hasError = false;
@@ -251,15 +238,11 @@ void VoterListLoader::loadVoterDataOfCenter(bool overrideLocalData)
 
 void VoterListLoader::post(QPointer<VoterListLoader> loader, int generation, std::function<void(VoterListLoader &)> step)
 {
-    // Through the application object, which outlives every pool task; the loader may go
-    // before the step runs.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [loader, generation, step = std::move(step)] {
-            if (loader && loader->m_generation == generation)
-                step(*loader);
-        },
-        Qt::QueuedConnection);
+    // The loader may go, or start another load, before the step runs.
+    UiAnswer::post([loader, generation, step = std::move(step)] {
+        if (loader && loader->m_generation == generation)
+            step(*loader);
+    });
 }
 
 void VoterListLoader::write(const std::shared_ptr<Import> &job)
@@ -391,10 +374,8 @@ void VoterListLoader::fail(const QString &text, int httpStatus)
     }
     if (m_hasError && !refused) {
         ServiceWatch::retryWhenBack(this, [this] {
-            if (m_hasError && !m_running) {
-                Print::debug(QStringLiteral("The service answers again; centre %1 loads again").arg(m_centerId));
-                loadVoterDataOfCenter();
-            }
+            Print::debug(QStringLiteral("The service answers again; centre %1 loads again").arg(m_centerId));
+            loadVoterDataOfCenter();
         });
     }
     Q_EMIT changed();
@@ -418,7 +399,6 @@ void VoterListLoader::keepStoredRows()
 
 void VoterListLoader::finish()
 {
-    ServiceWatch::cancelRetry(this);
     m_isLoading = false;
     m_downloadProgress = 1;
     m_saveProgress = 1;
@@ -427,14 +407,4 @@ void VoterListLoader::finish()
     Q_EMIT changed();
     Q_EMIT listReady();
     Q_EMIT loadFinished(true);
-}
-
-void VoterListLoader::onRefreshData()
-{
-    if (allowRefresh()) {
-        loadVoterDataOfCenter(true);
-        return;
-    }
-    if (isDisplayed(m_context))
-        SnackBarMessage::error(m_context, refusedText(minutesLeftToRefresh()), false, refusedTitle);
 }

@@ -2,8 +2,9 @@
 
 // The loading side of one vote centre's voter list (the screen VoterListChild): whether
 // the centre's voters come from its SQLite database or from the service, the download
-// and the import in batches with a Bangla status text for every stage, the stored
-// download time, and the 60-minute rule for downloading the same centre again.
+// and the import in batches with a Bangla status text for every stage, and the stored
+// download time from which the 60-minute rule for downloading the same centre again
+// counts (the rule is CenterRefresh's; the screen's app bar applies it to a refresh).
 //
 // The screen owns one loader, shows `isLoading` / `hasError` / the two progress values /
 // `statusMessage`, rebuilds on `changed`, and runs its search when `listReady` arrives.
@@ -66,7 +67,6 @@ public:
     static inline const QString parsingText = QStringLiteral("ডেটা বিশ্লেষণ করা হচ্ছে...");
     static inline const QString preparingText = QStringLiteral("প্রক্রিয়াজাত করা হচ্ছে...");
     static inline const QString loadFailedText = QStringLiteral("ভোটার ডেটা লোড করতে ব্যর্থ: ");
-    static inline const QString refusedTitle = QStringLiteral("Sorry");
     // A refresh answered by an empty list: the rows we hold stay.
     static inline const QString emptyReplyKeptText =
         QStringLiteral("সার্ভার এই কেন্দ্রের কোনো ভোটার পাঠায়নি, তাই আগের সংরক্ষিত ভোটার তালিকা রাখা হয়েছে।");
@@ -116,18 +116,11 @@ public:
     // `overrideLocalData` only when the centre has no rows (or an unfinished import);
     // with it (refresh) whenever the device is online, replacing the rows.
     void loadVoterDataOfCenter(bool overrideLocalData = false);
-    // The pull-to-refresh handler: the 60-minute rule, then a forced load (not waited for),
-    // or the snack bar "Data can be refreshed after N minutes".
-    void onRefreshData();
-    // The hourly rule for this centre (CenterRefresh).
-    bool allowRefresh() const;
-    int minutesLeftToRefresh() const;
 
     // --- The stored values ------------------------------------------------------------
     // "centerDataDownloadedDateTime_" + id (the hourly rule itself is CenterRefresh's).
     static QString downloadedTimeKey(qint64 centerId);
     static QString importPendingKey(qint64 centerId);
-    static QString refusedText(int minutesLeft);
     // The marker of an import that has not finished.
     static bool importPending(qint64 centerId);
 

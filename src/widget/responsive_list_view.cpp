@@ -57,36 +57,46 @@ void ResponsiveGridLayout::setGeometry(const QRect &rect)
     arrange(rect, true);
 }
 
-int ResponsiveGridLayout::arrange(const QRect &rect, bool apply) const
+int ResponsiveGridLayout::place(const QRect &rect, const QMargins &m, double spacing, double runSpacing, int count,
+                                const std::function<int(int, int)> &heightOf,
+                                const std::function<void(int, const QRect &)> &at)
 {
-    const QMargins m = contentsMargins();
     const double available = rect.width() - m.left() - m.right();
     const int columns = columnsFor(available);
-    const double boxWidth = std::max(0.0, (available - m_spacing * (columns - 1)) / columns);
+    const double boxWidth = std::max(0.0, (available - spacing * (columns - 1)) / columns);
+    const int w = int(std::floor(boxWidth));
     double y = rect.top() + m.top();
     int rowHeight = 0;
     int column = 0;
-    bool any = false;
-    for (QLayoutItem *item : items()) {
-        if (item->isEmpty())
-            continue;
-        any = true;
+    for (int i = 0; i < count; ++i) {
         if (column == columns) {
-            y += rowHeight + m_runSpacing;
+            y += rowHeight + runSpacing;
             rowHeight = 0;
             column = 0;
         }
-        const int w = int(std::floor(boxWidth));
-        const int h = item->hasHeightForWidth() ? item->heightForWidth(w) : item->sizeHint().height();
-        if (apply) {
-            const double x = rect.left() + m.left() + column * (boxWidth + m_spacing);
-            item->setGeometry(QRect(int(std::round(x)), int(std::round(y)), w, h));
+        const int h = heightOf(i, w);
+        if (at) {
+            const double x = rect.left() + m.left() + column * (boxWidth + spacing);
+            at(i, QRect(int(std::round(x)), int(std::round(y)), w, h));
         }
         rowHeight = std::max(rowHeight, h);
         ++column;
     }
-    const double bottom = any ? y + rowHeight : y;
+    const double bottom = count > 0 ? y + rowHeight : y;
     return int(std::ceil(bottom - rect.top() + m.bottom()));
+}
+
+int ResponsiveGridLayout::arrange(const QRect &rect, bool apply) const
+{
+    std::vector<QLayoutItem *> shown;
+    for (QLayoutItem *item : items())
+        if (!item->isEmpty())
+            shown.push_back(item);
+    return place(
+        rect, contentsMargins(), m_spacing, m_runSpacing, int(shown.size()),
+        [&](int i, int w) { return shown[i]->hasHeightForWidth() ? shown[i]->heightForWidth(w) : shown[i]->sizeHint().height(); },
+        apply ? std::function<void(int, const QRect &)>([&](int i, const QRect &box) { shown[i]->setGeometry(box); })
+              : std::function<void(int, const QRect &)>());
 }
 
 ResponsiveListView::ResponsiveListView(const std::vector<QWidget *> &children, Options options, QWidget *parent)

@@ -9,6 +9,7 @@
 #include <QLayout>
 #include <QMargins>
 #include <QScrollArea>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,13 @@ public:
     void setSpacings(double spacing, double runSpacing);
     double columnSpacing() const { return m_spacing; }
     double runSpacing() const { return m_runSpacing; }
+
+    // Where the grid puts `count` items in `rect` (`margins` inside it): `at` gets each
+    // item's box, whose height `heightOf` gives for the box's width; the result is the
+    // height the items take, margins included.
+    static int place(const QRect &rect, const QMargins &margins, double spacing, double runSpacing, int count,
+                     const std::function<int(int index, int boxWidth)> &heightOf,
+                     const std::function<void(int index, const QRect &box)> &at);
 
     QSize sizeHint() const override;
     QSize minimumSize() const override;

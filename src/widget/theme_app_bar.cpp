@@ -3,9 +3,9 @@
 #include "config/settings.h"
 #include "platform/assets.h"
 #include "provider/app_root.h"
+#include "provider/center_refresh_state.h"
 #include "provider/provider_auth.h"
 #include "service/alert_message.h"
-#include "service/center_refresh.h"
 #include "service/contact_actions.h"
 #include "service/navigation.h"
 #include "service/print.h"
@@ -14,6 +14,7 @@
 #include "widget/hover_tap_widget.h"
 #include "widget/material.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -219,6 +220,11 @@ AppBar::AppBar(QWidget *context, std::optional<QString> title, ThemeAppBarArgs a
         column->addWidget(m_tabRow);
     }
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    if (m_args.onRefreshData) {
+        m_refreshRule = new CenterRefreshState(m_args.centerIdToCheckRefresh, this);
+        // Only the row shows the rule's answer; the menu builds its items at its opening.
+        connect(m_refreshRule, &CenterRefreshState::changed, this, [this] { rebuild(); });
+    }
     rebuild();
     // The back button follows what lies below the screen.
     if (ScreenStack *stack = ScreenStack::current()) {
@@ -304,14 +310,10 @@ std::vector<AppBar::Item> AppBar::iconItems() const
     if (a.onSaveData)
         items.push_back({QStringLiteral("save"), QStringLiteral("save"), QStringLiteral("সংরক্ষণ করুন")});
     if (a.onRefreshData) {
-        const bool allowed = CenterRefresh::allowRefresh(a.centerIdToCheckRefresh);
-        const int minutes = allowed ? 0 : CenterRefresh::minutesLeftToRefresh(a.centerIdToCheckRefresh);
         Item item{QStringLiteral("refresh"), QStringLiteral("restart_alt"), refreshText};
-        if (!allowed) {
-            item.refused = true;
-            item.label = refreshText + QStringLiteral(": ") + availableLaterText + QLatin1Char(' ')
-                + QString::number(minutes) + QLatin1Char(' ') + minutesText;
-        }
+        item.refused = !m_refreshRule->allowed();
+        if (item.refused)
+            item.label = refreshTooltip();
         items.push_back(item);
     }
     if (a.onClearFilter)
@@ -328,11 +330,10 @@ std::vector<AppBar::Item> AppBar::menuItems() const
         items.push_back({QStringLiteral("save"), QStringLiteral("save"), QStringLiteral("সংরক্ষণ করুন")});
     if (a.onRefreshData) {
         Item item{QStringLiteral("refresh"), QStringLiteral("sync"), refreshText};
-        if (!CenterRefresh::allowRefresh(a.centerIdToCheckRefresh)) {
+        if (!m_refreshRule->allowed()) {
             item.refused = true;
             item.subtitle = QStringLiteral("পুনরায় চেষ্টা করুন") + QLatin1Char(' ')
-                + QString::number(CenterRefresh::minutesLeftToRefresh(a.centerIdToCheckRefresh)) + QLatin1Char(' ')
-                + minutesText;
+                + QString::number(m_refreshRule->minutesLeft()) + QLatin1Char(' ') + minutesText;
         }
         items.push_back(item);
     }
@@ -358,12 +359,12 @@ void AppBar::choose(const QString &value)
         guarded("save", a.onSaveData);
     else if (value == QLatin1String("reset"))
         guarded("clear filter", a.onClearFilter);
-    else if (value == QLatin1String("refresh")) {
+    else if (value == QLatin1String("refresh") && m_refreshRule) {
         // The test runs anew at every choice.
-        if (CenterRefresh::allowRefresh(a.centerIdToCheckRefresh)) {
+        if (m_refreshRule->allowed()) {
             guarded("refresh", a.onRefreshData);
         } else {
-            const int minutes = CenterRefresh::minutesLeftToRefresh(a.centerIdToCheckRefresh);
+            const int minutes = m_refreshRule->minutesLeft();
             if (isDisplayed(m_context.data()))
                 SnackBarMessage::error(m_context.data(),
                                        QStringLiteral("Data can be refreshed after %1 minutes").arg(minutes), false,
@@ -375,8 +376,14 @@ void AppBar::choose(const QString &value)
         openMoreOptions();
 }
 
-void AppBar::pressRefreshButton(bool allowed, int minutes)
+void AppBar::pressRefreshButton()
 {
+    // Asked anew: the button may show an answer the clock has passed since (a machine that
+    // slept through the hour's end). A tap that finds another answer than the one shown
+    // has the row built anew.
+    const bool allowed = m_refreshRule->allowed();
+    const int minutes = allowed ? 0 : m_refreshRule->minutesLeft();
+    m_refreshRule->recheck();
     if (allowed) {
         guarded("refresh", m_args.onRefreshData);
         return;
@@ -386,6 +393,14 @@ void AppBar::pressRefreshButton(bool allowed, int minutes)
                                refreshText + QLatin1Char(' ') + availableLaterText + QLatin1Char(' ')
                                    + QString::number(minutes) + QLatin1Char(' ') + minutesText,
                                false, QStringLiteral("দুঃখিত"));
+}
+
+QString AppBar::refreshTooltip() const
+{
+    if (!m_refreshRule || m_refreshRule->allowed())
+        return refreshText;
+    return refreshText + QStringLiteral(": ") + availableLaterText + QLatin1Char(' ')
+        + QString::number(m_refreshRule->minutesLeft()) + QLatin1Char(' ') + minutesText;
 }
 
 void AppBar::openAdminSite()
@@ -494,10 +509,9 @@ void AppBar::rebuild()
             auto *button = iconButton(item.icon, color, item.label);
             button->setObjectName(QStringLiteral("appBarAction_") + item.value);
             if (item.value == QLatin1String("refresh")) {
-                const bool allowed = !item.refused;
-                const int minutes = allowed ? 0 : CenterRefresh::minutesLeftToRefresh(m_args.centerIdToCheckRefresh);
-                connect(button, &QToolButton::clicked, this,
-                        [this, allowed, minutes] { pressRefreshButton(allowed, minutes); });
+                // The minutes in the tooltip are those of the moment it shows.
+                button->installEventFilter(this);
+                connect(button, &QToolButton::clicked, this, [this] { pressRefreshButton(); });
             } else {
                 const QString value = item.value;
                 connect(button, &QToolButton::clicked, this, [this, value] { choose(value); });
@@ -519,6 +533,15 @@ void AppBar::showEvent(QShowEvent *)
 {
     // Each time the screen shows, as a new build of the bar would.
     rebuild();
+}
+
+bool AppBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        if (auto *button = qobject_cast<QToolButton *>(watched))
+            button->setToolTip(refreshTooltip());
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 AppBar *ThemeAppBar::transparent(QWidget *context, std::optional<QString> title, ThemeAppBarArgs args)

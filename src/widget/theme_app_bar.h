@@ -5,10 +5,12 @@
 // an optional row of tabs. Below 540 logical pixels of window width a screen with a
 // refresh, clear-filter or more action gets its actions in one pop-up menu.
 //
-// The refresh action follows the hourly rule of a vote centre (CenterRefresh) when the
-// screen passes the centre's id. The bar keeps nothing of its own between two builds:
-// it builds its content anew whenever its window crosses the breakpoint and whenever
-// it is shown, and the pop-up menu builds its items at every opening.
+// The refresh action follows the hourly rule of a vote centre when the screen passes the
+// centre's id. The rule is the bar's CenterRefreshState, asked against the clock of the
+// moment at every build, at every opening of the pop-up menu, when the tooltip shows and
+// at every tap; the bar builds its content anew when the rule's answer turns (the hour has
+// run out on an open screen, or the screen has stored a new download), whenever its
+// window crosses the breakpoint and whenever it is shown.
 #include <QColor>
 #include <QPointer>
 #include <QString>
@@ -18,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class CenterRefreshState;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -72,6 +75,9 @@ public:
     const std::vector<QToolButton *> &iconButtons() const { return m_buttons; }
     QToolButton *menuButton() const { return m_menuButton; }
     QWidget *tabRow() const { return m_tabRow; }
+    // The refresh rule the bar shows (none without a refresh action). A screen that has
+    // stored a new download time rechecks it.
+    CenterRefreshState *refreshRule() const { return m_refreshRule; }
 
     // The items of the icon row, with the refresh test as it stands now.
     std::vector<Item> iconItems() const;
@@ -90,10 +96,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *) override;
     void showEvent(QShowEvent *) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
-    void pressRefreshButton(bool allowed, int minutes);
+    void pressRefreshButton();
+    QString refreshTooltip() const;
     void openAdminSite();
     void openMoreOptions();
     QColor foreground() const;
@@ -103,6 +111,7 @@ private:
     QPointer<QWidget> m_context;
     std::optional<QString> m_titleText;
     ThemeAppBarArgs m_args;
+    CenterRefreshState *m_refreshRule = nullptr;
     bool m_popup = false;
     bool m_built = false;
     bool m_builtWide = false;

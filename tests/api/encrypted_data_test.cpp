@@ -348,8 +348,7 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
     }
     {
         // The receiver goes before any of the body arrives: its progress handler, which may
-        // belong to it, is not called either. (A state gone mid-download crashed here.)
-        service().clearRequests();
+        // belong to it, is not called either.
         service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldHeaders);
         ReplyCounter counter;
         auto provider = std::make_unique<QObject>();
@@ -358,11 +357,37 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
         getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider.get(),
                              [&](ApiResult<nlohmann::json>) { called = true; },
                              {.onProgress = [&](double) { ++reports; }});
-        ASSERT_TRUE(waitUntil([&] { return !service().requestsTo("/api/test/sealed/voters").empty(); }));
+        ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
         provider.reset();
         service().passGate();
         ASSERT_TRUE(counter.waitForReplies(1));
         EXPECT_EQ(reports, 0);
+        EXPECT_FALSE(called);
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
+    {
+        // The owner goes on a turn of its own between two parts of the body (its screen
+        // closed): the next part, held by the service until then, reaches no progress
+        // handler, which would speak to it.
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldBody);
+        ReplyCounter counter;
+        auto provider = new QObject;
+        bool called = false;
+        int reports = 0;
+        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
+                             [&](ApiResult<nlohmann::json>) { called = true; },
+                             {.onProgress = [&](double) {
+                                 if (++reports == 1)
+                                     QMetaObject::invokeMethod(
+                                         &screen,
+                                         [&] {
+                                             delete provider;
+                                             service().passGate();
+                                         },
+                                         Qt::QueuedConnection);
+                             }});
+        ASSERT_TRUE(counter.waitForReplies(1));
+        EXPECT_EQ(reports, 1);
         EXPECT_FALSE(called);
         EXPECT_THAT(feedback.alerts, IsEmpty());
     }

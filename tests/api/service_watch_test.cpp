@@ -1,5 +1,6 @@
 // The service seen answering again after it could not be reached.
 #include "api_test_support.h"
+#include "api/encrypted_data.h"
 #include "api/service_watch.h"
 #include "support/wait.h"
 
@@ -142,6 +143,25 @@ TEST_F(ServiceWatchTest, OneRetryWaitsPerReceiverAndTheLaterReplacesIt)
     EXPECT_EQ(ran.size(), 2);
 }
 
+// A listener of the signal may start a page's load itself; that load cancels the page's
+// waiting retry, which then must not send the same request again.
+TEST_F(ServiceWatchTest, TheSignalsListenersHearTheReturnBeforeTheWaitingRetriesRun)
+{
+    QStringList ran;
+    QObject loadedByListener;
+    ServiceWatch::retryWhenBack(&receiver, [&] { ran << QStringLiteral("retry"); });
+    ServiceWatch::retryWhenBack(&loadedByListener, [&] { ran << QStringLiteral("second load"); });
+    QObject::connect(&ServiceWatch::instance(), &ServiceWatch::serviceBack, &receiver, [&] {
+        ran << QStringLiteral("listener");
+        ServiceWatch::cancelRetry(&loadedByListener);
+    });
+    stopService();
+    ask();
+    restartService();
+    ask();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("listener"), QStringLiteral("retry")}));
+}
+
 TEST_F(ServiceWatchTest, AReturnSeenBeforeTheRetryIsAskedForRunsItAtOnce)
 {
     stopService();
@@ -170,4 +190,40 @@ TEST_F(ServiceWatchTest, AReturnSeenBeforeTheRetryIsAskedForRunsItAtOnce)
     restartService();
     ask();
     EXPECT_EQ(retries, 2);
+}
+
+// A bulk download fails on a refusal's status at once, before its reply finishes. When that
+// refusal is the service's first answer after an outage, the page's failure asks for a retry
+// before the watch has seen the return: the return must not then run it at this very answer.
+TEST_F(ServiceWatchTest, ARefusedBulkDownloadThatEndsAnOutageIsNotSentAgain)
+{
+    const QString path = QStringLiteral("/api/test/sealed/voters?count=3");
+    int loads = 0;
+    int failures = 0;
+    std::function<void()> load = [&] {
+        ServiceWatch::cancelRetry(&receiver);
+        ++loads;
+        getAndDecryptApiData(nullptr, path, &receiver, [&](ApiResult<nlohmann::json> r) {
+            if (r.ok())
+                return;
+            ++failures;
+            ServiceWatch::retryWhenBack(&receiver, load);
+        });
+    };
+    stopService();
+    load();
+    ASSERT_TRUE(waitUntil([&] { return failures == 1; }, 10000));
+    ASSERT_TRUE(ServiceWatch::instance().isUnreachable());
+
+    restartService();
+    service().setFailure("/api/test/sealed/", TestService::Failure::ServerError);
+    load(); // the worker taps the retry button
+    ASSERT_TRUE(waitUntil([&] { return failures == 2; }, 10000));
+    // Give a second request every chance to go out and come back.
+    ask();
+    ask();
+    EXPECT_EQ(loads, 2);
+    EXPECT_EQ(service().requestsTo("/api/test/sealed/voters").size(), 1u);
+    EXPECT_EQ(backs, 1);
+    EXPECT_TRUE(ServiceWatch::hasRetry(&receiver)) << "the refused page still waits for the next return";
 }

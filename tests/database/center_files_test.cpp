@@ -187,3 +187,56 @@ TEST_F(CenterFilesTest, AFirstDownloadThatFailsLeavesTheCentreNotDownloaded)
     EXPECT_TRUE(LocalSave::get(VoterListLoader::downloadedTimeKey(id)).has_value());
     ScreenStack::setCurrent(nullptr);
 }
+
+// A centre kept in several files: SQLite counts each voter (its id in its seat) once across
+// them, whether a file is held open or not, also under a name a URI would read as options,
+// and no file it reads changes or gets anything beside it.
+TEST_F(CenterFilesTest, DistinctVotersCountsEachVoterOnceAcrossFilesAndChangesNone)
+{
+    const QString id = QStringLiteral("5012");
+    // Reaches SQLite only as a bound, encoded parameter; read as a URI it would open the
+    // file read-write under another name.
+    const QString odd = QStringLiteral("NK1-5012 #x?mode=rwc&cache=shared%41");
+    const QString seat = QStringLiteral("GZ2-5012");
+    factory.openDatabaseForCenter(id)->insertVotersBatch(centre(30, 1, id)); // voters 1 to 30
+    factory.openDatabaseForCenter(odd)->insertVotersBatch(centre(25, 21, id)); // 21 to 45: ten shared
+    auto otherSeat = centre(5, 1, id);
+    for (VoterModel &v : otherSeat)
+        v.constituencyId = QStringLiteral("177"); // the same ids in another seat are other voters
+    factory.openDatabaseForCenter(seat)->insertVotersBatch(otherSeat);
+    factory.openDatabaseForCenter(seat)->insertVotersBatch(centre(4, 500, QStringLiteral("6101")));
+    factory.closeDatabaseForCenter(odd);
+    factory.closeDatabaseForCenter(seat);
+
+    const QDir folder(QFileInfo(fileOf(id)).absolutePath());
+    const QStringList namesBefore = folder.entryList(QDir::Files, QDir::Name);
+    const auto bytesOf = [](const QString &key) {
+        QFile file(CenterDatabaseFactory::_dbFile(key));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray oddBefore = bytesOf(odd);
+    const QByteArray seatBefore = bytesOf(seat);
+
+    const struct {
+        QStringList keys;
+        qint64 voters;
+    } cases[] = {
+        {{id}, 30},
+        {{id, odd}, 45},
+        {{odd, id}, 45},
+        {{odd, seat}, 30},
+        {{id, odd, seat}, 50},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CenterFiles::distinctVoters(c.keys, id, factory), c.voters) << c.keys.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), namesBefore);
+    EXPECT_EQ(bytesOf(odd), oddBefore);
+    EXPECT_EQ(bytesOf(seat), seatBefore);
+    factory.closeAll();
+    EXPECT_EQ(CenterFiles::distinctVoters({id, odd}, id, factory), 45) << "every file closed";
+
+    // A file missing or no database fails the count (the scan then counts per file).
+    EXPECT_THROW(CenterFiles::distinctVoters({id, QStringLiteral("7001")}, id, factory), SqlError);
+    ASSERT_TRUE(writeFile(fileOf(QStringLiteral("junk")), "not a database at all, just bytes"));
+    EXPECT_THROW(CenterFiles::distinctVoters({id, QStringLiteral("junk")}, id, factory), SqlError);
+}

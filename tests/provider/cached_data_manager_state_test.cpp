@@ -14,6 +14,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSemaphore>
+#include <QThread>
+#include <atomic>
+#include <functional>
 #include <limits>
 #include <gtest/gtest.h>
 
@@ -256,7 +261,7 @@ TEST_F(CachedDataTest, ClearAllCountsTheCentresThatKeptTheirData)
     EXPECT_FALSE(hasKey(QStringLiteral("5011")));
     EXPECT_FALSE(hasKey(QStringLiteral("6101")));
 
-    // Without a failure the Part's success text.
+    // Without a failure the success text.
     state.setBeforeDeleteForTests({});
     done = false;
     state.clearAll(screen, [&] { done = true; });
@@ -359,4 +364,124 @@ TEST_F(CachedDataTest, ListingChangesNoFileAndPassesOverOnesItCannotRead)
         EXPECT_EQ(bytesOf(closed[i]), before[i]) << closed[i].toStdString();
     EXPECT_EQ(folder.entryList(QDir::Files, QDir::Name), namesBefore);
     EXPECT_EQ(factory.openKeys(), std::vector<QString>{QStringLiteral("6101")});
+}
+
+namespace {
+
+// Holds the first scan of a state on its worker once it has read the files, until let go.
+struct ScanGate {
+    explicit ScanGate(CachedDataManagerState &state) : state(state)
+    {
+        QThread *ui = QThread::currentThread();
+        state.setAfterScanForTests([this, ui] {
+            if (QThread::currentThread() == ui)
+                onUiThread = true;
+            if (scans.fetch_add(1) == 0) {
+                reached = true;
+                open.acquire();
+            }
+        });
+    }
+    ~ScanGate()
+    {
+        state.setAfterScanForTests({});
+        letGo();
+    }
+    void letGo()
+    {
+        if (!released.exchange(true))
+            open.release();
+    }
+
+    CachedDataManagerState &state;
+    QSemaphore open;
+    std::atomic<int> scans{0};
+    std::atomic<bool> reached{false};
+    std::atomic<bool> onUiThread{false};
+    std::atomic<bool> released{false};
+};
+
+} // namespace
+
+// The scan reads the files on a worker. Its answer, superseded before it comes (by a newer
+// scan, a delete, a clearing, the screen left), writes nothing: the list, the total, the
+// loading flag and the marks stay as the superseding step left them.
+TEST_F(CachedDataTest, AScanReadsOffTheUiThreadAndASupersededOneWritesNothing)
+{
+    const struct {
+        const char *name;
+        std::function<void(CachedDataManagerState &, QWidget *, std::function<void()> done)> supersede;
+    } cases[] = {
+        {"a newer scan", [](CachedDataManagerState &s, QWidget *w, std::function<void()> done) { s.loadCachedData(w, done); }},
+        {"a delete",
+         [](CachedDataManagerState &s, QWidget *w, std::function<void()> done) {
+             s.deleteCenterCache(w, QStringLiteral("5011"), done);
+         }},
+        {"a clearing", [](CachedDataManagerState &s, QWidget *w, std::function<void()> done) { s.clearAll(w, done); }},
+        {"the screen left",
+         [this](CachedDataManagerState &, QWidget *w, std::function<void()> done) {
+             screens.stack()->remove(w);
+             done();
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        CenterDatabaseFactory::instance().closeAll();
+        for (const QString &key : CenterFiles::storedKeys())
+            CenterFiles::remove(key);
+        store(QStringLiteral("5011"), 10, QStringLiteral("ক"));
+        // A mark whose centre has nothing stored: the first scan finds it stale.
+        LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7011"), QStringLiteral("2025-12-01 09:00:00.000"));
+        QPointer<QWidget> page = new QWidget;
+        screens.stack()->push(page);
+        CachedDataManagerState scanner;
+        ScanGate gate(scanner);
+        bool firstDone = false;
+        scanner.loadCachedData(page, [&] { firstDone = true; });
+        ASSERT_TRUE(waitUntil([&] { return gate.reached.load(); }, 10000));
+        EXPECT_TRUE(scanner.isLoading());
+
+        // Meanwhile another centre is stored, and the first scan is superseded.
+        store(QStringLiteral("5012"), 5, QStringLiteral("খ"), 100);
+        bool supersedeDone = false;
+        c.supersede(scanner, page, [&] { supersedeDone = true; });
+        ASSERT_TRUE(waitUntil([&] { return supersedeDone; }, 10000));
+        const auto seen = [&] {
+            QStringList out;
+            for (const auto &centre : scanner.cachedCenters())
+                out << QString::fromStdString(centre["centerId"].get<std::string>());
+            out << QString::number(scanner.totalVoterCount()) << (scanner.isLoading() ? "loading" : "loaded");
+            for (const char *id : {"5011", "5012", "7011"})
+                out << (hasKey(QString::fromLatin1(id)) ? "marked " : "unmarked ") + QString::fromLatin1(id);
+            return out;
+        };
+        const QStringList before = seen();
+
+        gate.letGo();
+        ASSERT_TRUE(waitUntil([&] { return firstDone; }, 10000)) << "a superseded scan still ends";
+        WidgetEnv::settle();
+        EXPECT_EQ(seen(), before);
+        EXPECT_FALSE(gate.onUiThread.load());
+        if (page)
+            screens.stack()->remove(page);
+        WidgetEnv::settle();
+    }
+}
+
+// A mark found without rows while the files were read goes only if it is still the one
+// read then: a download that ended meanwhile has stored its roll and a new time.
+TEST_F(CachedDataTest, AMarkWrittenWhileTheFilesAreReadStays)
+{
+    const QString at = QStringLiteral("2025-12-01 09:00:00.000");
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7011"), at);
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7012"), at);
+    ScanGate gate(state);
+    bool done = false;
+    state.loadCachedData(screen, [&] { done = true; });
+    ASSERT_TRUE(waitUntil([&] { return gate.reached.load(); }, 10000));
+    LocalSave::set(CachedDataManagerState::keyPrefix + QStringLiteral("7011"), QStringLiteral("2025-12-19 10:00:00.000"));
+    gate.letGo();
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(hasKey(QStringLiteral("7011")));
+    EXPECT_FALSE(hasKey(QStringLiteral("7012")));
 }

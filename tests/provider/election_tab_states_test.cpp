@@ -85,10 +85,60 @@ protected:
         EXPECT_FALSE(ServiceWatch::hasRetry(&state));
     }
 
+    // A state whose first load met an outage, with a retry waiting; the service is back, but
+    // nothing has asked it yet. A load started now (a tap on refresh) takes the retry's
+    // place, and when the service refuses it nothing sends `path` a second time.
+    template <class State>
+    void aLoadStartedWhileARetryWaitsTakesItsPlace(void (State::*load)(), const std::string &path)
+    {
+        using ServiceReturn::Outage;
+        ServiceWatch::instance().resetForTests();
+        State state;
+        state.setContext(tab());
+        ServiceReturn::begin(env, Outage::stopped);
+        (state.*load)();
+        ASSERT_TRUE(waitUntil([&] { return state.loadFailed() && !state.isLoading(); }, 10000));
+        ASSERT_TRUE(ServiceWatch::hasRetry(&state));
+        ServiceReturn::end(env, Outage::stopped);
+        service().setFailure(path, TestService::Failure::ServerError);
+
+        int changes = 0;
+        QObject::connect(&state, &State::changed, [&changes] { ++changes; });
+        (state.*load)();
+        const int started = changes;
+        EXPECT_FALSE(ServiceWatch::hasRetry(&state)) << "two loads would answer the service's return";
+        ASSERT_TRUE(waitUntil([&] { return changes > started; }, 10000)) << "the load never ended";
+        EXPECT_TRUE(state.loadFailed());
+        // A second load would have been sent at the service's first answer; one more round
+        // trip lets its request arrive.
+        ASSERT_TRUE(askService());
+        EXPECT_EQ(service().requestsTo(path).size(), 1u) << "sent again";
+        service().clearFailures();
+    }
+
     std::unique_ptr<WidgetEnv> ui;
 };
 
 } // namespace
+
+TEST_F(ElectionTabStates, ALoadStartedWhileARetryWaitsTakesItsPlace)
+{
+    {
+        SCOPED_TRACE("polling agents");
+        aLoadStartedWhileARetryWaitsTakesItsPlace(&PollingAgentsState::loadPollingAgents,
+                                                  "/api/agent/constituency/" + seatText());
+    }
+    {
+        SCOPED_TRACE("contributors");
+        aLoadStartedWhileARetryWaitsTakesItsPlace(&ContributorsState::loadContributors,
+                                                  "/api/contributor/list/" + seatText());
+    }
+    {
+        SCOPED_TRACE("emergency contacts");
+        aLoadStartedWhileARetryWaitsTakesItsPlace(&EmergencyContactsState::loadEmergencyContacts,
+                                                  EmergencyContactsState::path.toStdString());
+    }
+}
 
 // Each tab whose first load got no answer (the service stopped with the network up, or a
 // gateway's 502) comes back by itself when the service answers again.

@@ -3,6 +3,8 @@
 #include "database/center_database_factory.h"
 #include "provider/app_root.h"
 #include "provider/provider_auth.h"
+#include "provider/voter_list_parent_state.h"
+#include "service/print.h"
 #include "service/feedback.h"
 #include "support/test_env.h"
 #include "support/widget_env.h"
@@ -127,14 +129,21 @@ TEST_F(MyProfileTapTest, WorkerOpensTheCentresDatabaseWhileTheScreenIsShown)
     EXPECT_TRUE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("5012"))));
     EXPECT_TRUE(feedback.alerts.empty());
     EXPECT_TRUE(feedback.snackBars.empty());
-    // An area without a centre id has no roll: nothing opens and no file is made for it.
+    // An area without a centre id has no roll: nothing opens and no file is made for it;
+    // the worker reads what the area chooser says of the same area, and the log says why.
     got.reset();
+    QStringList logged;
+    Print::setSink([&](Print::Channel, const QString &line) { logged << line; });
     MyProfileState::openCenter(screen, Center{0, QStringLiteral("x")},
                                [&](const Center &, std::shared_ptr<VoterDatabase> db) { got = std::move(db); });
+    Print::setSink({});
     EXPECT_EQ(got, nullptr);
     EXPECT_FALSE(QFileInfo::exists(CenterDatabaseFactory::_dbFile(QStringLiteral("0"))));
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].shownText(), MyProfileState::openFailedText);
+    EXPECT_TRUE(feedback.snackBars.empty());
+    ASSERT_EQ(feedback.alerts.size(), 1u);
+    EXPECT_EQ(feedback.alerts[0].text, VoterListParentState::areaWithoutCentreText);
+    EXPECT_EQ(logged, QStringList{QStringLiteral("Profile: area x has no centre, so there is no roll to open")});
+    feedback.alerts.clear();
     // A screen that has gone opens nothing.
     screens.stack()->remove(screen);
     int opened = 0;

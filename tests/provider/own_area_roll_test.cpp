@@ -155,9 +155,10 @@ TEST_F(OwnAreaRoll, TheProfileRowOpensTheRollTheMyAreaTabStoredAndTheManagerClea
     EXPECT_TRUE(VoterListParentState::databaseKeyOf(VoterListParentState::contributorAreas(areas()).at(1)).isEmpty());
     EXPECT_THROW(fromMyAreaTab(1), CenterKeyError);
     EXPECT_EQ(fromProfile(1), nullptr);
-    ASSERT_FALSE(feedback.snackBars.empty());
-    EXPECT_EQ(feedback.snackBars.back().shownText(), MyProfileState::openFailedText);
+    ASSERT_FALSE(feedback.alerts.empty());
+    EXPECT_EQ(feedback.alerts.back().text, VoterListParentState::areaWithoutCentreText);
     EXPECT_FALSE(fileOf(QStringLiteral("0")));
+    feedback.alerts.clear();
     feedback.snackBars.clear();
 
     scan();

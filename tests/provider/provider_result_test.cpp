@@ -252,8 +252,9 @@ TEST_F(ProviderResultTest, ALaterSeatWinsOverAnEarlierSlowerOne)
     EXPECT_TRUE(provider.isLoading()); // seat 12 is still on its way
 
     ASSERT_TRUE(waitFor(a.called));
-    EXPECT_TRUE(a.outcome.ok());
+    EXPECT_FALSE(a.outcome.error);
     EXPECT_TRUE(a.outcome.superseded);
+    EXPECT_FALSE(a.outcome.ok()) << "a superseded reply wrote nothing";
     EXPECT_FALSE(b.outcome.superseded);
     EXPECT_EQ(provider.constituencyResult()->name, seatB.name);
     EXPECT_EQ(provider.constituencyResult()->castingNum, seatB.castingNum);

@@ -184,3 +184,27 @@ TEST_F(VoterDataStatusStateTest, AFailedLoadShowsTheSeatsSeenEarlierAndLoadsAgai
         EXPECT_EQ(env.service->requestsTo(VoterDataStatusState::path.toStdString()).size(), 1u) << "sent once";
     }
 }
+
+// A load started while a retry waits (the app bar's refresh) takes the retry's place: when
+// the service, back meanwhile, refuses it, nothing sends the request a second time.
+TEST_F(VoterDataStatusStateTest, ALoadStartedWhileARetryWaitsTakesItsPlace)
+{
+    env.startService();
+    ServiceWatch::instance().resetForTests();
+    ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
+    load();
+    ASSERT_TRUE(state.loadFailed());
+    ASSERT_TRUE(ServiceWatch::hasRetry(&state));
+    ServiceReturn::end(env, ServiceReturn::Outage::stopped);
+    env.service->setFailure(VoterDataStatusState::path.toStdString(), TestService::Failure::ServerError);
+
+    bool done = false;
+    state.loadVoterDataStatus(screen, [&] { done = true; });
+    EXPECT_FALSE(ServiceWatch::hasRetry(&state)) << "two loads would answer the service's return";
+    ASSERT_TRUE(waitUntil([&] { return done; }, 10000));
+    EXPECT_TRUE(state.loadFailed());
+    // A second load would have been sent at the service's first answer; one more round trip
+    // lets its request arrive.
+    ASSERT_TRUE(askService());
+    EXPECT_EQ(env.service->requestsTo(VoterDataStatusState::path.toStdString()).size(), 1u) << "sent again";
+}

@@ -421,8 +421,9 @@ TEST(VoterDetailsStateAgainstTheService, AFailedSaveIsToldOnce)
 }
 
 // A record shown once and then reloaded without success leaves the voter's stored row on
-// screen, without the answers, comments and photo the service holds: a save then would
-// wipe them, so none is sent, whichever way the reload failed, and the worker hears why.
+// screen, without the answers, comments and photo the service holds: it is shown as the
+// stored row (not editable, nothing of the record kept as shown), a save then would wipe
+// them, so none is sent, whichever way the reload failed, and the worker hears why.
 TEST(VoterDetailsStateAgainstTheService, AStoredRowShownAfterALoadedRecordIsNeverSaved)
 {
     using F = TestService::Failure;
@@ -434,6 +435,8 @@ TEST(VoterDetailsStateAgainstTheService, AStoredRowShownAfterALoadedRecordIsNeve
         {"the service answers 500", F::ServerError, S::storedRowNotSavedText},
         {"the record cannot be read", F::WrongShape, S::storedRowNotSavedText},
         {"the service stops", F::None, NoReplyText::server},
+        {"a gateway answers 502", F::BadGateway, NoReplyText::server},
+        {"a gateway answers 503", F::Unavailable, NoReplyText::server},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -456,6 +459,10 @@ TEST(VoterDetailsStateAgainstTheService, AStoredRowShownAfterALoadedRecordIsNeve
         ASSERT_TRUE(waitUntil([&] { return loads.size() == 2; }, 10000));
         ASSERT_FALSE(loads[1]);
         ASSERT_TRUE(state.showsStoredRow());
+        EXPECT_FALSE(state.isEditable()) << "the stored row is offered for editing";
+        EXPECT_FALSE(state.voterDetail()) << "the replaced record still counts as shown";
+        EXPECT_FALSE(state.imageAddress());
+        EXPECT_EQ(state.title(), listRow().nameBn);
         WidgetEnv::settle();
         feedback.alerts.clear();
         feedback.snackBars.clear();

@@ -352,3 +352,34 @@ TEST_F(WholeCountryServiceTest, ASeatCollapsedBeforeTheServiceAnswersIsNotLoaded
     EXPECT_FALSE(result().loadingCenters());
     EXPECT_EQ(seatRequests("12"), 0u);
 }
+
+// Seat 12 is tapped, then seat 7, whose load fails; 12's reply, superseded by 7's load,
+// then succeeds. It wrote nothing and must not drop 7's reload, which runs once the
+// service answers again.
+TEST_F(WholeCountryServiceTest, ALateReplyOfAnEarlierSeatLeavesTheFailedSeatsReloadWaiting)
+{
+    ServiceWatch::instance().resetForTests();
+    service().setFailure("/api/result/constituency/7", TestService::Failure::ServerError);
+    // 12's reply is held until 7's failure has been handled: the reply's own handlers run
+    // after the network manager's signal, so waiting in a listener of that signal holds them.
+    bool twelveArrived = false;
+    QObject::connect(&ApiNetwork::manager(), &QNetworkAccessManager::finished, &screen, [&](QNetworkReply *reply) {
+        if (!reply->url().path().endsWith(QStringLiteral("/api/result/constituency/12")))
+            return;
+        twelveArrived = true;
+        EXPECT_TRUE(waitUntil([&] { return !result().loadingCenters(); })) << "seat 7 never failed";
+    });
+    WholeCountryTable::onRowTap(QStringLiteral("12"), &screen);
+    WholeCountryTable::onRowTap(QStringLiteral("7"), &screen);
+    ASSERT_TRUE(waitUntil([&] { return twelveArrived && !result().isLoading(); }));
+    ASSERT_EQ(result().expandedConstituencyId(), QStringLiteral("7"));
+    ASSERT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::failed);
+
+    service().clearFailures();
+    service().clearRequests();
+    serviceGoneAndBack(service());
+    ASSERT_TRUE(waitUntil([&] { return WholeCountryTable::expandedSeatFigures().panel == Panel::shown; }))
+        << "the failed seat is not loaded again";
+    EXPECT_EQ(seatRequests("7"), 1u);
+    EXPECT_EQ(seatRequests("12"), 0u);
+}

@@ -6,6 +6,7 @@
 #include "database/center_files.h"
 #include "model/json_read.h"
 #include "platform/clock.h"
+#include "service/center_refresh.h"
 #include "service/feedback.h"
 #include "service/local_save.h"
 #include "service/navigation.h"
@@ -309,10 +310,9 @@ TEST_F(VoterListLoaderTest, OfflineOpenNeitherDownloadsNorFails)
     EXPECT_EQ(listed, 1);
     EXPECT_TRUE(feedback.snackBars.empty());
 
-    // An allowed refresh while offline deletes nothing and lists again.
+    // A refresh while offline deletes nothing and lists again.
     database(kSmallCentre)->insertVotersBatch({L::recordOf(element(1, "1"), kSmallCentre)});
-    LocalSave::set(L::downloadedTimeKey(kSmallCentre), QStringLiteral("2025-01-31 12:00:00.000"));
-    l->onRefreshData();
+    l->loadVoterDataOfCenter(true);
     ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(rows(kSmallCentre), 1);
@@ -337,8 +337,8 @@ TEST_F(VoterListLoaderTest, FailedFirstLoadShowsTheErrorView)
     EXPECT_FALSE(LocalSave::get(L::downloadedTimeKey(kSmallCentre)).has_value());
     EXPECT_FALSE(L::importPending(kSmallCentre));
     // No time stored: the hour counts only from a success, so a refresh may run at once.
-    EXPECT_TRUE(l->allowRefresh());
-    EXPECT_EQ(l->minutesLeftToRefresh(), 0);
+    EXPECT_TRUE(CenterRefresh::allowRefresh(kSmallCentre));
+    EXPECT_EQ(CenterRefresh::minutesLeftToRefresh(kSmallCentre), 0);
 
     // Reopening tries again and, with the service back, succeeds.
     env.service->clearFailures();
@@ -370,7 +370,7 @@ TEST_F(VoterListLoaderTest, FailedRefreshKeepsTheStoredRowsListed)
     auto l = loader(kSmallCentre);
     ASSERT_TRUE(run(*l));
     listed = 0;
-    l->onRefreshData();
+    l->loadVoterDataOfCenter(true);
     EXPECT_FALSE(l->isLoading()); // a refresh keeps the list on screen
     ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
 
@@ -419,49 +419,6 @@ TEST_F(VoterListLoaderTest, RefreshReplacesTheCentresRows)
     EXPECT_EQ(LocalSave::get(L::downloadedTimeKey(kSmallCentre)), QStringLiteral("2025-01-31 15:30:00.000"));
 }
 
-TEST_F(VoterListLoaderTest, RefreshRuleCountsWholeMinutesSinceTheDownload)
-{
-    auto l = loader(kSmallCentre);
-    int calls = 0;
-    l->setDownloader(fakeDownload(elements(2), &calls));
-    const QDateTime stored(QDate(2025, 1, 31), QTime(12, 0, 0, 500));
-    LocalSave::set(L::downloadedTimeKey(kSmallCentre), LocalSave::dateTimeText(stored));
-
-    Clock::setNow(stored.addSecs(59 * 60));
-    l->onRefreshData();
-    EXPECT_FALSE(l->isRunning());
-    EXPECT_EQ(calls, 0);
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
-    EXPECT_EQ(feedback.snackBars[0].title, QStringLiteral("Sorry"));
-    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 1 minutes"));
-
-    Clock::setNow(stored.addSecs(60 * 60));
-    l->onRefreshData();
-    EXPECT_TRUE(l->isRunning()); // started, not waited for
-    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(feedback.snackBars.size(), 1u);
-}
-
-TEST_F(VoterListLoaderTest, RefreshWithoutAStoredTimeRunsAtOnce)
-{
-    auto l = loader(kSmallCentre);
-    int calls = 0;
-    l->setDownloader(fakeDownload(elements(2), &calls));
-    l->onRefreshData();
-    EXPECT_TRUE(l->isRunning());
-    ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(rows(kSmallCentre), 2);
-    EXPECT_TRUE(feedback.snackBars.empty());
-    // From that success on the hour counts.
-    l->onRefreshData();
-    EXPECT_FALSE(l->isRunning());
-    ASSERT_EQ(feedback.snackBars.size(), 1u);
-    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("Data can be refreshed after 60 minutes"));
-}
-
 // What the service answers against what the centre held: the rows, the download time and
 // the requests before and after. An empty answer never wipes a roll we hold.
 TEST_F(VoterListLoaderTest, RefreshAndFirstDownloadAgainstTheService)
@@ -506,10 +463,7 @@ TEST_F(VoterListLoaderTest, RefreshAndFirstDownloadAgainstTheService)
         auto l = loader(kSmallCentre);
         bool finished = false;
         QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
-        if (c.held)
-            l->onRefreshData();
-        else
-            l->loadVoterDataOfCenter();
+        l->loadVoterDataOfCenter(c.held);
         ASSERT_TRUE(waitUntil([&] { return finished; }));
         env.service->clearFailures();
 
@@ -539,7 +493,9 @@ TEST_F(VoterListLoaderTest, FailedFirstDownloadCanBeRetriedAtOnce)
     ASSERT_TRUE(l->hasError());
     env.service->clearFailures();
 
-    l->onRefreshData(); // the same minute
+    // No time stored: the hourly rule lets the refresh through in the same minute.
+    EXPECT_TRUE(CenterRefresh::allowRefresh(kSmallCentre));
+    l->loadVoterDataOfCenter(true);
     EXPECT_TRUE(l->isRunning());
     ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
     EXPECT_EQ(centreRequests().size(), 2u);
@@ -620,6 +576,31 @@ TEST_F(VoterListLoaderTest, ARefusalThatEndsAnOutageIsNotAskedAgain)
     QCoreApplication::processEvents();
     EXPECT_TRUE(l->hasError());
     EXPECT_FALSE(l->isRunning());
+    EXPECT_EQ(centreRequests().size(), 1u);
+}
+
+// A load started by hand while a retry waits takes the retry's place: when the service,
+// back meanwhile, refuses it, nothing loads the centre again at that answer.
+TEST_F(VoterListLoaderTest, ALoadStartedWhileARetryWaitsTakesItsPlace)
+{
+    env.startService();
+    ServiceWatch::instance().resetForTests();
+    ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
+    auto l = loader(kSmallCentre);
+    ASSERT_TRUE(run(*l));
+    ASSERT_TRUE(ServiceWatch::hasRetry(l.get()));
+    ServiceReturn::end(env, ServiceReturn::Outage::stopped);
+    env.service->setFailure("/api/voter/center", TestService::Failure::ServerError);
+
+    bool finished = false;
+    QObject::connect(l.get(), &L::loadFinished, [&finished] { finished = true; });
+    l->loadVoterDataOfCenter();
+    EXPECT_FALSE(ServiceWatch::hasRetry(l.get())) << "two loads would answer the service's return";
+    ASSERT_TRUE(waitUntil([&] { return finished; }));
+    ASSERT_TRUE(waitUntil([] { return !ServiceWatch::instance().isUnreachable(); }, 10000));
+    ASSERT_TRUE(askService());
+    EXPECT_FALSE(l->isRunning()) << "loaded again at the refusal";
+    EXPECT_TRUE(l->hasError());
     EXPECT_EQ(centreRequests().size(), 1u);
 }
 
@@ -743,10 +724,8 @@ TEST_F(VoterListLoaderTest, ASecondLoadWhileOneRunsIsIgnored)
     auto l = loader(kSmallCentre);
     int calls = 0;
     l->setDownloader(fakeDownload(elements(3), &calls));
-    LocalSave::set(L::downloadedTimeKey(kSmallCentre), QStringLiteral("2025-01-31 10:00:00.000"));
     l->loadVoterDataOfCenter();
     l->loadVoterDataOfCenter(true);
-    l->onRefreshData();
     ASSERT_TRUE(waitUntil([&] { return !l->isRunning(); }));
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(rows(kSmallCentre), 3);

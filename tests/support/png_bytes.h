@@ -1,8 +1,8 @@
 #pragma once
 
 // PNG files made byte by byte, for the tile decoder's tests and benchmarks: a chunk with
-// its checksum, and a grey picture whose pixel stream runs on beyond its last row (a few
-// kilobytes of compressed zeros a megabyte).
+// its checksum, chunks put into a PNG before and after its picture, and a grey picture whose
+// pixel stream runs on beyond its last row (a few kilobytes of compressed zeros a megabyte).
 #include <QByteArray>
 #include <algorithm>
 #include <zlib.h>
@@ -18,6 +18,26 @@ inline QByteArray chunk(const char *type, const QByteArray &data)
     };
     const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size())));
     return bigEndian(quint32(data.size())) + typed + bigEndian(crc);
+}
+
+// `png` with `before` put in front of its first IDAT chunk and `after` in front of IEND;
+// empty when `png` has neither.
+inline QByteArray withChunks(const QByteArray &png, const QByteArray &before, const QByteArray &after)
+{
+    qsizetype idat = -1, iend = -1;
+    for (qsizetype at = 8; at + 12 <= png.size() && iend < 0;) {
+        const auto *p = reinterpret_cast<const uchar *>(png.constData() + at);
+        const qsizetype length = qsizetype(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+        const QByteArray type = png.mid(at + 4, 4);
+        if (type == "IDAT" && idat < 0)
+            idat = at;
+        if (type == "IEND")
+            iend = at;
+        at += 12 + length;
+    }
+    if (idat < 0 || iend < idat)
+        return {};
+    return png.left(idat) + before + png.mid(idat, iend - idat) + after + png.mid(iend);
 }
 
 // A grey PNG of `edge` pixels square (8 bits) whose pixel stream runs on for `tail` zero

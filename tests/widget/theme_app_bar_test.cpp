@@ -11,10 +11,13 @@
 #include "service/feedback.h"
 #include "service/local_save.h"
 #include "service/tab_controller.h"
+#include "provider/center_refresh_state.h"
+#include "support/manual_delay.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
 
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
@@ -236,6 +239,71 @@ TEST_F(AppBarTest, MenuRefreshRunsTheTestAnewAtEveryChoice)
                    LocalSave::dateTimeText(Clock::now().addSecs(-61 * 60)));
     bar->choose(QStringLiteral("refresh"));
     EXPECT_EQ(refreshed, 1);
+}
+
+// The bar of a screen left open: its refresh icon turns active by itself when the hour runs
+// out, its tooltip tells the minutes of the moment it shows, and a tap asks the rule anew
+// (a machine that slept through the hour's end has left the icon grey).
+TEST_F(AppBarTest, AnOpenBarFollowsTheClockWithoutBeingBuiltAgain)
+{
+    ManualDelay delay;
+    const QDateTime now(QDate(2026, 1, 20), QTime(9, 0));
+    Clock::setNow(now);
+    const auto pass = [&](int minutes) {
+        Clock::setNow(Clock::now().addSecs(minutes * 60));
+        delay.advance(minutes * 60 * 1000);
+    };
+    int refreshed = 0;
+    ThemeAppBarArgs args;
+    args.onRefreshData = counter(refreshed);
+    args.centerIdToCheckRefresh = 5012;
+    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_5012"), LocalSave::dateTimeText(now.addSecs(-20 * 60)));
+    AppBar *bar = show(900, args);
+    const auto refreshButton = [bar] {
+        for (QToolButton *b : bar->iconButtons())
+            if (b->objectName() == QStringLiteral("appBarAction_refresh"))
+                return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    const auto tooltipNow = [&] {
+        QToolButton *b = refreshButton();
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), b->mapToGlobal(QPoint(5, 5)));
+        QCoreApplication::sendEvent(b, &event);
+        return b->toolTip();
+    };
+    EXPECT_EQ(tooltipNow(), QStringLiteral("ডেটা রিফ্রেশ করুন: অ্যাভেইলেবল হবে পরে 40 মিনিট"));
+    pass(15);
+    EXPECT_EQ(tooltipNow(), QStringLiteral("ডেটা রিফ্রেশ করুন: অ্যাভেইলেবল হবে পরে 25 মিনিট"));
+    refreshButton()->click();
+    EXPECT_EQ(refreshed, 0);
+    ASSERT_EQ(feedback.snackBars.size(), 1u);
+    EXPECT_EQ(feedback.snackBars[0].text, QStringLiteral("ডেটা রিফ্রেশ করুন অ্যাভেইলেবল হবে পরে 25 মিনিট"));
+
+    pass(25);
+    WidgetEnv::settle();
+    ASSERT_NE(refreshButton(), nullptr);
+    EXPECT_EQ(tooltipNow(), QStringLiteral("ডেটা রিফ্রেশ করুন"));
+    auto refreshItem = [bar] {
+        for (const AppBar::Item &item : bar->iconItems())
+            if (item.value == QLatin1String("refresh"))
+                return item;
+        return AppBar::Item{};
+    };
+    EXPECT_FALSE(refreshItem().refused);
+    refreshButton()->click();
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(feedback.snackBars.size(), 1u);
+
+    // A new download; the wall clock then jumps past the hour without the wait ending.
+    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_5012"), LocalSave::dateTimeText(Clock::now()));
+    bar->refreshRule()->recheck();
+    WidgetEnv::settle();
+    EXPECT_TRUE(refreshItem().refused);
+    Clock::setNow(Clock::now().addSecs(90 * 60));
+    refreshButton()->click();
+    EXPECT_EQ(refreshed, 2) << "the tap asks the clock, not the icon";
+    WidgetEnv::settle();
+    EXPECT_FALSE(refreshItem().refused);
 }
 
 TEST_F(AppBarTest, LeadingBackButtonOnAPushedScreenAndMoreOptions)

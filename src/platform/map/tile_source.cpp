@@ -16,6 +16,7 @@
 #include <png.h>
 
 #include "api/service_watch.h"
+#include "platform/ui_answer.h"
 #include "service/print.h"
 
 void offerTileUserAgent(QMap<QString, QString> &headers, const QString &packageName)
@@ -178,15 +179,14 @@ void pngWarned(png_structp png, png_const_charp)
         png_error(png, "data beyond the picture");
 }
 
-// Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here and is
-// dropped unread. Compressed text is refused: a tile carries none, and a decoder that
-// inflates it spends hundreds of megabytes on a few kilobytes. A critical chunk libpng
-// does not know is no picture it can draw.
+// Every chunk but the picture's own (IHDR, PLTE, tRNS, IDAT, IEND) comes here, wherever it
+// lies, and is dropped unread: text (tEXt, zTXt, iTXt) like any other ancillary chunk. libpng
+// hands such a chunk over as the bytes it holds, never inflated, and those bytes are within
+// the chunk limit, so a few kilobytes of compressed text cost no more than their reading;
+// a renderer's comment or licence line is no reason to leave a tile blank. A critical chunk
+// libpng does not know is no picture it can draw.
 int pngOtherChunk(png_structp, png_unknown_chunkp chunk)
 {
-    const auto *name = reinterpret_cast<const char *>(chunk->name);
-    if (std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0)
-        return -1;
     const bool critical = (chunk->name[0] & 0x20) == 0;
     return critical ? -1 : 1;
 }
@@ -388,8 +388,7 @@ QThreadPool &CachedTileSource::decodePool()
     // 55-78 ms on one thread, 47-69 on two, 36-65 on three, 39-60 on four and 26-76 on five
     // to eight, where more threads were no longer told from the noise; its floor stopped
     // gaining at three. The rest of the cores stay with the UI thread, the tile cache's
-    // thread and the shared pool. Its destructor, at exit, waits for the few tiles still
-    // decoding.
+    // thread and the shared pool.
     static QThreadPool pool;
     static const bool ready = [] {
         pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
@@ -400,25 +399,63 @@ QThreadPool &CachedTileSource::decodePool()
     return pool;
 }
 
-void CachedTileSource::decode(const QString &address, QByteArray bytes, bool store, std::function<void(QImage)> done)
+namespace {
+
+// Decodes run only while the application object they answer through is there. A decode
+// left running into the application's destructor, or into the static destructors after
+// it, meets Qt half taken down: the picture of a PNG with alpha, premultiplied on Qt's
+// shared pool, started that pool's threads again after the application object had gone and
+// crashed the process at exit in about a third of such runs. So decodes start only while
+// UiAnswer's answers are open; once the application object has begun to go the pool drops
+// the decodes not yet started and waits for those under way, whose answers are dropped.
+bool startDecode(std::function<void()> work)
 {
-    // Decoding runs on the thread pool; the answer comes back through this source.
-    QPointer<CachedTileSource> self(this);
+    static const bool drained = [] {
+        UiAnswer::atClose([] {
+            QThreadPool &pool = CachedTileSource::decodePool();
+            pool.clear();
+            pool.waitForDone();
+        });
+        return true;
+    }();
+    (void)drained;
+    // Started under UiAnswer's lock: the drain either sees this decode in the pool or
+    // came before it.
+    return UiAnswer::startWhileOpen(
+        [&work] { (void)QtConcurrent::run(&CachedTileSource::decodePool(), std::move(work)); });
+}
+
+} // namespace
+
+void CachedTileSource::decode(const QString &address, QByteArray bytes, bool fetched, std::function<void(QImage)> done)
+{
+    const QPointer<QObject> asker(this);
     TileStore target = m_store;
-    (void)QtConcurrent::run(&decodePool(), [self, target, address, bytes = std::move(bytes), store, done = std::move(done)]() mutable {
+    const bool started = startDecode([this, asker, target, address, bytes = std::move(bytes), fetched,
+                                      done = std::move(done)]() mutable {
         QImage image = decodeTile(bytes);
-        if (image.isNull())
+        if (!image.isNull()) {
+            if (fetched)
+                target.write(address, bytes);
+        } else if (fetched) {
             Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" is no tile"));
-        else if (store)
-            target.write(address, bytes);
-        // The source lives on the UI thread and may go while this runs: it is looked at there,
-        // never posted to from here.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done = std::move(done), image = std::move(image)] {
-                if (self)
-                    done(image);
-            },
-            Qt::QueuedConnection);
+        } else {
+            // Stored by an earlier run, or by a version that stored what it could not draw:
+            // removed before the fetch is sent, so the fetched tile's write comes after it.
+            Print::debug(QStringLiteral("stored tile ") + address + QStringLiteral(" is no tile: removed, asked again"));
+            target.remove(address);
+        }
+        // The source lives on the UI thread and may go while this runs: `this` is used only
+        // there, once UiAnswer has seen it is still there.
+        UiAnswer::post(asker, [this, address, fetched, done = std::move(done), image = std::move(image)]() mutable {
+            if (image.isNull() && !fetched) {
+                m_waiting.push_back({address, std::move(done)});
+                startNext();
+                return;
+            }
+            done(std::move(image));
+        });
     });
+    if (!started)
+        Print::debug(QStringLiteral("tile ") + address + QStringLiteral(" not decoded: the application is ending"));
 }

@@ -7,8 +7,11 @@
 // flight, the rest wait their turn. A reply larger than maxTileBytes is cut off, and a
 // picture larger than maxTileEdge is refused unread, as is any picture but a PNG or a JPEG
 // and a JPEG of more than maxJpegScans scans: all fail as a missing tile and are never
-// stored. Tiles decode on a small pool of their own (decodePool), never on the shared one.
-// A failed tile is never remembered: the next load of its address asks again.
+// stored. A stored tile that does not decode is removed from the store and fetched again.
+// Tiles decode on a small pool of their own (decodePool), never on the shared one; once the
+// application object begins to go it takes no more work and waits for the decodes under
+// way, whose answers are dropped. A failed tile is never remembered: the next load of its
+// address asks again.
 #include "platform/tile_store.h"
 
 #include <QImage>
@@ -55,15 +58,16 @@ public:
     // or JPEG (told by their first bytes), a JPEG holds more than maxJpegScans scans, or the
     // picture is larger than maxTileEdge either way (judged from its header, before
     // anything is decoded). A PNG's pixel stream is inflated once, no further than its last
-    // row; one that carries compressed text before that, or ends short of it, is refused.
-    // Any thread.
+    // row; one that ends short of it, or holds a critical chunk libpng does not know, is
+    // refused. Its text and every other ancillary chunk, wherever they lie, are dropped
+    // unread. Any thread.
     static QImage decodeTile(const QByteArray &bytes);
     // The pool that decodes tiles: half the processors, at least two.
     static QThreadPool &decodePool();
 
     // Loads the tile at `address`: the decoded image, or a null image when it failed
-    // (not stored and no usable reply). `done` runs on this object's thread unless this
-    // source is destroyed first.
+    // (not stored, or stored but no tile, and no usable reply). `done` runs on this
+    // object's thread unless this source is destroyed first or the application ends.
     void load(const QString &address, std::function<void(QImage)> done);
     // Drops the waiting loads whose address `keep` refuses (tiles no longer wanted).
     void dropWaiting(const std::function<bool(const QString &address)> &keep);
@@ -83,7 +87,9 @@ private:
     };
     void startNext();
     void fetch(Pending pending);
-    void decode(const QString &address, QByteArray bytes, bool store, std::function<void(QImage)> done);
+    // Decodes on the pool; `fetched` bytes that decode are stored, stored ones that do not
+    // are removed and fetched.
+    void decode(const QString &address, QByteArray bytes, bool fetched, std::function<void(QImage)> done);
 
     TileStore m_store;
     QNetworkAccessManager *m_network = nullptr;

@@ -12,13 +12,15 @@
 #include "widget/list_tiles.h"
 #include "widget/material.h"
 #include "widget/more/offline_data_summery.h"
-#include "widget/responsive_list_view.h"
+#include "widget/responsive_lazy_list_view.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -36,6 +38,10 @@ qint64 countOf(const nlohmann::json &record)
     return it != record.end() && it->is_number_integer() ? it->get<qint64>() : 0;
 }
 
+// The card's inner padding and its head row: the folder icon, then the centre's name.
+constexpr QMargins cardPadding(16, 12, 56, 12);
+constexpr int headSpacing = 8;
+
 QWidget *detailLine(const QString &icon, QLabel *label, const QColor &color)
 {
     auto *line = new QWidget;
@@ -46,6 +52,70 @@ QWidget *detailLine(const QString &icon, QLabel *label, const QColor &color)
     h->addWidget(label);
     return line;
 }
+
+// A card's height for a record at a box width without making its card. Only the centre's
+// name differs in height from card to card (it wraps), beside the download line that a
+// card shows or not: a hidden card of each of those two kinds, named in one line and made
+// in the list so that it is styled as the shown ones are, gives the height at the width,
+// and a hidden label like the cards' titles the name's own height at the title's width.
+class CardHeights
+{
+public:
+    explicit CardHeights(std::shared_ptr<const std::vector<nlohmann::json>> records) : m_records(std::move(records)) {}
+
+    void setHost(QWidget *host) { m_host = host; }
+
+    int operator()(int index, int width)
+    {
+        const nlohmann::json &record = m_records->at(size_t(index));
+        const auto at = record.find("downloadedAt");
+        const bool downloaded = at != record.end() && at->is_string();
+        const int titleWidth = CachedCenterCard::titleWidthFor(width);
+        const int oneLine = heightOf(m_oneLine, titleWidth);
+        const QString name = textOf(record, "centerName", QStringLiteral("Unknown"));
+        const int named = heightOf(name, titleWidth);
+        // The head row is as high as the taller of the folder icon and the name.
+        const int icon = CachedCenterCard::folderIconSize;
+        return sampleHeight(downloaded, width) + std::max(icon, named) - std::max(icon, oneLine);
+    }
+
+private:
+    int sampleHeight(bool downloaded, int width)
+    {
+        const auto known = m_sampleHeights.find({downloaded, width});
+        if (known != m_sampleHeights.end())
+            return known->second;
+        CachedCenterCard *&sample = m_samples[downloaded];
+        if (!sample) {
+            nlohmann::json record = {{"centerName", m_oneLine.toStdString()}, {"voterCount", 0}};
+            if (downloaded)
+                record["downloadedAt"] = "2025-12-15 20:05:09.123456";
+            sample = new CachedCenterCard(record, {}, {}, m_host);
+            ResponsiveLazyListView::keepForMeasuring(sample);
+        }
+        const int height = ResponsiveLazyListView::heightAt(sample, width);
+        m_sampleHeights[{downloaded, width}] = height;
+        return height;
+    }
+    int heightOf(const QString &name, int titleWidth)
+    {
+        if (!m_title) {
+            m_title = CachedCenterCard::titleLabel(QString());
+            m_title->setParent(m_host);
+            m_title->hide();
+            m_title->ensurePolished();
+        }
+        m_title->setText(name);
+        return m_title->heightForWidth(titleWidth);
+    }
+
+    const QString m_oneLine = QStringLiteral("ক");
+    std::shared_ptr<const std::vector<nlohmann::json>> m_records;
+    QWidget *m_host = nullptr;
+    std::map<bool, CachedCenterCard *> m_samples; // children of the host
+    std::map<std::pair<bool, int>, int> m_sampleHeights;
+    QLabel *m_title = nullptr;                      // a child of the host
+};
 
 } // namespace
 
@@ -62,14 +132,12 @@ CachedCenterCard::CachedCenterCard(const nlohmann::json &record, std::function<v
     card->setRadius(8);
     card->setShadows(Material::elevation(1));
     auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(16, 12, 56, 12);
+    column->setContentsMargins(cardPadding);
     column->setSpacing(4);
     auto *head = new QHBoxLayout;
-    head->setSpacing(8);
-    head->addWidget(new IconLabel(QStringLiteral("folder"), 20, s.primary));
-    m_title = Material::plainLabel(textOf(record, "centerName", QStringLiteral("Unknown")), Material::font(15, 600),
-                                   s.onSurface);
-    m_title->setWordWrap(true);
+    head->setSpacing(headSpacing);
+    head->addWidget(new IconLabel(QStringLiteral("folder"), folderIconSize, s.primary));
+    m_title = titleLabel(textOf(record, "centerName", QStringLiteral("Unknown")));
     head->addWidget(m_title, 1);
     column->addLayout(head);
 
@@ -122,6 +190,20 @@ void CachedCenterCard::resizeEvent(QResizeEvent *)
     m_delete->raise();
 }
 
+QLabel *CachedCenterCard::titleLabel(const QString &text)
+{
+    QLabel *label = Material::plainLabel(text, Material::font(15, 600), Material::scheme().onSurface);
+    label->setWordWrap(true);
+    return label;
+}
+
+int CachedCenterCard::titleWidthFor(int cardWidth)
+{
+    const QMargins room = Material::shadowRoom(Material::elevation(1));
+    return cardWidth - room.left() - room.right() - cardPadding.left() - cardPadding.right() - folderIconSize
+        - headSpacing;
+}
+
 QString CachedCenterCard::title() const
 {
     return m_title->text();
@@ -144,7 +226,38 @@ CachedDataManager::CachedDataManager(QWidget *parent)
 
 QList<CachedCenterCard *> CachedDataManager::cards() const
 {
-    return list() ? list()->findChildren<CachedCenterCard *>() : QList<CachedCenterCard *>();
+    QList<CachedCenterCard *> out;
+    if (m_cards)
+        for (int i = 0; i < m_cards->count(); ++i)
+            if (auto *card = qobject_cast<CachedCenterCard *>(m_cards->madeItem(i)))
+                out.append(card);
+    return out;
+}
+
+CachedCenterCard *CachedDataManager::makeCard(const nlohmann::json &record)
+{
+    const QPointer<CachedDataManager> self(this);
+    const QString id = textOf(record, "centerId", QString());
+    const QString name = textOf(record, "centerName", QStringLiteral("Unknown"));
+    const QString key = textOf(record, "databaseKey", QString());
+    return new CachedCenterCard(
+        record,
+        [self, id, name, key] {
+            if (!self)
+                return;
+            Print::guarded("Offline data", [&] {
+                CachedDataManagerState::openCachedCenter(
+                    self.data(), id, name,
+                    [self](const Center &c, std::shared_ptr<VoterDatabase> db) {
+                        route(self.data(), new VoterListChild(c, std::move(db)));
+                    },
+                    key);
+            });
+        },
+        [self, id, name, key] {
+            if (self)
+                Print::guarded("Offline data", [&] { self->m_state->confirmDeleteCenterCache(self.data(), id, name, key); });
+        });
 }
 
 void CachedDataManager::rebuild()
@@ -153,6 +266,7 @@ void CachedDataManager::rebuild()
         return;
     m_summary = nullptr;
     m_clearAll = nullptr;
+    m_cards = nullptr;
     const auto &centers = m_state->cachedCenters();
     if (centers.empty()) {
         showEmpty();
@@ -181,33 +295,15 @@ void CachedDataManager::rebuild()
     column->addWidget(m_clearAll);
     column->addSpacing(4);
 
-    std::vector<QWidget *> cards;
+    // The list keeps the records it shows: the state's may change before the list goes.
+    auto records = std::make_shared<const std::vector<nlohmann::json>>(centers);
+    auto heights = std::make_shared<CardHeights>(records);
     const QPointer<CachedDataManager> self(this);
-    for (const nlohmann::json &record : centers) {
-        const QString id = textOf(record, "centerId", QString());
-        const QString name = textOf(record, "centerName", QStringLiteral("Unknown"));
-        const QString key = textOf(record, "databaseKey", QString());
-        cards.push_back(new CachedCenterCard(
-            record,
-            [self, id, name, key] {
-                if (!self)
-                    return;
-                Print::guarded("Offline data", [&] {
-                    CachedDataManagerState::openCachedCenter(
-                        self.data(), id, name,
-                        [self](const Center &c, std::shared_ptr<VoterDatabase> db) {
-                            route(self.data(), new VoterListChild(c, std::move(db)));
-                        },
-                        key);
-                });
-            },
-            [self, id, name, key] {
-                if (self)
-                    Print::guarded("Offline data",
-                                   [&] { self->m_state->confirmDeleteCenterCache(self.data(), id, name, key); });
-            }));
-    }
-    auto *grid = new ResponsiveListView(cards, {.padding = QMargins(16, 4, 16, 16)});
-    column->addWidget(grid, 1);
+    m_cards = new ResponsiveLazyListView(
+        int(records->size()),
+        [self, records](int i) -> QWidget * { return self ? self->makeCard(records->at(size_t(i))) : nullptr; },
+        [heights](int i, int width) { return (*heights)(i, width); }, {.padding = QMargins(16, 4, 16, 16)});
+    heights->setHost(m_cards->content());
+    column->addWidget(m_cards, 1);
     showList(content);
 }

@@ -3,6 +3,7 @@
 // The offline-data manager: the summary of what is stored, the clear-all button and one
 // card per stored centre (tap: the voter list; the red bin: delete that centre's data).
 // The app bar's refresh reads the list again. What it holds is CachedDataManagerState's.
+// The cards are made as they come into view: a few hundred stored centres open at once.
 #include "view/more/loaded_list_page.h"
 
 #include <QWidget>
@@ -13,6 +14,7 @@ class OfflineDataSummery;
 class QLabel;
 class QToolButton;
 class ActionButton;
+class ResponsiveLazyListView;
 
 // One stored centre.
 class CachedCenterCard : public QWidget
@@ -20,9 +22,14 @@ class CachedCenterCard : public QWidget
     Q_OBJECT
 public:
     static inline const QString deleteTooltip = QStringLiteral("সেন্টারের ডাটা মুছুন");
+    static constexpr int folderIconSize = 20;
 
     CachedCenterCard(const nlohmann::json &record, std::function<void()> onOpen, std::function<void()> onDelete,
                      QWidget *parent = nullptr);
+    // The title as the card shows a centre's name (it wraps), and its width in a card of
+    // `cardWidth`: the list measures names without making their cards.
+    static QLabel *titleLabel(const QString &text);
+    static int titleWidthFor(int cardWidth);
     QString title() const;
     // The detail lines as shown.
     QStringList details() const;
@@ -52,12 +59,16 @@ public:
     // bodyKind(): "loading", "content" or "empty".
     OfflineDataSummery *summary() const { return m_summary; }
     ActionButton *clearAllButton() const { return m_clearAll; }
+    // The cards made so far (made as they come into view), in the list's order.
     QList<CachedCenterCard *> cards() const;
+    ResponsiveLazyListView *cardList() const { return m_cards; }
 
 private:
     void rebuild() override;
+    CachedCenterCard *makeCard(const nlohmann::json &record);
 
     CachedDataManagerState *m_state;
     OfflineDataSummery *m_summary = nullptr;
     ActionButton *m_clearAll = nullptr;
+    ResponsiveLazyListView *m_cards = nullptr;
 };

@@ -74,6 +74,8 @@ ConstituencyResult::ConstituencyResult(const VoterDataStatusModel &constituency,
 void ConstituencyResult::load()
 {
     const QPointer<ConstituencyResult> self(this);
+    // This load takes the place of a retry waiting for the service.
+    dropRetryWhenServiceBack(this);
     m_loadPending = true;
     provider().loadAllResultDataOfConstituency(self, m_constituency.constituencyId, [self](const ResultLoadOutcome &outcome) {
         if (!self)

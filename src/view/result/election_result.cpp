@@ -112,6 +112,8 @@ MyConstituencyResult::MyConstituencyResult(qint64 constituencyId, QWidget *paren
 void MyConstituencyResult::load()
 {
     const QPointer<MyConstituencyResult> self(this);
+    // This load takes the place of a retry waiting for the service.
+    dropRetryWhenServiceBack(this);
     m_loadPending = true;
     AppRoot::read<ProviderResult>().loadMyConstituencyData(self, m_constituencyId, [self](const ResultLoadOutcome &outcome) {
         if (!self)

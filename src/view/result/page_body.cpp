@@ -45,7 +45,7 @@ QScrollArea *PageBody::scrolling(QWidget *content)
 
 void reportResultLoadFailure(QObject *context, const ResultLoadOutcome &outcome)
 {
-    if (outcome.ok() || outcome.alertShown || outcome.superseded || !isDisplayed(context))
+    if (outcome.superseded || outcome.ok() || outcome.alertShown || !isDisplayed(context))
         return;
     AlertMessage::error(context, QStringLiteral("Failed to load data: ") + *outcome.error);
 }

@@ -73,6 +73,8 @@ void WholeCountry::loadAfterFirstFrame()
 void WholeCountry::load()
 {
     const QPointer<WholeCountry> self(this);
+    // This load takes the place of a retry waiting for the service.
+    dropRetryWhenServiceBack(this);
     m_loadPending = true;
     AppRoot::read<ProviderResult>().loadMapData(self, [self](const ResultLoadOutcome &outcome) {
         // The completion comes only while the page still exists.

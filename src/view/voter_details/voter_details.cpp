@@ -208,7 +208,7 @@ void VoterDetails::rebuildContent()
         outer->setContentsMargins(0, 0, 0, 0);
         outer->addWidget(scrolling(list, QStringLiteral("detailsScroll")));
     }
-    if (m_state->showsStoredRow() && !m_state->isEditable()) {
+    if (m_state->showsStoredRow()) {
         // The stored row, read-only, under a line that says why and offers to ask again.
         auto *framed = new QWidget;
         auto *column = new QVBoxLayout(framed);

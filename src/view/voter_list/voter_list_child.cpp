@@ -4,6 +4,7 @@
 #include "database/voter_database.h"
 #include "provider/after_frame.h"
 #include "provider/app_root.h"
+#include "provider/center_refresh_state.h"
 #include "provider/provider_auth.h"
 #include "provider/provider_splash.h"
 #include "service/load_failure.h"
@@ -68,7 +69,13 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
         });
     });
     connect(m_search, &VoterListSearch::changed, this, [this] { Print::guarded("Voter list", [this] { noteRowsRead(); }); });
-    connect(m_loader, &VoterListLoader::loadFinished, this, [this] { Print::guarded("App bar", [this] { rebuildAppBar(); }); });
+    // A finished download has stored a new time: the bar's rule counts the hour from it.
+    connect(m_loader, &VoterListLoader::loadFinished, this, [this] {
+        Print::guarded("App bar", [this] {
+            if (CenterRefreshState *rule = m_appBar->refreshRule())
+                rule->recheck();
+        });
+    });
     rebuild();
 
     connect(this, &VoterListChild::voterTapped, this,
@@ -81,8 +88,8 @@ VoterListChild::~VoterListChild() = default;
 
 void VoterListChild::rebuildAppBar()
 {
-    // The bar holds nothing between two builds: its refresh state (allowed, or the minutes
-    // left) is read when it is built, so a finished load builds it anew.
+    // The bar asks the hourly rule of the centre whenever it shows it or is tapped, and
+    // turns its icon by itself when the hour runs out on an open list.
     ThemeAppBarArgs args;
     args.centerIdToCheckRefresh = m_center.id;
     args.onRefreshData = [this] { refresh(); };

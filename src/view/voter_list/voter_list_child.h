@@ -1,11 +1,12 @@
 #pragma once
 
 // The voter list of one vote centre. The loading side (database or download, the import
-// with its staged progress, the 60-minute refresh rule) lives in VoterListLoader; this
+// with its staged progress, the stored download time) lives in VoterListLoader; this
 // screen shows its loading view (progress bar and status text), its error view (a load
 // that left nothing to list, with a button that loads again), or the list of the centre's
-// voters, under the shared app bar whose refresh action applies the
-// hourly rule (CenterRefresh) and then forces a reload.
+// voters, under the shared app bar whose refresh action applies the hourly rule (its
+// CenterRefreshState, asked anew at every tap and turning by itself when the hour runs
+// out) and then forces a reload.
 //
 // The list part is a VoterListView over the screen's VoterListSearch: the plain, ranked
 // and advanced searches and the pages of 100. Each finished load runs the search again

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QSemaphore>
 #include <QThreadPool>
 #include <gtest/gtest.h>
@@ -222,7 +223,8 @@ TEST(TileDecode, OnlyPicturesOfATilesSizeAreDecoded)
         {"a PNG with plain text", png_bytes::greyRunningOn(8, 0, png_bytes::chunk("tEXt", "Software\0renderer")), {8, 8}},
         {"a PNG whose pixels run on for 64 MB in 64 KB", png_bytes::greyRunningOn(512, 64 << 20), {}},
         {"a PNG with compressed text",
-         png_bytes::greyRunningOn(8, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {}},
+         png_bytes::greyRunningOn(8, 0, png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + qCompress(QByteArray(1000, 'a')).mid(4))), {8, 8}},
+        {"a PNG with a critical chunk libpng does not know", png_bytes::greyRunningOn(8, 0, png_bytes::chunk("VLMa", "1")), {}},
     };
     // No decoder may ask for more than a tile's worth: 512 x 512 at up to 8 bytes a pixel.
     const int allocationLimit = QImageReader::allocationLimit();
@@ -294,6 +296,46 @@ TEST(TileDecode, EveryKindOfPngDecodesToTheColoursQtReads)
     }
 }
 
+// Renderers write their name, a licence or a comment into their tiles, compressed or not,
+// before or after the picture: every such chunk is dropped unread and the tile decodes as Qt
+// decodes it.
+TEST(TileDecode, TextAndOtherAncillaryChunksAnywhereAreDroppedUnread)
+{
+    const QByteArray compressed = qCompress(QByteArray("Map data (c) contributors, ODbL. ").repeated(40)).mid(4);
+    const QByteArray zText = png_bytes::chunk("zTXt", QByteArray("Comment\0\0", 9) + compressed);
+    const QByteArray iTextCompressed = png_bytes::chunk("iTXt", QByteArray("Copyright\0\1\0en\0\0", 16) + compressed);
+    const QByteArray iTextPlain = png_bytes::chunk("iTXt", QByteArray("Software\0\0\0bn\0\0", 15) + "ভেলমোরা renderer");
+    const QByteArray text = png_bytes::chunk("tEXt", QByteArray("Software\0renderer", 17));
+    const QByteArray time = png_bytes::chunk("tIME", QByteArray("\x07\xea\x01\x02\x03\x04\x05", 7));
+    const QByteArray ours = png_bytes::chunk("vlMa", "private"); // ancillary, of no known kind
+    const QByteArray rgba = encoded(aColourfulPicture(61, 37), "png");
+    const QByteArray palette = encoded(aColourfulPicture(61, 37).convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither), "png");
+    const struct {
+        const char *what;
+        QByteArray png, before, after;
+    } cases[] = {
+        {"zTXt before the picture", rgba, zText, {}},
+        {"zTXt after the picture", rgba, {}, zText},
+        {"compressed iTXt before the picture", rgba, iTextCompressed, {}},
+        {"compressed iTXt after the picture", rgba, {}, iTextCompressed},
+        {"plain iTXt before and after the picture", rgba, iTextPlain, iTextPlain},
+        {"tEXt after the picture", rgba, {}, text},
+        {"every kind of text on both sides", rgba, text + zText + iTextCompressed, iTextPlain + zText + text},
+        {"a time and a chunk of no known kind", rgba, ours + time, ours},
+        {"zTXt around a palette picture", palette, zText, zText},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray bytes = png_bytes::withChunks(c.png, c.before, c.after);
+        ASSERT_GT(bytes.size(), c.png.size());
+        const QImage expected = QImage::fromData(bytes, "png").convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(expected.isNull());
+        const QImage image = CachedTileSource::decodeTile(bytes);
+        EXPECT_TRUE(image == expected) // same size, format and pixels
+            << (image.isNull() ? "refused" : "decoded otherwise than Qt's reader");
+    }
+}
+
 // A tile that is no tile is drawn missing and never stored, whether it is too large a
 // picture or too long a body; a good tile beside them is shown and stored.
 TEST_F(TileSourceTest, ATileThatIsNoTileIsMissingAndNeverStored)
@@ -313,21 +355,49 @@ TEST_F(TileSourceTest, ATileThatIsNoTileIsMissingAndNeverStored)
     EXPECT_TRUE(stored(server.address("/tile.png")));
 }
 
-// What an earlier version stored that is no tile is drawn missing too, without a request.
-TEST_F(TileSourceTest, AStoredBombIsDrawnMissing)
+// What an earlier version (or a damaged write) stored that is no tile is removed from the
+// store and asked of the server again: shown and stored when the server sends a tile, drawn
+// missing (and asked once, not again and again) when it sends none or no tile either.
+TEST_F(TileSourceTest, AStoredTileThatIsNoTileIsRemovedAndFetchedAgain)
 {
-    BodyServer server({});
-    const QByteArray stored[] = {fixture("bomb_5600x5600_one_bit.png"), gifOfAWideScreen(),
-                                 progressive_jpeg::withRepeatedScan(512, 5'000)};
+    const QByteArray tile = fixture("largest_tile_512x512.png");
+    const QByteArray bomb = fixture("bomb_5600x5600_one_bit.png");
+    const struct {
+        const char *what;
+        const char *path;
+        QByteArray stored;
+        QByteArray sent; // by the server at `path`; none: a 404
+    } cases[] = {
+        {"a PNG bomb", "/7/96/55.png", bomb, tile},
+        {"a GIF of a wide screen", "/7/96/56.png", gifOfAWideScreen(), tile},
+        {"a JPEG of 5,000 scans", "/7/96/57.png", progressive_jpeg::withRepeatedScan(512, 5'000), tile},
+        {"a tile cut in half", "/7/96/58.png", tile.left(tile.size() / 2), tile},
+        {"a gateway's page", "/7/96/59.png", QByteArray("<html>502 Bad Gateway</html>"), tile},
+        {"junk the server no longer has", "/7/96/60.png", QByteArray("<html>"), {}},
+        {"a bomb the server still sends", "/7/96/61.png", bomb, bomb},
+    };
+    std::map<std::string, std::string> bodies;
+    for (const auto &c : cases)
+        if (!c.sent.isEmpty())
+            bodies[c.path] = c.sent.toStdString();
+    BodyServer server(bodies);
     CachedTileSource source(MapCache::mapStore());
-    for (int i = 0; i < 3; ++i) {
-        SCOPED_TRACE(i);
-        const QString address = server.address(QStringLiteral("/7/96/%1.png").arg(55 + i).toUtf8().constData());
-        MapCache::mapStore().write(address, stored[i]);
+    int requests = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString address = server.address(c.path);
+        MapCache::mapStore().write(address, c.stored);
         TileCacheEngine::waitForIdle();
-        EXPECT_TRUE(load(source, address).isNull());
+        const QImage image = load(source, address);
+        EXPECT_EQ(server.requests(), ++requests);
+        if (c.sent == tile) {
+            EXPECT_EQ(image.size(), QSize(512, 512));
+            EXPECT_EQ(stored(address), tile);
+        } else {
+            EXPECT_TRUE(image.isNull());
+            EXPECT_FALSE(stored(address)); // the junk is gone all the same
+        }
     }
-    EXPECT_EQ(server.requests(), 0);
 }
 
 // Tiles decode while every thread of the shared pool (map layers, the overview, searches)
@@ -350,4 +420,41 @@ TEST_F(TileSourceTest, TilesDecodeWithoutTheSharedPool)
     shared.waitForDone();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(result->value().size(), QSize(512, 512));
+}
+
+// A program that returns from main while its tiles decode ends cleanly, whatever it decodes
+// and whichever application object it has: the pool takes no more work once that object
+// begins to go and waits for the decodes under way. A PNG's decode left running then crashed
+// the process in about a third of the runs, so each kind runs several times.
+TEST(TileDecodeAtExit, AProgramThatEndsMidDecodeEndsCleanly)
+{
+    const QString probe = QStringLiteral(VELMORA_BUILD_DIR "/tests/velmora_tile_decode_exit_probe");
+    const struct {
+        const char *what;
+        QStringList arguments;
+    } cases[] = {
+        {"16-bit PNGs, a GUI application", {QStringLiteral("png16")}},
+        {"JPEGs, a GUI application", {QStringLiteral("jpeg")}},
+        {"16-bit PNGs, a core application", {QStringLiteral("png16"), QStringLiteral("core")}},
+    };
+    constexpr int runs = 8;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int run = 0; run < runs; ++run) {
+            QProcess process;
+            process.setProcessChannelMode(QProcess::MergedChannels);
+            process.start(probe, c.arguments);
+            ASSERT_TRUE(process.waitForStarted(10'000)) << probe.toStdString();
+            // A bound on a hang, not a measure: a run takes a fraction of a second.
+            if (!process.waitForFinished(60'000)) {
+                process.kill();
+                process.waitForFinished();
+                ADD_FAILURE() << "run " << run << " did not end";
+                continue;
+            }
+            const std::string out = process.readAll().toStdString();
+            EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "run " << run << ":\n" << out;
+            EXPECT_EQ(process.exitCode(), 0) << "run " << run << ":\n" << out;
+        }
+    }
 }

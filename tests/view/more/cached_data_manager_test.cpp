@@ -18,11 +18,17 @@
 #include "widget/action_button.h"
 #include "widget/hyperlink.h"
 #include "widget/more/offline_data_summery.h"
+#include "widget/responsive_lazy_list_view.h"
+#include "widget/responsive_list_view.h"
 #include "widget/theme_app_bar.h"
 
 #include <QLabel>
+#include <QSemaphore>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <atomic>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,4 +161,82 @@ TEST_F(CachedDataManagerViewTest, AVoterListBeneathSurvivesAClearAll)
     EXPECT_EQ(feedback.snackBars[0].type, AlertType::error);
     EXPECT_TRUE(feedback.snackBars[0].text.startsWith(VoterListLoader::loadFailedText))
         << feedback.snackBars[0].text.toStdString();
+}
+
+// The rolls are read on a worker: the screen shows its loading view, and the UI thread keeps
+// turning, until they are in.
+TEST_F(CachedDataManagerViewTest, TheLoadingViewShowsWhileTheRollsAreRead)
+{
+    store(QStringLiteral("5011"), 12, QStringLiteral("কুল্লাগড়া"), 1);
+    screens.window->resize(1366, 768);
+    manager = new CachedDataManager;
+    QSemaphore gate;
+    // Let go whatever happens, or the worker would hold the test at its end.
+    const std::unique_ptr<QSemaphore, void (*)(QSemaphore *)> letGo(&gate, [](QSemaphore *g) { g->release(); });
+    std::atomic<bool> reading{false};
+    manager->state().setAfterScanForTests([&] {
+        reading = true;
+        gate.acquire();
+    });
+    screens.stack()->push(manager);
+    WidgetEnv::settle();
+    AfterFrame::flush();
+    ASSERT_TRUE(waitUntil([&] { return reading.load(); }, 10000));
+    int turns = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] { ++turns; });
+    tick.start(0);
+    EXPECT_TRUE(waitUntil([&] { return turns >= 3; }, 10000));
+    EXPECT_EQ(manager->bodyKind(), QStringLiteral("loading"));
+    gate.release();
+    ASSERT_TRUE(waitUntil([&] { return manager->bodyKind() != QStringLiteral("loading"); }, 10000));
+    EXPECT_EQ(manager->bodyKind(), QStringLiteral("content"));
+    EXPECT_EQ(manager->cards().size(), 1);
+}
+
+// Forty stored centres, some named at length (their names wrap on a narrow window), some
+// without a download time: opening makes the cards in sight, scrolling the others, and each
+// card sits where the grid of all of them made at once puts it, wide and narrow.
+TEST_F(CachedDataManagerViewTest, CardsAreMadeAsTheyComeIntoViewWhereTheFullGridPutsThem)
+{
+    for (int i = 0; i < 40; ++i) {
+        const QString id = QString::number(5100 + i);
+        QString name = QStringLiteral("কেন্দ্র %1").arg(i);
+        if (i % 3 == 0)
+            name += QStringLiteral(" সরকারি প্রাথমিক বিদ্যালয় ও উচ্চ মাধ্যমিক বালিকা বিদ্যালয়, পূর্ব পাড়া, চরফ্যাশন");
+        store(id, 2 + i % 5, name, qint64(i) * 100 + 1);
+        if (i % 4 == 1)
+            LocalSave::remove(CachedDataManagerState::keyPrefix + id);
+    }
+    for (const int width : {1366, 420}) {
+        SCOPED_TRACE(width);
+        open(width);
+        WidgetEnv::settle();
+        ResponsiveLazyListView *list = manager->cardList();
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->count(), 40);
+        EXPECT_GT(manager->cards().size(), 0);
+        EXPECT_LT(manager->cards().size(), 40) << "every card was made at once";
+
+        std::vector<QWidget *> all;
+        for (const nlohmann::json &record : manager->state().cachedCenters())
+            all.push_back(new CachedCenterCard(record, {}, {}));
+        // A child of the screen, styled as its own list; gone before the screen goes.
+        auto full = std::make_unique<ResponsiveListView>(all, ResponsiveListView::Options{.padding = QMargins(16, 4, 16, 16)});
+        full->setParent(manager);
+        full->setGeometry(QRect(QPoint(0, 0), list->size()));
+        full->show();
+        WidgetEnv::settle();
+        ASSERT_EQ(full->viewport()->width(), list->viewport()->width());
+        EXPECT_EQ(full->widget()->height(), list->content()->height()) << "the scroll range differs";
+        for (int i = 0; i < 40; ++i) {
+            QWidget *card = list->showItem(i);
+            ASSERT_NE(card, nullptr) << i;
+            ASSERT_EQ(card->geometry(), all[size_t(i)]->geometry()) << "card " << i;
+        }
+        EXPECT_EQ(manager->cards().size(), 40);
+        full.reset();
+        screens.stack()->pop();
+        WidgetEnv::settle();
+    }
 }

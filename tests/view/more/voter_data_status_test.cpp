@@ -12,6 +12,8 @@
 #include "support/widget_env.h"
 #include "widget/more/voter_data_status_list_tile.h"
 #include "widget/action_button.h"
+#include "widget/responsive_lazy_list_view.h"
+#include "widget/responsive_list_view.h"
 #include "widget/material.h"
 #include "widget/no_data.h"
 #include "widget/theme_app_bar.h"
@@ -19,6 +21,8 @@
 #include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -73,8 +77,12 @@ TEST_F(VoterDataStatusViewTest, RowsShowTheSeatsAndTheirMarks)
         EXPECT_NE(item.value, QStringLiteral("more"));
     AfterFrame::flush();
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
-    const auto rows = screen->rows();
-    ASSERT_EQ(rows.size(), 300);
+    ASSERT_EQ(screen->rowCount(), 300);
+    std::map<int, VoterDataStatusListTile *> rows;
+    for (const int i : {0, 1, 3, 299}) {
+        rows[i] = screen->showRow(i);
+        ASSERT_NE(rows[i], nullptr) << i;
+    }
     EXPECT_EQ(rows[0]->badgeLabel()->text(), QStringLiteral("001"));
     // Seat 1: uploaded, OCR done, service on; seat 2: uploaded, no OCR, service off.
     EXPECT_EQ(markOf(rows[0]->cells()[0]), QStringLiteral("✔️"));
@@ -93,6 +101,50 @@ TEST_F(VoterDataStatusViewTest, RowsShowTheSeatsAndTheirMarks)
     ASSERT_NE(rows[299]->subtitleLabel(), nullptr);
     EXPECT_EQ(rows[299]->cells().size(), 3);
     EXPECT_EQ(rows[0]->cells()[0]->width(), rows[0]->cells()[2]->width());
+}
+
+// Opening makes the rows in sight, not the 300; scrolling makes the others as they come.
+// Each row, made early or late, sits where the grid of all 300 rows made at once puts it
+// (same box, same height: nothing clipped, nothing moved), wide and narrow.
+TEST_F(VoterDataStatusViewTest, RowsAreMadeAsTheyComeIntoViewWhereTheFullGridPutsThem)
+{
+    env.startService();
+    for (const int width : {1366, 420}) {
+        SCOPED_TRACE(width);
+        open(width);
+        AfterFrame::flush();
+        ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
+        WidgetEnv::settle();
+        ResponsiveLazyListView *view = screen->listView();
+        ASSERT_NE(view, nullptr);
+        ASSERT_EQ(view->count(), 300);
+        const int made = int(screen->rows().size());
+        EXPECT_GT(made, 0);
+        EXPECT_LT(made, 60) << "made far more rows than are in sight";
+
+        // The grid as it was, every row made at once, in a view of the same size.
+        std::vector<QWidget *> tiles;
+        for (const VoterDataStatusModel &seat : screen->state().statusList())
+            tiles.push_back(new VoterDataStatusListTile(seat));
+        // A child of the screen, styled as its own list; gone before the screen goes.
+        auto full = std::make_unique<ResponsiveListView>(tiles, ResponsiveListView::Options{.padding = QMargins(16, 8, 16, 48)});
+        full->setParent(screen);
+        full->setGeometry(QRect(QPoint(0, 0), view->size()));
+        full->show();
+        WidgetEnv::settle();
+        ASSERT_EQ(full->viewport()->width(), view->viewport()->width());
+        EXPECT_EQ(full->widget()->height(), view->content()->height()) << "the scroll range differs";
+        for (int i = 0; i < 300; ++i) {
+            QWidget *row = screen->showRow(i);
+            ASSERT_NE(row, nullptr) << i;
+            ASSERT_EQ(row->geometry(), tiles[size_t(i)]->geometry()) << "row " << i;
+            ASSERT_TRUE(row->isVisible()) << i;
+        }
+        EXPECT_EQ(screen->rows().size(), 300);
+        full.reset();
+        screens.stack()->pop();
+        WidgetEnv::settle();
+    }
 }
 
 TEST_F(VoterDataStatusViewTest, CellTintsFollowTheFlag)
@@ -127,7 +179,7 @@ TEST_F(VoterDataStatusViewTest, AnEmptyListShowsTheEmptyViewAndRefreshStillLoads
     screen->appBar()->choose(QStringLiteral("refresh"));
     EXPECT_EQ(screen->bodyKind(), QStringLiteral("loading"));
     ASSERT_TRUE(waitUntil([&] { return settled(); }, 10000));
-    EXPECT_EQ(screen->rows().size(), 300);
+    EXPECT_EQ(screen->rowCount(), 300);
 }
 
 // Opened while the service does not answer: the failure view with its button, which asks
@@ -155,6 +207,6 @@ TEST_F(VoterDataStatusViewTest, OpenedWithoutAnAnswerShowsTheFailureUntilTheServ
     EXPECT_EQ(env.service->requestsTo(VoterDataStatusState::path.toStdString()).size(), 1u);
 
     ASSERT_TRUE(ServiceReturn::endAndAsk(env, Outage::badGateway));
-    ASSERT_TRUE(waitUntil([&] { return screen->rows().size() == 300; }, 10000)) << "not loaded again by itself";
+    ASSERT_TRUE(waitUntil([&] { return screen->rowCount() == 300; }, 10000)) << "not loaded again by itself";
     EXPECT_EQ(screen->bodyKind(), QStringLiteral("rows"));
 }

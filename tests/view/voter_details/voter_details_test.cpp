@@ -243,6 +243,26 @@ TEST_F(VoterDetailsScreen, AFailedLoadShowsTheStoredRowUntilTheRecordComes)
     }
 }
 
+// A shown record whose reload gets no answer gives way to the stored row, shown as any
+// stored row is: under its notice, read-only.
+TEST_F(VoterDetailsScreen, AFailedReloadOfAShownRecordShowsTheStoredRowReadOnly)
+{
+    auth().setRole({QStringLiteral("ROLE_CONTRIBUTOR")});
+    open(kFull);
+    ASSERT_TRUE(editor(QStringLiteral("নাম (বাংলা)"))->isEnabled());
+
+    service().setFailure("/", TestService::Failure::BadGateway);
+    bool failed = false;
+    QObject::connect(&screen->state(), &VoterDetailsState::loadFinished, screen, [&](bool ok) { failed = !ok; });
+    screen->state().getVoterDetails();
+    ASSERT_TRUE(waitUntil([&] { return failed; }));
+    WidgetEnv::settle();
+    EXPECT_TRUE(WidgetEnv::visibleTexts(screen).contains(VoterDetailsState::storedRowText));
+    EXPECT_FALSE(editor(QStringLiteral("নাম (বাংলা)"))->isEnabled()) << "the stored row is offered for editing";
+    EXPECT_FALSE(screen->partyChooser()->isEnabled());
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("voterPhoto")), nullptr);
+}
+
 TEST_F(VoterDetailsScreen, VisitorCannotChangeVoterOrSerialNumber)
 {
     const struct {

@@ -10,6 +10,7 @@
 #include "service/load_failure.h"
 #include "service/local_save.h"
 #include "platform/connectivity.h"
+#include "support/manual_delay.h"
 #include "support/test_env.h"
 #include "support/wait.h"
 #include "support/widget_env.h"
@@ -94,14 +95,11 @@ protected:
             out << tile->leadingLabel()->text() + QStringLiteral(". ") + tile->titleLabel()->text();
         return out;
     }
-    // Presses the app bar's refresh button as a user finds it now (the bar reads the
-    // hourly rule when it is built, as at every build of the screen).
+    // Presses the app bar's refresh button (the bar asks the hourly rule at the tap).
     void tapRefresh()
     {
         auto *bar = screen->findChild<AppBar *>(QStringLiteral("appBar"));
         ASSERT_NE(bar, nullptr);
-        bar->hide();
-        bar->show();
         QToolButton *button = nullptr;
         for (QToolButton *b : bar->iconButtons())
             if (b->objectName() == QStringLiteral("appBarAction_refresh"))
@@ -274,6 +272,55 @@ TEST_F(VoterListChildScreen, RefreshActionFollowsTheHourlyRule)
     EXPECT_EQ(screen->view(), VoterListChild::View::list);
     EXPECT_EQ(rows().size(), 2);
     EXPECT_EQ(feedback.snackBars.size(), 2u);
+}
+
+// A worker leaves the list open past the hour. With nobody touching the screen, the same
+// bar over the same list turns its refresh active, and a tap downloads the roll from the
+// service once; from that download on the hour counts again.
+TEST_F(VoterListChildScreen, AListLeftOpenAcrossTheHourOffersItsRefreshAndATapDownloadsOnce)
+{
+    ManualDelay delay;
+    env.startService();
+    screen = new VoterListChild(Center{5013, QStringLiteral("বহেরাতলী সরকারি প্রাথমিক বিদ্যালয়")},
+                                factory.openDatabaseForCenter(QStringLiteral("5013")));
+    screen->loader().setOnlineCheck([] { return true; });
+    screen->loader().setUserIdSource([] { return json(42); });
+    ui.stack()->push(screen);
+    ASSERT_TRUE(settleLoad());
+    const auto downloads = [this] { return env.service->requestsTo(L::path.toStdString()).size(); };
+    ASSERT_EQ(downloads(), 1u);
+    ASSERT_EQ(screen->view(), VoterListChild::View::list);
+    ASSERT_EQ(rows().size(), 48);
+
+    auto *bar = screen->findChild<AppBar *>(QStringLiteral("appBar"));
+    ASSERT_NE(bar, nullptr);
+    VoterListView *list = screen->listView();
+    const auto refreshButton = [bar] {
+        for (QToolButton *b : bar->iconButtons())
+            if (b->objectName() == QStringLiteral("appBarAction_refresh"))
+                return b;
+        return static_cast<QToolButton *>(nullptr);
+    };
+    ASSERT_NE(refreshButton(), nullptr);
+    EXPECT_EQ(refreshButton()->toolTip(), QStringLiteral("ডেটা রিফ্রেশ করুন: অ্যাভেইলেবল হবে পরে 60 মিনিট"));
+
+    Clock::setNow(Clock::now().addSecs(61 * 60));
+    delay.advance(61 * 60 * 1000);
+    WidgetEnv::settle();
+    EXPECT_EQ(screen->findChild<AppBar *>(QStringLiteral("appBar")), bar) << "the bar was built anew";
+    EXPECT_EQ(screen->listView(), list);
+    ASSERT_NE(refreshButton(), nullptr);
+    EXPECT_EQ(refreshButton()->toolTip(), QStringLiteral("ডেটা রিফ্রেশ করুন"));
+
+    refreshButton()->click();
+    EXPECT_TRUE(screen->loader().isRunning());
+    EXPECT_EQ(screen->view(), VoterListChild::View::list) << "the list stays on screen meanwhile";
+    ASSERT_TRUE(settleLoad());
+    EXPECT_EQ(downloads(), 2u) << "one download for the tap";
+    EXPECT_TRUE(feedback.snackBars.empty());
+    EXPECT_EQ(rows().size(), 48);
+    ASSERT_NE(refreshButton(), nullptr);
+    EXPECT_EQ(refreshButton()->toolTip(), QStringLiteral("ডেটা রিফ্রেশ করুন: অ্যাভেইলেবল হবে পরে 60 মিনিট"));
 }
 
 TEST_F(VoterListChildScreen, SearchesTheLoadedRowsAndTheClearFilterActionListsAllAgain)
