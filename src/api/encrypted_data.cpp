@@ -8,6 +8,7 @@
 #include "api/utf8_check.h"
 #include "config/settings.h"
 #include "platform/connectivity.h"
+#include "platform/delay.h"
 #include "platform/json_depth.h"
 #include "platform/ui_answer.h"
 #include "service/alert_message.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
-#include <QPointer>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -50,7 +50,6 @@ struct Fetch {
     bool headersIn = false;
     bool timedOut = false;
     bool completed = false;
-    QPointer<QTimer> timer;
 };
 
 void completeFetch(Fetch &f, ApiResult<QByteArray> result)
@@ -58,8 +57,6 @@ void completeFetch(Fetch &f, ApiResult<QByteArray> result)
     if (f.completed)
         return;
     f.completed = true;
-    if (f.timer)
-        f.timer->stop();
     if (result.error)
         ApiLog::line(QStringLiteral("Failed to fetch encrypted data: ") + result.error->text());
     if (!f.requester.receiverAlive() || !f.done)
@@ -106,8 +103,6 @@ void headersArrived(Fetch &f, QNetworkReply *reply)
     if (status == 0 || (status >= 300 && status < 400)) // none yet, or a redirect under way
         return;
     f.headersIn = true;
-    if (f.timer)
-        f.timer->stop();
     // Seen by the service watch before anything acts on the status.
     ServiceWatch::instance().statusArrived(reply);
     if (f.completed)
@@ -574,16 +569,14 @@ void fetchEncryptedData(const QString &path, const std::optional<nlohmann::order
         reply = nam.get(request);
     }
 
-    // The limit runs until the status and headers arrive.
-    f->timer = new QTimer(reply);
-    f->timer->setSingleShot(true);
-    QObject::connect(f->timer, &QTimer::timeout, reply, [f, reply] {
+    // The limit runs until the status and headers arrive. It waits on the clock of
+    // Delay, so that a test steps past it instead of racing it.
+    Delay::after(ApiConfig::requestTimeout(), reply, [f, reply] {
         if (f->headersIn || f->completed)
             return;
         f->timedOut = true;
         reply->abort();
     });
-    f->timer->start(ApiConfig::requestTimeout());
 
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [f, reply] { headersArrived(*f, reply); });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [f, reply] {

@@ -1,6 +1,8 @@
 #include "api_test_support.h"
 #include "seal.h"
 #include "support/deflate_bomb.h"
+#include "support/manual_delay.h"
+#include "support/wait.h"
 #include "service/print.h"
 
 #include <gmock/gmock.h>
@@ -29,10 +31,10 @@ struct Download {
 class EncryptedDataTest : public ApiTest
 {
 protected:
-    Download download(const QString &path, Form form = Form::list, std::optional<nlohmann::json> body = std::nullopt,
-                      bool post = false)
+    // Starts a download that reports into `d`, which must outlive it.
+    void begin(Download &d, const QString &path, Form form = Form::list, std::optional<nlohmann::json> body = std::nullopt,
+               bool post = false)
     {
-        Download d;
         auto done = [&d](ApiResult<nlohmann::json> r) {
             d.result = std::move(r);
             d.called = true;
@@ -44,6 +46,12 @@ protected:
         else
             getAndDecryptApiDataAsMap(&screen, path, nullptr, done, progress);
         EXPECT_FALSE(d.called);
+    }
+    Download download(const QString &path, Form form = Form::list, std::optional<nlohmann::json> body = std::nullopt,
+                      bool post = false)
+    {
+        Download d;
+        begin(d, path, form, std::move(body), post);
         EXPECT_TRUE(waitFor(d.called));
         return d;
     }
@@ -56,9 +64,13 @@ const std::vector<double> kAllSteps = {0.4, 0.7, 0.85, 1.0};
 TEST_F(EncryptedDataTest, AnnouncedLengthGivesBodyFractionsThenTheFourSteps)
 {
     service();
-    // Half of the body at once, the rest a moment later: at least two chunks arrive.
-    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 50);
-    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=3000"));
+    // Half of the body at once, the rest once its fraction is reported: at least two chunks.
+    service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldBody);
+    Download d;
+    begin(d, QStringLiteral("/api/test/sealed/voters?count=3000"));
+    ASSERT_TRUE(waitUntil([&] { return !d.progress.empty(); }));
+    service().passGate();
+    ASSERT_TRUE(waitFor(d.called));
     ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
     ASSERT_TRUE(d.result.value.is_array());
     ASSERT_EQ(d.result.value.size(), 3000u);
@@ -148,14 +160,44 @@ TEST_F(EncryptedDataTest, ArchivesOfEveryShapeGiveTheirDocument)
     EXPECT_THAT(feedback.alerts, IsEmpty());
 }
 
+// The limit runs until the status and headers arrive, and no longer: a service silent past
+// it fails the download, a body still coming when it passes does not.
 TEST_F(EncryptedDataTest, TimeLimitEndsWhenTheHeadersArrive)
 {
     service();
-    ApiConfig::setRequestTimeout(std::chrono::milliseconds(400));
-    service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 900);
-    const Download d = download(QStringLiteral("/api/test/sealed/voters?count=200"));
-    ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
-    EXPECT_EQ(d.result.value.size(), 200u);
+    ManualDelay delay;
+    const int limit = 400;
+    ApiConfig::setRequestTimeout(std::chrono::milliseconds(limit));
+    const std::string path = "/api/test/sealed/voters";
+    const struct {
+        const char *what;
+        TestService::Failure held;
+        bool ok;
+    } cases[] = {
+        {"headers held past the limit", TestService::Failure::HeldHeaders, false},
+        {"half the body held past the limit", TestService::Failure::HeldBody, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        service().setFailure(path, c.held);
+        Download d;
+        begin(d, QStringLiteral("/api/test/sealed/voters?count=200"));
+        if (c.ok) // the headers are in once the first piece of the body is reported
+            ASSERT_TRUE(waitUntil([&] { return !d.progress.empty(); }));
+        else
+            ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
+        delay.advance(limit);
+        service().passGate();
+        ASSERT_TRUE(waitFor(d.called));
+        if (c.ok) {
+            ASSERT_TRUE(d.result.ok()) << d.result.error->text().toStdString();
+            EXPECT_EQ(d.result.value.size(), 200u);
+        } else {
+            ASSERT_FALSE(d.result.ok());
+            EXPECT_EQ(str(d.result.error->message()),
+                      "Failed to load data: Exception: Request timeout - server took too long to respond");
+        }
+    }
 }
 
 TEST_F(EncryptedDataTest, FailuresRaiseTheirAlertsAndPassTheMessageOn)
@@ -305,9 +347,29 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
         EXPECT_THAT(feedback.alerts, IsEmpty());
     }
     {
+        // The receiver goes before any of the body arrives: its progress handler, which may
+        // belong to it, is not called either.
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldHeaders);
+        ReplyCounter counter;
+        auto provider = std::make_unique<QObject>();
+        bool called = false;
+        int reports = 0;
+        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider.get(),
+                             [&](ApiResult<nlohmann::json>) { called = true; },
+                             {.onProgress = [&](double) { ++reports; }});
+        ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
+        provider.reset();
+        service().passGate();
+        ASSERT_TRUE(counter.waitForReplies(1));
+        EXPECT_EQ(reports, 0);
+        EXPECT_FALSE(called);
+        EXPECT_THAT(feedback.alerts, IsEmpty());
+    }
+    {
         // The owner goes on a turn of its own between two parts of the body (its screen
-        // closed): the next part reaches no progress handler, which would speak to it.
-        service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 200);
+        // closed): the next part, held by the service until then, reaches no progress
+        // handler, which would speak to it.
+        service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldBody);
         ReplyCounter counter;
         auto provider = new QObject;
         bool called = false;
@@ -316,7 +378,13 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
                              [&](ApiResult<nlohmann::json>) { called = true; },
                              {.onProgress = [&](double) {
                                  if (++reports == 1)
-                                     QMetaObject::invokeMethod(&screen, [&] { delete provider; }, Qt::QueuedConnection);
+                                     QMetaObject::invokeMethod(
+                                         &screen,
+                                         [&] {
+                                             delete provider;
+                                             service().passGate();
+                                         },
+                                         Qt::QueuedConnection);
                              }});
         ASSERT_TRUE(counter.waitForReplies(1));
         EXPECT_EQ(reports, 1);

@@ -5,16 +5,14 @@
 #include "sample_users.h"
 #include "service/hive_box.h"
 #include "support/app_process.h"
-#include "support/service_return.h"
+#include "support/program_outage.h"
 #include "test_service.h"
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
@@ -35,15 +33,16 @@ protected:
         return home.filePath(QStringLiteral("Documents/Velmora/") + name);
     }
 
-    // Starts the program on the overview entry of the main menu.
-    std::unique_ptr<RunningApp> startOnOverview(const QString &token = {}) const
+    static QString binary() { return QStringLiteral(VELMORA_BUILD_DIR "/velmora"); }
+
+    // The program opens the overview entry of the main menu.
+    QProcessEnvironment environment(const QString &token = {}) const
     {
         QProcessEnvironment env = appEnvironment(home);
         env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("menu:") + MainMenu::overviewMapTitle);
         if (!token.isEmpty())
             env.insert(QStringLiteral("VELMORA_ACCESS_TOKEN"), token);
-        return std::make_unique<RunningApp>(env, QStringLiteral(VELMORA_BUILD_DIR "/velmora"),
-                                            QStringList{developmentSwitch});
+        return env;
     }
 
     // Whether the box, read as the program reads it, holds the tree: a copy of its file is
@@ -77,9 +76,10 @@ TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnce
 {
     // A first visit with the service keeps the tree (and the session) on this computer.
     {
-        const auto app = startOnOverview(QString::fromStdString(sample::userByName("contributor")->token));
-        ASSERT_TRUE(app->started());
-        ASSERT_TRUE(app->waitForLine(fromService, 30000)) << app->out().toStdString();
+        RunningApp app(environment(QString::fromStdString(sample::userByName("contributor")->token)), binary(),
+                       {developmentSwitch});
+        ASSERT_TRUE(app.started());
+        ASSERT_TRUE(app.waitForLine(fromService, 30000)) << app.out().toStdString();
         QElapsedTimer waited;
         waited.start();
         bool kept = false;
@@ -90,24 +90,27 @@ TEST_F(OverviewOfflineProcess, WithoutTheServiceTheStoredTreeShowsAndReloadsOnce
         ASSERT_TRUE(kept) << "the tree was not stored";
     }
 
-    const int port = service.port();
-    for (const ServiceReturn::Outage c : ServiceReturn::outages) {
-        SCOPED_TRACE(ServiceReturn::nameOf(c));
-        ServiceReturn::begin(service, c);
-        const auto app = startOnOverview();
-        ASSERT_TRUE(app->started());
-        ASSERT_TRUE(app->waitForLine(storedCopy, 30000)) << app->out().toStdString();
-        EXPECT_TRUE(app->out().contains(QStringLiteral("Error loading the overview map"))) << app->out().toStdString();
-        EXPECT_FALSE(app->out().contains(fromService)) << app->out().toStdString();
-
-        // The service answers again; the reload's own request is the one logged from now.
-        const qsizetype before = app->out().size();
-        service.clearRequests();
-        ServiceReturn::end(service, c, port);
-        ASSERT_TRUE(app->waitForLine(fromService, 40000, before)) << app->out().toStdString();
-        EXPECT_TRUE(app->out().indexOf(QStringLiteral("the overview map loads again"), before) >= 0)
-            << app->out().toStdString();
-        EXPECT_EQ(service.requestsTo("/api/map/voterMap").size(), 1u);
-        EXPECT_TRUE(app->running());
+    for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
+        SCOPED_TRACE(ServiceReturn::nameOf(outage));
+        ServiceReturn::runProgram(
+            {.service = service,
+             .port = service.port(),
+             .env = environment(),
+             .binary = binary(),
+             .arguments = {developmentSwitch},
+             .failed = storedCopy,
+             .again = QStringLiteral("the overview map loads again"),
+             .path = "/api/map/voterMap",
+             .whileOut =
+                 [](RunningApp &app) {
+                     EXPECT_TRUE(app.out().contains(QStringLiteral("Error loading the overview map")))
+                         << app.out().toStdString();
+                     EXPECT_FALSE(app.out().contains(fromService)) << app.out().toStdString();
+                 },
+             .afterwards =
+                 [](RunningApp &app, qsizetype from) {
+                     EXPECT_TRUE(app.waitForLine(fromService, 40000, from)) << app.out().toStdString();
+                 }},
+            outage);
     }
 }

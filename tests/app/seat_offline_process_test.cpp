@@ -5,11 +5,10 @@
 // for again by themselves.
 #include "sample_users.h"
 #include "support/app_process.h"
-#include "support/service_return.h"
+#include "support/program_outage.h"
 #include "test_service.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,31 +53,29 @@ TEST(SeatOfflineProcess, AnExpandedSeatLoadsByItselfOnceTheServiceAnswers)
         ASSERT_TRUE(QString::fromUtf8(first.readAllStandardOutput()).contains(QStringLiteral("screen: Home")));
     }
     env.insert(QStringLiteral("VELMORA_OPEN"), QStringLiteral("seat:12"));
-    const std::string seatPath = "/api/result/constituency/12";
 
     for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
         SCOPED_TRACE(ServiceReturn::nameOf(outage));
         // No tile kept from an earlier round: the map's tiles fail with the service.
         ASSERT_TRUE(QDir(home.filePath(QStringLiteral("Documents/Velmora/fmtc"))).removeRecursively());
-        ServiceReturn::begin(service, outage);
-        RunningApp app(env, binary(), {developmentSwitch});
-        ASSERT_TRUE(app.started());
-        ASSERT_TRUE(app.waitForLine(QStringLiteral("Error loading seat 12"), 30000)) << app.out().toStdString();
-
-        // The service answers again; the reload's own request is the one logged from now.
-        const qsizetype before = app.out().size();
-        service.clearRequests();
-        ServiceReturn::end(service, outage, port);
-        ASSERT_TRUE(app.waitForLine(QStringLiteral("the expanded seat loads again"), 40000, before))
-            << app.out().toStdString();
-        QElapsedTimer waited;
-        waited.start();
-        while (service.requestsTo(seatPath).empty() && waited.elapsed() < 20000)
-            app.readFor(50);
-        EXPECT_EQ(service.requestsTo(seatPath).size(), 1u);
-        EXPECT_TRUE(app.waitForLine(QStringLiteral("Map tiles that failed are asked for again"), 20000, before))
-            << app.out().toStdString();
-        EXPECT_GT(tileRequests(service), 0u);
-        EXPECT_TRUE(app.running());
+        ServiceReturn::runProgram(
+            {.service = service,
+             .port = port,
+             .env = env,
+             .binary = binary(),
+             .arguments = {developmentSwitch},
+             .failed = QStringLiteral("Error loading seat 12"),
+             .again = QStringLiteral("the expanded seat loads again"),
+             .path = "/api/result/constituency/12",
+             .afterwards =
+                 [&](RunningApp &app, qsizetype from) {
+                     EXPECT_TRUE(app.waitForLine(QStringLiteral("Map tiles that failed are asked for again"), 20000,
+                                                 from))
+                         << app.out().toStdString();
+                     // They are sent after that line, each when the map asks for it.
+                     EXPECT_TRUE(app.readUntil([&] { return tileRequests(service) > 0; }, 20000))
+                         << app.out().toStdString();
+                 }},
+            outage);
     }
 }

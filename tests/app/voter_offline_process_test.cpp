@@ -6,10 +6,9 @@
 #include "sample_users.h"
 #include "sample_voters.h"
 #include "support/app_process.h"
-#include "support/service_return.h"
+#include "support/program_outage.h"
 #include "test_service.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -107,22 +106,15 @@ protected:
     {
         for (const ServiceReturn::Outage outage : ServiceReturn::outages) {
             SCOPED_TRACE(ServiceReturn::nameOf(outage));
-            ServiceReturn::begin(service, outage);
-            RunningApp app(environment(open), binary(), {developmentSwitch});
-            ASSERT_TRUE(app.started());
-            ASSERT_TRUE(app.waitForLine(failed, 30000)) << app.out().toStdString();
-
-            // The service answers again; the reload's own request is the one logged from now.
-            const qsizetype before = app.out().size();
-            service.clearRequests();
-            ServiceReturn::end(service, outage, port);
-            ASSERT_TRUE(app.waitForLine(again, 40000, before)) << app.out().toStdString();
-            QElapsedTimer waited;
-            waited.start();
-            while (service.requestsTo(path).empty() && waited.elapsed() < 20000)
-                app.readFor(50);
-            EXPECT_EQ(service.requestsTo(path).size(), 1u);
-            EXPECT_TRUE(app.running());
+            ServiceReturn::runProgram({.service = service,
+                                       .port = port,
+                                       .env = environment(open),
+                                       .binary = binary(),
+                                       .arguments = {developmentSwitch},
+                                       .failed = failed,
+                                       .again = again,
+                                       .path = path},
+                                      outage);
         }
     }
 

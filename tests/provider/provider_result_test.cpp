@@ -5,6 +5,7 @@
 #include "result_sample.h"
 #include "service/hive_database.h"
 #include "service/print.h"
+#include "support/wait.h"
 
 #include <QTest>
 #include <gmock/gmock.h>
@@ -235,7 +236,8 @@ TEST_F(ProviderResultTest, ALaterSeatWinsOverAnEarlierSlowerOne)
     loadMap(map);
     ASSERT_TRUE(waitFor(map.called));
 
-    service().setFailure("/api/result/constituency/12", TestService::Failure::SlowHeaders, 400);
+    // Seat 12's reply waits at the gate until seat 200's has been taken.
+    service().setFailure("/api/result/constituency/12", TestService::Failure::HeldHeaders);
     Waiter a, b;
     provider.toggleConstituencyExpansion(QStringLiteral("12"));
     provider.setLoadingCenters(true);
@@ -251,6 +253,8 @@ TEST_F(ProviderResultTest, ALaterSeatWinsOverAnEarlierSlowerOne)
     EXPECT_FALSE(provider.loadingCenters());
     EXPECT_TRUE(provider.isLoading()); // seat 12 is still on its way
 
+    ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
+    service().passGate();
     ASSERT_TRUE(waitFor(a.called));
     EXPECT_FALSE(a.outcome.error);
     EXPECT_TRUE(a.outcome.superseded);

@@ -372,13 +372,15 @@ TEST_F(WholeCountryTapTest, ATapInTheSeaChangesNothingAndNotifiesOnce)
 TEST_F(WholeCountryTapTest, AFailedEarlierSeatDoesNotTakeTheSpinnerFromTheLaterOne)
 {
     service().setFailure("/api/result/constituency/54", TestService::Failure::ServerError);
-    service().setFailure("/api/result/constituency/12", TestService::Failure::SlowHeaders, 600);
+    service().setFailure("/api/result/constituency/12", TestService::Failure::HeldHeaders);
     PrintCapture log;
     map().handleMapTap(inside("54"), &screen);
     map().handleMapTap(inside("12"), &screen);
     ASSERT_TRUE(waitUntil([&] { return log.contains(QStringLiteral("Error loading constituency data from map tap: ")); }));
     EXPECT_EQ(result().expandedConstituencyId(), QStringLiteral("12"));
     EXPECT_TRUE(result().loadingCenters()) << "seat 12 is still loading";
+    ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
+    service().passGate();
     ASSERT_TRUE(waitUntil([&] { return !result().loadingCenters(); }, 8000));
     EXPECT_FALSE(result().constituencyCenterResults().isEmpty());
 }

@@ -287,10 +287,12 @@ TEST_F(WholeCountryServiceTest, AnotherScreensSeatIsNeverTheExpandedSeatsFigures
 
 TEST_F(WholeCountryServiceTest, AReplyForASeatNoLongerExpandedIsNotTheNextSeatsFigures)
 {
-    service().setFailure("/api/result/constituency/54", TestService::Failure::SlowHeaders, 400);
+    service().setFailure("/api/result/constituency/54", TestService::Failure::HeldHeaders);
     service().setFailure("/api/result/constituency/7", TestService::Failure::ServerError);
     WholeCountryTable::onRowTap(QStringLiteral("54"), &screen);
     WholeCountryTable::backToAllConstituencies(); // before 54's reply
+    ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
+    service().passGate();
     ASSERT_TRUE(waitUntil([&] { return result().constituencyResultsOf() == QStringLiteral("54"); }));
     EXPECT_EQ(WholeCountryTable::expandedSeatFigures().panel, Panel::country);
 

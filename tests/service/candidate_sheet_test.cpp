@@ -3,13 +3,13 @@
 #include "api/api_test_support.h"
 #include "api/plain_get.h"
 #include "candidate_sample.h"
+#include "support/pool_hold.h"
 
 #include <gmock/gmock.h>
 
 #include <QFile>
 #include <QImage>
 #include <QThread>
-#include <QThreadPool>
 #include <set>
 
 using ::testing::ElementsAre;
@@ -452,11 +452,14 @@ TEST_F(CandidateSheetLoad, TheSheetIsReadOffTheUiThreadAndAGoneReceiverStillHear
     useSheetAddress(replyPath(200, "a,b\r\n1,2\r\n"));
     auto receiver = std::make_unique<QObject>();
     bool called = false;
-    CandidateSheet::load(CandidateSheet::Cells::AsRead, receiver.get(), [&](CandidateSheet::Outcome) { called = true; });
-    ReplyCounter replies;
-    ASSERT_TRUE(replies.waitForReplies(1));
-    receiver.reset(); // the reply is in; its reading may be under way
-    QThreadPool::globalInstance()->waitForDone();
+    {
+        // The reading waits in the pool's queue until the receiver has gone.
+        PoolHold pool;
+        CandidateSheet::load(CandidateSheet::Cells::AsRead, receiver.get(), [&](CandidateSheet::Outcome) { called = true; });
+        ReplyCounter replies;
+        ASSERT_TRUE(replies.waitForReplies(1));
+        receiver.reset(); // the reply is in; its reading waits for the pool
+    }
     QCoreApplication::processEvents();
     EXPECT_FALSE(called);
 

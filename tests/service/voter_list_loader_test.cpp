@@ -738,11 +738,19 @@ TEST_F(VoterListLoaderTest, EveryCentreOfTheSampleTreeServesItsRoll)
         qint64 id;
         qint64 voters;
     };
-    // The large roll's body arrives in pieces: the download stage shows the fractions.
-    env.service->setFailure("/api/voter/center", TestService::Failure::SlowBody, 20);
+    // Each roll's body arrives in two pieces, the second only once the first has shown its
+    // fraction: the download stage shows the fractions, then the next step.
+    env.service->setFailure("/api/voter/center", TestService::Failure::HeldBody);
     for (const Case c : {Case{5042, 36}, Case{6101, 5000}}) {
+        bool passed = false;
         auto l = loader(c.id);
         statuses.clear();
+        QObject::connect(l.get(), &L::statusMessageChanged, [&](const QString &t) {
+            if (!passed && t.startsWith(L::receivingText)) {
+                passed = true;
+                env.service->passGate();
+            }
+        });
         ASSERT_TRUE(run(*l)) << c.id;
         EXPECT_EQ(stages(statuses).mid(1, 3), (QStringList{L::downloadingText, L::receivingText, L::decryptingText}));
         EXPECT_EQ(rows(c.id), c.voters);

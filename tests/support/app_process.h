@@ -73,6 +73,25 @@ public:
         m_out += QString::fromUtf8(m_process.readAllStandardOutput());
     }
 
+    // Reads what it prints until `done` holds (something outside the program: what the local
+    // service has been asked, say), at most `ms` milliseconds; whether it held.
+    template <class Condition>
+    bool readUntil(Condition done, int ms)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!done()) {
+            if (waited.elapsed() >= ms)
+                return false;
+            if (!running()) {
+                noteEnd();
+                return done();
+            }
+            readFor(50);
+        }
+        return true;
+    }
+
     void stop()
     {
         if (!running())

@@ -1,4 +1,5 @@
 #include "seal.h"
+#include "support/wait.h"
 #include "test_service.h"
 
 #include <QNetworkAccessManager>
@@ -82,4 +83,42 @@ TEST(TestServiceTest, ServesRootVersionFileAndFailures)
     get("/", &status);
     EXPECT_EQ(status, 200);
     EXPECT_EQ(service.requestsTo("/").size(), 3u);
+}
+
+// A held request goes on once for each pass, given before it arrives or while it waits; it
+// follows the switch it met on arriving, to its last byte, even when the path is switched
+// while it waits; and stopping the service lets a held one go instead of waiting for it.
+TEST(TestServiceTest, HeldRequestsPassTheGateOncePerPass)
+{
+    TestService service;
+    service.start();
+    QNetworkAccessManager nam;
+    const QUrl version(QString::fromStdString(service.baseUrl() + "/files/velmora/version.json"));
+    auto answered = [](QNetworkReply *reply) {
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        return reply->isFinished() || done.wait(10000);
+    };
+    auto wholeVersion = [](QNetworkReply *reply) {
+        const auto body = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
+        return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200 && body.is_object()
+               && body.contains("latestAppVersion");
+    };
+
+    service.setFailure("/", TestService::Failure::HeldHeaders);
+    service.passGate();
+    QNetworkReply *passedFirst = nam.get(QNetworkRequest(version));
+    ASSERT_TRUE(answered(passedFirst));
+    EXPECT_TRUE(wholeVersion(passedFirst));
+
+    QNetworkReply *switched = nam.get(QNetworkRequest(version));
+    ASSERT_TRUE(waitUntil([&] { return service.waitingAtGate() == 1; }, 10000));
+    service.setFailure("/", TestService::Failure::HeldBody);
+    service.passGate();
+    ASSERT_TRUE(answered(switched)) << "held again for its body";
+    EXPECT_TRUE(wholeVersion(switched));
+
+    (void)nam.get(QNetworkRequest(version));
+    ASSERT_TRUE(waitUntil([&] { return service.waitingAtGate() == 1; }, 10000));
+    service.stop();
+    EXPECT_EQ(service.waitingAtGate(), 0);
 }

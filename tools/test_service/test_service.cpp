@@ -29,6 +29,10 @@ thread_local std::size_t tlRecordIndex = 0;
 thread_local unsigned tlRecordGeneration = ~0u;
 // The request this worker thread serves loses its connection instead of its reply.
 thread_local bool tlDropAfterRouting = false;
+// The failure that request met when it arrived: its headers and its body follow that one,
+// even when a test switches the path to another meanwhile.
+thread_local TestService::Failure tlFailure = TestService::Failure::None;
+thread_local int tlDelayMs = 0;
 
 } // namespace
 
@@ -64,12 +68,18 @@ TestService::TestService(Options options) : options_(options)
             requests_.push_back(std::move(r));
             tlRecordIndex = requests_.size() - 1;
             tlRecordGeneration = requestsGeneration_;
+            const auto [rule, prefix] = ruleFor(req.path);
+            tlFailure = rule.failure;
+            tlDelayMs = rule.delayMs;
             if (auto once = onceReplies_.find(req.path); once != onceReplies_.end()) {
                 res.status = 200;
                 res.set_content(std::move(once->second), "application/octet-stream");
                 onceReplies_.erase(once);
                 return httplib::Server::HandlerResponse::Handled;
             }
+            if (rule.failure == Failure::EmptyList || rule.failure == Failure::EmptyObject
+                || rule.failure == Failure::DropConnection)
+                failures_.erase(prefix); // one request only
         }
         return applyFailure(req, res) ? httplib::Server::HandlerResponse::Handled
                                       : httplib::Server::HandlerResponse::Unhandled;
@@ -105,6 +115,11 @@ int TestService::start(const std::string &host, int port)
         port_ = server_.bind_to_port(host.c_str(), port) ? port : -1;
     if (port_ <= 0)
         throw std::runtime_error("local service cannot listen on " + host + ":" + std::to_string(port));
+    {
+        std::lock_guard lock(gateMutex_);
+        gateOpen_ = false;
+        gatePasses_ = 0;
+    }
     // A dropped connection (Failure::DropConnection) makes the reply's write fail; that
     // must end the write, not the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -117,6 +132,12 @@ int TestService::start(const std::string &host, int port)
 void TestService::stop()
 {
     if (thread_.joinable()) {
+        // The server's stop waits for its workers, a held one too.
+        {
+            std::lock_guard lock(gateMutex_);
+            gateOpen_ = true;
+        }
+        gateChanged_.notify_all();
         server_.stop();
         thread_.join();
     }
@@ -187,6 +208,31 @@ void TestService::clearFailures()
     failures_.clear();
 }
 
+void TestService::passGate(int count)
+{
+    {
+        std::lock_guard lock(gateMutex_);
+        gatePasses_ += count;
+    }
+    gateChanged_.notify_all();
+}
+
+int TestService::waitingAtGate()
+{
+    std::lock_guard lock(gateMutex_);
+    return gateWaiting_;
+}
+
+void TestService::waitAtGate()
+{
+    std::unique_lock lock(gateMutex_);
+    ++gateWaiting_;
+    gateChanged_.wait(lock, [this] { return gateOpen_ || gatePasses_ > 0; });
+    --gateWaiting_;
+    if (!gateOpen_)
+        --gatePasses_;
+}
+
 std::vector<TestService::Request> TestService::requests() const
 {
     std::lock_guard lock(mutex_);
@@ -222,24 +268,24 @@ void TestService::replyJson(httplib::Response &res, const std::string &json, int
     res.set_content(json, "application/json");
 }
 
-bool TestService::applyFailure(const httplib::Request &req, httplib::Response &res)
+std::pair<TestService::FailureRule, std::string> TestService::ruleFor(const std::string &path) const
 {
     FailureRule rule{Failure::None, 0};
-    {
-        std::lock_guard lock(mutex_);
-        size_t best = 0;
-        std::string matched;
-        for (const auto &[prefix, r] : failures_) {
-            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
-                best = prefix.size();
-                rule = r;
-                matched = prefix;
-            }
+    std::string matched;
+    size_t best = 0;
+    for (const auto &[prefix, r] : failures_) {
+        if (path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
+            best = prefix.size();
+            rule = r;
+            matched = prefix;
         }
-        if (rule.failure == Failure::EmptyList || rule.failure == Failure::EmptyObject
-            || rule.failure == Failure::DropConnection)
-            failures_.erase(matched); // one request only
     }
+    return {rule, matched};
+}
+
+bool TestService::applyFailure(const httplib::Request &, httplib::Response &res)
+{
+    const FailureRule rule{tlFailure, tlDelayMs};
     switch (rule.failure) {
     case Failure::None:
         return false;
@@ -260,6 +306,9 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         return true;
     case Failure::SlowHeaders:
         std::this_thread::sleep_for(std::chrono::milliseconds(rule.delayMs));
+        return false;
+    case Failure::HeldHeaders:
+        waitAtGate();
         return false;
     case Failure::BadRequest:
         replyJson(res, R"({"status":400,"error":"Bad Request","message":"অনুরোধটি গ্রহণ করা যায়নি"})", 400);
@@ -308,6 +357,7 @@ bool TestService::applyFailure(const httplib::Request &req, httplib::Response &r
         tlDropAfterRouting = true;
         return false;
     case Failure::SlowBody:
+    case Failure::HeldBody:
     case Failure::TruncatedBody:
         // The real handler makes the body; the post-routing step streams it slowly or cuts it.
         return false;
@@ -321,30 +371,21 @@ std::string TestService::deeplyNestedJson()
     return std::string(depth, '[') + std::string(depth, ']');
 }
 
-void TestService::reshapeBody(const httplib::Request &req, httplib::Response &res)
+void TestService::reshapeBody(const httplib::Request &, httplib::Response &res)
 {
-    FailureRule rule{Failure::None, 0};
-    {
-        std::lock_guard lock(mutex_);
-        size_t best = 0;
-        for (const auto &[prefix, r] : failures_) {
-            if (req.path.rfind(prefix, 0) == 0 && prefix.size() >= best) {
-                best = prefix.size();
-                rule = r;
-            }
-        }
-    }
-    if (rule.failure != Failure::SlowBody && rule.failure != Failure::TruncatedBody)
+    const FailureRule rule{tlFailure, tlDelayMs};
+    if (rule.failure != Failure::SlowBody && rule.failure != Failure::HeldBody && rule.failure != Failure::TruncatedBody)
         return;
     auto body = std::make_shared<std::string>(std::move(res.body));
     res.body.clear();
     const bool truncate = rule.failure == Failure::TruncatedBody;
+    const bool held = rule.failure == Failure::HeldBody;
     const int delay = rule.delayMs;
     std::string type = res.get_header_value("Content-Type");
     if (type.empty())
         type = "application/octet-stream";
     res.set_content_provider(body->size(), type,
-                             [body, truncate, delay](size_t offset, size_t, httplib::DataSink &sink) {
+                             [this, body, truncate, held, delay](size_t offset, size_t, httplib::DataSink &sink) {
                                  const size_t half = body->size() / 2;
                                  if (offset == 0) {
                                      sink.write(body->data(), half);
@@ -352,7 +393,10 @@ void TestService::reshapeBody(const httplib::Request &req, httplib::Response &re
                                  }
                                  if (truncate)
                                      return false;
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                                 if (held)
+                                     waitAtGate();
+                                 else
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
                                  sink.write(body->data() + offset, body->size() - offset);
                                  return true;
                              });

@@ -6,6 +6,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -40,6 +41,10 @@ public:
         BadGateway,    // 502 with an HTML body, as a gateway answers for a service behind it that is down
         SlowHeaders,   // wait `delayMs` before answering
         SlowBody,      // headers at once, then the body after `delayMs`
+        // The next two wait at the gate (passGate) instead of for a time: the test decides
+        // when the answer goes on, however slowly either side runs.
+        HeldHeaders,   // nothing until the gate lets the request pass, then the usual answer
+        HeldBody,      // headers and half the body at once, the rest once the gate lets it pass
         TruncatedBody, // announce the full length, send half, close
         Malformed,     // 200 with a body that is not JSON
         DeeplyNested,       // 200 with a JSON list nested 100,000 deep
@@ -94,10 +99,18 @@ public:
     // A settings document for the app, every address pointing at this service.
     std::string settingsJson() const;
 
-    // Failure switches, matched by path prefix (longest wins). EmptyList, EmptyObject and
-    // DropConnection switch themselves off after their request.
+    // Failure switches, matched by path prefix (longest wins); a request follows the switch
+    // it met on arriving, to its last byte. EmptyList, EmptyObject and DropConnection switch
+    // themselves off after their request.
     void setFailure(const std::string &pathPrefix, Failure failure, int delayMs = 0);
     void clearFailures();
+
+    // Lets `count` requests held by HeldHeaders or HeldBody go on: each held request takes
+    // one pass, given before it arrives or while it waits. stop() opens the gate for good
+    // (until the next start), so that a held request never keeps the service from stopping.
+    void passGate(int count = 1);
+    // How many requests wait at the gate now.
+    int waitingAtGate();
 
     // The next request to exactly `path` is answered 200 with `body` as it is (any bytes:
     // a sealed archive a test made, say); the path is served as before afterwards.
@@ -136,9 +149,12 @@ private:
         Failure failure;
         int delayMs;
     };
+    // Under mutex_: the rule of the longest switched prefix of `path`, and that prefix.
+    std::pair<FailureRule, std::string> ruleFor(const std::string &path) const;
     bool applyFailure(const httplib::Request &req, httplib::Response &res);
     void dropConnection(const httplib::Request &req);
     void reshapeBody(const httplib::Request &req, httplib::Response &res);
+    void waitAtGate();
 
     Options options_;
     httplib::Server server_;
@@ -151,4 +167,9 @@ private:
     std::map<std::string, std::string> onceReplies_;
     std::vector<Request> requests_;
     unsigned requestsGeneration_ = 0; // changes when the record is cleared
+    std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    int gatePasses_ = 0;
+    int gateWaiting_ = 0;
+    bool gateOpen_ = false;
 };

@@ -291,17 +291,21 @@ TEST_F(ElectionServiceScreen, ATabVisitedAgainAfterTheServiceDroppedShowsItsRows
 
 TEST_F(ElectionServiceScreen, LeavingDuringADownloadChangesNothingAndShowsNothing)
 {
-    // A refused download after a pause: it would raise an alert if anything still listened.
+    // A refused download, held by the service until the screen has gone: it would raise an
+    // alert if anything still listened.
     LocalSave::set(QStringLiteral("accessToken"), QStringLiteral("not-a-sample-token"));
-    service().setFailure("/api/agent/constituency/", TestService::Failure::SlowHeaders, 1500);
+    service().setFailure("/api/agent/constituency/", TestService::Failure::HeldHeaders);
     ElectionService *screen = open();
     QPointer<QWidget> tab = screen->currentPage();
-    ASSERT_TRUE(waitUntil([this] { return agentRequests() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([this] { return agentRequests() == 1; }));
     routeBack(screen);
     clock.settle(400);
     WidgetEnv::settle();
     EXPECT_TRUE(tab.isNull());
-    waitUntil([] { return false; }, 2000);
+    ReplyCounter replies;
+    service().passGate();
+    ASSERT_TRUE(replies.waitForReplies(1));
+    WidgetEnv::settle();
     for (const auto &a : feedback.alerts)
         ADD_FAILURE() << a.title.toStdString() << ": " << a.text.toStdString();
 }

@@ -72,28 +72,11 @@ protected:
         return out;
     }
 
-    // The service (and with it the tile server) stops; the network stays up.
-    void stopService()
-    {
-        port = env.service->port();
-        env.service.reset();
-    }
-    // It answers again on the same port.
-    void startServiceAgain()
-    {
-        env.service = std::make_unique<TestService>();
-        env.service->start("127.0.0.1", port);
-    }
-
-    enum class Outage { stopped, badGateway };
     // A view opened during the outage shows no tile; once the service answers again, the
     // program's next request to it brings every tile without a camera move.
-    void outageThenBack(Outage outage)
+    void outageThenBack(ServiceReturn::Outage outage)
     {
-        if (outage == Outage::stopped)
-            stopService();
-        else
-            env.service->setFailure("/", TestService::Failure::BadGateway);
+        ServiceReturn::begin(env, outage);
         View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
         ASSERT_TRUE(settle(v));
         ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
@@ -101,10 +84,7 @@ protected:
         ASSERT_TRUE(ServiceWatch::instance().isUnreachable());
         const auto failed = v.layer->heldTiles();
 
-        if (outage == Outage::stopped)
-            startServiceAgain();
-        else
-            env.service->clearFailures();
+        ServiceReturn::end(env, outage);
         env.service->clearRequests();
         ASSERT_TRUE(askService()); // as the program's rechecks do
         ASSERT_TRUE(waitUntil([&] { return allIn(v, TileLayer::State::Loaded); }, 10000));
@@ -129,7 +109,6 @@ protected:
     }
 
     TestEnv env;
-    int port = 0;
     std::vector<std::unique_ptr<View>> views;
 };
 
@@ -215,24 +194,24 @@ TEST_F(TileLayerTest, FailedRepliesLeaveBlankTilesStoreNothingAndAreNotAskedAgai
 // request to it sees it back, and the failed tiles still in view are asked again.
 TEST_F(TileLayerTest, TilesThatFailedWhileTheServiceWasStoppedComeBackWhenItAnswers)
 {
-    outageThenBack(Outage::stopped);
+    outageThenBack(ServiceReturn::Outage::stopped);
 }
 
 TEST_F(TileLayerTest, TilesThatFailedWhileTheServiceAnswered502ComeBackWhenItAnswers)
 {
-    outageThenBack(Outage::badGateway);
+    outageThenBack(ServiceReturn::Outage::badGateway);
 }
 
 // In production the tile server is not the service: a tile request of the same view that
 // is answered tells that it is back, and the tiles that failed before are asked again.
 TEST_F(TileLayerTest, ATileAnsweredAfterAnOutageAsksAgainForTheTilesThatFailed)
 {
-    stopService();
+    ServiceReturn::begin(env, ServiceReturn::Outage::stopped);
     View &v = openView(QStringLiteral("com.velmora.app"), {300, 200});
     ASSERT_TRUE(settle(v));
     ASSERT_TRUE(allIn(v, TileLayer::State::Failed));
     const auto failed = v.layer->heldTiles();
-    startServiceAgain();
+    ServiceReturn::end(env, ServiceReturn::Outage::stopped);
     // A tile to the east: a new column of tiles comes into the loaded range.
     v.controller.move(v.controller.camera()->pannedBy({256, 0}).center, 7);
     ASSERT_TRUE(waitUntil([&] { return allIn(v, TileLayer::State::Loaded); }, 10000));

@@ -69,12 +69,16 @@ TEST_F(OverviewCellsTest, PartyCellToolTipShowsMarkupAsText)
 
 TEST_F(OverviewCellsTest, PartyCellAnimatesAChangeOfShare)
 {
+    AnimationClock clock;
     PartyCell cell(CountryStatModel{"Row", {{"BNP", 20}}}, party("BNP"));
     cell.resize(108, 60);
     EXPECT_DOUBLE_EQ(cell.fillWidth(), 10);
     cell.setStat(CountryStatModel{"Row", {{"BNP", 80}}});
     EXPECT_LT(cell.fillWidth(), 40);
-    QTest::qWait(650);
+    clock.advance(300);
+    EXPECT_GT(cell.fillWidth(), 10);
+    EXPECT_LT(cell.fillWidth(), 40);
+    clock.settle();
     EXPECT_DOUBLE_EQ(cell.fillWidth(), 40);
 }
 

@@ -1,4 +1,4 @@
-#include "support/heap_peak.h"
+#include "heap/heap_peak.h"
 
 #include <algorithm>
 #include <cstdlib>
