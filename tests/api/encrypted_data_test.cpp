@@ -328,68 +328,66 @@ TEST_F(EncryptedDataTest, GoneScreenGetsNoAlertGoneReceiverNoResult)
         EXPECT_EQ(str(result.error->message()), "Failed to load data: Exception: No JSON file found inside ZIP archive");
         EXPECT_THAT(feedback.alerts, IsEmpty());
     }
+    // A download of 400 voters whose receiver each case deletes somewhere on the way: its
+    // result is never heard, its progress only while it is there, and nothing is raised.
+    struct GoingReceiver {
+        ReplyCounter counter;
+        QObject *provider = new QObject;
+        bool called = false;
+        int reports = 0;
+        void start(QObject *screen, std::function<void()> onReport = {})
+        {
+            getAndDecryptApiData(screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
+                                 [this](ApiResult<nlohmann::json>) { called = true; },
+                                 {.onProgress = [this, onReport](double) {
+                                     ++reports;
+                                     if (onReport)
+                                         onReport();
+                                 }});
+        }
+        void expectEnded(int expectedReports, const RecordingFeedback &feedback)
+        {
+            ASSERT_TRUE(counter.waitForReplies(1));
+            EXPECT_EQ(reports, expectedReports);
+            EXPECT_FALSE(called);
+            EXPECT_THAT(feedback.alerts, IsEmpty());
+        }
+    };
     {
         // The progress handler closes its owner halfway through the body: the transfer is dropped.
         service().setFailure("/api/test/sealed/voters", TestService::Failure::SlowBody, 200);
-        ReplyCounter counter;
-        auto provider = new QObject;
-        bool called = false;
-        int reports = 0;
-        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
-                             [&](ApiResult<nlohmann::json>) { called = true; },
-                             {.onProgress = [&](double) {
-                                 ++reports;
-                                 delete provider;
-                             }});
-        ASSERT_TRUE(counter.waitForReplies(1));
-        EXPECT_EQ(reports, 1);
-        EXPECT_FALSE(called);
-        EXPECT_THAT(feedback.alerts, IsEmpty());
+        GoingReceiver download;
+        download.start(&screen, [&download] { delete download.provider; });
+        download.expectEnded(1, feedback);
     }
     {
         // The receiver goes before any of the body arrives: its progress handler, which may
         // belong to it, is not called either.
         service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldHeaders);
-        ReplyCounter counter;
-        auto provider = std::make_unique<QObject>();
-        bool called = false;
-        int reports = 0;
-        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider.get(),
-                             [&](ApiResult<nlohmann::json>) { called = true; },
-                             {.onProgress = [&](double) { ++reports; }});
+        GoingReceiver download;
+        download.start(&screen);
         ASSERT_TRUE(waitUntil([&] { return service().waitingAtGate() == 1; }));
-        provider.reset();
+        delete download.provider;
         service().passGate();
-        ASSERT_TRUE(counter.waitForReplies(1));
-        EXPECT_EQ(reports, 0);
-        EXPECT_FALSE(called);
-        EXPECT_THAT(feedback.alerts, IsEmpty());
+        download.expectEnded(0, feedback);
     }
     {
         // The owner goes on a turn of its own between two parts of the body (its screen
         // closed): the next part, held by the service until then, reaches no progress
         // handler, which would speak to it.
         service().setFailure("/api/test/sealed/voters", TestService::Failure::HeldBody);
-        ReplyCounter counter;
-        auto provider = new QObject;
-        bool called = false;
-        int reports = 0;
-        getAndDecryptApiData(&screen, QStringLiteral("/api/test/sealed/voters?count=400"), provider,
-                             [&](ApiResult<nlohmann::json>) { called = true; },
-                             {.onProgress = [&](double) {
-                                 if (++reports == 1)
-                                     QMetaObject::invokeMethod(
-                                         &screen,
-                                         [&] {
-                                             delete provider;
-                                             service().passGate();
-                                         },
-                                         Qt::QueuedConnection);
-                             }});
-        ASSERT_TRUE(counter.waitForReplies(1));
-        EXPECT_EQ(reports, 1);
-        EXPECT_FALSE(called);
-        EXPECT_THAT(feedback.alerts, IsEmpty());
+        GoingReceiver download;
+        download.start(&screen, [&] {
+            if (download.reports == 1)
+                QMetaObject::invokeMethod(
+                    &screen,
+                    [&] {
+                        delete download.provider;
+                        service().passGate();
+                    },
+                    Qt::QueuedConnection);
+        });
+        download.expectEnded(1, feedback);
     }
 }
 

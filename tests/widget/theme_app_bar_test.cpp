@@ -49,6 +49,17 @@ protected:
         AppRoot::reset();
     }
 
+    // A bar's arguments for a centre's list whose roll was downloaded at `downloaded`; a
+    // refresh let through counts in `refreshed`.
+    ThemeAppBarArgs refreshArgs(int &refreshed, int centre, const QDateTime &downloaded)
+    {
+        ThemeAppBarArgs args;
+        args.onRefreshData = [&refreshed] { ++refreshed; };
+        args.centerIdToCheckRefresh = centre;
+        LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_%1").arg(centre), LocalSave::dateTimeText(downloaded));
+        return args;
+    }
+
     // A screen holding the bar, pushed onto the window's stack (above its first screen
     // when `pushed`, else in its place).
     AppBar *show(int width, ThemeAppBarArgs args, std::optional<QString> title = std::nullopt, bool pushed = false)
@@ -176,10 +187,7 @@ TEST_F(AppBarTest, RefreshButtonFollowsTheHourlyRule)
     const QDateTime now(QDate(2026, 1, 20), QTime(9, 0));
     Clock::setNow(now);
     int refreshed = 0;
-    ThemeAppBarArgs args;
-    args.onRefreshData = counter(refreshed);
-    args.centerIdToCheckRefresh = 5012;
-    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_5012"), LocalSave::dateTimeText(now.addSecs(-20 * 60)));
+    ThemeAppBarArgs args = refreshArgs(refreshed, 5012, now.addSecs(-20 * 60));
     AppBar *bar = show(900, args);
     QToolButton *button = bar->iconButtons().front();
     EXPECT_EQ(button->toolTip(), QStringLiteral("ডেটা রিফ্রেশ করুন: অ্যাভেইলেবল হবে পরে 40 মিনিট"));
@@ -210,10 +218,7 @@ TEST_F(AppBarTest, MenuRefreshRunsTheTestAnewAtEveryChoice)
 {
     Clock::setNow(QDateTime(QDate(2026, 1, 20), QTime(9, 0)));
     int refreshed = 0;
-    ThemeAppBarArgs args;
-    args.onRefreshData = counter(refreshed);
-    args.centerIdToCheckRefresh = 6101;
-    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_6101"), LocalSave::dateTimeText(Clock::now()));
+    ThemeAppBarArgs args = refreshArgs(refreshed, 6101, Clock::now());
     AppBar *bar = show(400, args);
     ASSERT_TRUE(bar->isPopupForm());
     const auto items = bar->menuItems();
@@ -254,10 +259,7 @@ TEST_F(AppBarTest, AnOpenBarFollowsTheClockWithoutBeingBuiltAgain)
         delay.advance(minutes * 60 * 1000);
     };
     int refreshed = 0;
-    ThemeAppBarArgs args;
-    args.onRefreshData = counter(refreshed);
-    args.centerIdToCheckRefresh = 5012;
-    LocalSave::set(QStringLiteral("centerDataDownloadedDateTime_5012"), LocalSave::dateTimeText(now.addSecs(-20 * 60)));
+    ThemeAppBarArgs args = refreshArgs(refreshed, 5012, now.addSecs(-20 * 60));
     AppBar *bar = show(900, args);
     const auto refreshButton = [bar] {
         for (QToolButton *b : bar->iconButtons())
