@@ -92,10 +92,11 @@ void trim()
     QElapsedTimer took;
     took.start();
     malloc_trim(0);
+    const qint64 after = residentKb();
     Print::debug(QStringLiteral("Heap trimmed in %1 ms: %2 MB resident, %3 MB handed back")
                      .arg(took.elapsed())
-                     .arg(residentKb() / 1024)
-                     .arg((before - residentKb()) / 1024));
+                     .arg(after / 1024)
+                     .arg((before - after) / 1024));
 }
 #endif
 

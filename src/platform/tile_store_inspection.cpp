@@ -324,10 +324,9 @@ Finding checkPages(const QString &file, const Identity &inspected, PageCheck &ch
             found = {Finding::Damaged, QStringLiteral("it is damaged inside: ") + said.left(200)};
     } else if (check.cancelled) {
         found = {Finding::Broken, {}};
-    } else if (isDamage(rc)) {
-        found = {Finding::Damaged, QStringLiteral("it is damaged inside: ") + sqliteWhy(db.get(), rc)};
     } else {
-        found = failure(db.get(), rc, QStringLiteral("it cannot be checked: "));
+        found = failure(db.get(), rc,
+                        isDamage(rc) ? QStringLiteral("it is damaged inside: ") : QStringLiteral("it cannot be checked: "));
     }
     sqlite3_finalize(stmt);
     {

@@ -11,6 +11,8 @@
 
 #include <QScrollArea>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 
 class ResponsiveLazyListView : public QScrollArea
@@ -66,4 +68,37 @@ private:
     std::vector<QWidget *> m_items; // none: not made yet
     int m_laidOutWidth = -1;
     bool m_aheadPending = false;
+};
+
+// For a screen's `heightOf` where items of one kind are alike in height: one hidden sample
+// of each kind (a child of `host`, the list's content, so that it is styled as the shown
+// items are) is measured once per box width.
+template <typename Kind>
+class SampleHeights
+{
+public:
+    void setHost(QWidget *host) { m_host = host; }
+
+    // The height at `width` of the items of `kind`; `make(host)` makes that kind's sample the
+    // first time the kind is asked for.
+    template <typename Make>
+    int heightOf(const Kind &kind, int width, Make &&make)
+    {
+        const auto known = m_heights.find({kind, width});
+        if (known != m_heights.end())
+            return known->second;
+        QWidget *&sample = m_samples[kind];
+        if (!sample) {
+            sample = make(m_host);
+            ResponsiveLazyListView::keepForMeasuring(sample);
+        }
+        const int height = ResponsiveLazyListView::heightAt(sample, width);
+        m_heights.emplace(std::pair{kind, width}, height);
+        return height;
+    }
+
+private:
+    QWidget *m_host = nullptr;
+    std::map<Kind, QWidget *> m_samples; // children of the host
+    std::map<std::pair<Kind, int>, int> m_heights;
 };

@@ -19,7 +19,6 @@
 #include <QPointer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <map>
 #include <memory>
 
 namespace {
@@ -55,15 +54,19 @@ QWidget *detailLine(const QString &icon, QLabel *label, const QColor &color)
 
 // A card's height for a record at a box width without making its card. Only the centre's
 // name differs in height from card to card (it wraps), beside the download line that a
-// card shows or not: a hidden card of each of those two kinds, named in one line and made
-// in the list so that it is styled as the shown ones are, gives the height at the width,
-// and a hidden label like the cards' titles the name's own height at the title's width.
+// card shows or not: a sample card of each of those two kinds, named in one line, gives
+// the height at the width, and a hidden label like the cards' titles the name's own height
+// at the title's width.
 class CardHeights
 {
 public:
     explicit CardHeights(std::shared_ptr<const std::vector<nlohmann::json>> records) : m_records(std::move(records)) {}
 
-    void setHost(QWidget *host) { m_host = host; }
+    void setHost(QWidget *host)
+    {
+        m_host = host;
+        m_samples.setHost(host);
+    }
 
     int operator()(int index, int width)
     {
@@ -76,27 +79,16 @@ public:
         const int named = heightOf(name, titleWidth);
         // The head row is as high as the taller of the folder icon and the name.
         const int icon = CachedCenterCard::folderIconSize;
-        return sampleHeight(downloaded, width) + std::max(icon, named) - std::max(icon, oneLine);
+        const int sample = m_samples.heightOf(downloaded, width, [&](QWidget *host) {
+            nlohmann::json sampleRecord = {{"centerName", m_oneLine.toStdString()}, {"voterCount", 0}};
+            if (downloaded)
+                sampleRecord["downloadedAt"] = "2025-12-15 20:05:09.123456";
+            return new CachedCenterCard(sampleRecord, {}, {}, host);
+        });
+        return sample + std::max(icon, named) - std::max(icon, oneLine);
     }
 
 private:
-    int sampleHeight(bool downloaded, int width)
-    {
-        const auto known = m_sampleHeights.find({downloaded, width});
-        if (known != m_sampleHeights.end())
-            return known->second;
-        CachedCenterCard *&sample = m_samples[downloaded];
-        if (!sample) {
-            nlohmann::json record = {{"centerName", m_oneLine.toStdString()}, {"voterCount", 0}};
-            if (downloaded)
-                record["downloadedAt"] = "2025-12-15 20:05:09.123456";
-            sample = new CachedCenterCard(record, {}, {}, m_host);
-            ResponsiveLazyListView::keepForMeasuring(sample);
-        }
-        const int height = ResponsiveLazyListView::heightAt(sample, width);
-        m_sampleHeights[{downloaded, width}] = height;
-        return height;
-    }
     int heightOf(const QString &name, int titleWidth)
     {
         if (!m_title) {
@@ -112,9 +104,8 @@ private:
     const QString m_oneLine = QStringLiteral("ক");
     std::shared_ptr<const std::vector<nlohmann::json>> m_records;
     QWidget *m_host = nullptr;
-    std::map<bool, CachedCenterCard *> m_samples; // children of the host
-    std::map<std::pair<bool, int>, int> m_sampleHeights;
-    QLabel *m_title = nullptr;                      // a child of the host
+    SampleHeights<bool> m_samples;
+    QLabel *m_title = nullptr; // a child of the host
 };
 
 } // namespace

@@ -4,44 +4,29 @@
 #include "widget/more/voter_data_status_list_tile.h"
 #include "widget/responsive_lazy_list_view.h"
 
-#include <map>
 #include <memory>
 
 namespace {
 
 // The height of a seat's row at a box width without making the row. Rows whose seats name
-// themselves alike (a Bangla name or none, an English one or none) are alike in height: one
-// hidden row of each kind, made in the list so that it is styled as the shown ones are, is
-// measured once per width, as the grid's layout would measure a row.
+// themselves alike (a Bangla name or none, an English one or none) are alike in height.
 class RowHeights
 {
 public:
     explicit RowHeights(std::shared_ptr<const std::vector<VoterDataStatusModel>> seats) : m_seats(std::move(seats)) {}
 
-    void setHost(QWidget *host) { m_host = host; }
+    void setHost(QWidget *host) { m_samples.setHost(host); }
 
     int operator()(int index, int width)
     {
         const VoterDataStatusModel &seat = m_seats->at(size_t(index));
         const int kind = (seat.constituencyNameBn ? 1 : 0) | (seat.constituencyName ? 2 : 0);
-        const auto known = m_heights.find({kind, width});
-        if (known != m_heights.end())
-            return known->second;
-        VoterDataStatusListTile *&sample = m_samples[kind];
-        if (!sample) {
-            sample = new VoterDataStatusListTile(seat, m_host);
-            ResponsiveLazyListView::keepForMeasuring(sample);
-        }
-        const int height = ResponsiveLazyListView::heightAt(sample, width);
-        m_heights[{kind, width}] = height;
-        return height;
+        return m_samples.heightOf(kind, width, [&](QWidget *host) { return new VoterDataStatusListTile(seat, host); });
     }
 
 private:
     std::shared_ptr<const std::vector<VoterDataStatusModel>> m_seats;
-    QWidget *m_host = nullptr;
-    std::map<int, VoterDataStatusListTile *> m_samples; // children of the host
-    std::map<std::pair<int, int>, int> m_heights;
+    SampleHeights<int> m_samples;
 };
 
 } // namespace

@@ -47,7 +47,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    rebuildAppBar();
+    buildAppBar();
 
     m_body = new QStackedWidget;
     m_loadingView = buildLoadingView();
@@ -86,7 +86,7 @@ VoterListChild::VoterListChild(const Center &center, std::shared_ptr<VoterDataba
 
 VoterListChild::~VoterListChild() = default;
 
-void VoterListChild::rebuildAppBar()
+void VoterListChild::buildAppBar()
 {
     // The bar asks the hourly rule of the centre whenever it shows it or is tapped, and
     // turns its icon by itself when the hour runs out on an open list.

@@ -68,7 +68,7 @@ protected:
     void resizeEvent(QResizeEvent *) override;
 
 private:
-    void rebuildAppBar();
+    void buildAppBar();
     QWidget *buildLoadingView();
     QWidget *buildListView();
     QWidget *buildListPart();
